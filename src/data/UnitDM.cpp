@@ -1,0 +1,274 @@
+#include "UnitDM.h"
+
+#include "platform/files.h"
+#include "platform/msgbox.h"
+
+#include <QDate>
+
+TDM *DM = nullptr;
+
+namespace {
+
+Table *makeTable(QObject *owner, const char *objectName, const QString &file, const QString &index)
+{
+    auto *t = new Table(owner);
+    t->setObjectName(QString::fromLatin1(objectName));
+    t->setFileName(file);
+    if (!index.isEmpty())
+        t->setIndexFieldNames(index);
+    return t;
+}
+
+Query *makeQuery(QObject *owner, const char *objectName, Connection *c, const QString &sql)
+{
+    auto *q = new Query(owner);
+    q->setObjectName(QString::fromLatin1(objectName));
+    q->setConnection(c);
+    q->setSQL(sql);
+    return q;
+}
+
+// "Create" a table: define its fields, make it empty in memory, close it (which writes the file).
+void createEmpty(Table *t, void (*define)(Table *))
+{
+    define(t);
+    t->createDataSet();
+    t->close();
+}
+
+} // namespace
+
+TDM::TDM(const QByteArray &databaseKey, QObject *parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("DM"));
+    TableDados = makeTable(this, "TableDados", QStringLiteral("dados.cds"), QString());
+    TablePre = makeTable(this, "TablePre", QStringLiteral("premios.cds"), QStringLiteral("Premio"));
+    TableSort = makeTable(this, "TableSort", QStringLiteral("Sorteio.cds"), QStringLiteral("Premio"));
+    TableVal = makeTable(this, "TableVal", QStringLiteral("Validadas.cds"), QStringLiteral("Lote;Lan;Numero"));
+    TableOldVal = makeTable(this, "TableOldVal", QStringLiteral("OldVali.cds"), QStringLiteral("Lote;Lan;Numero"));
+    TableRod = makeTable(this, "TableRod", QStringLiteral("RodaSorte.cds"), QStringLiteral("PremioRod"));
+    TableGanha = makeTable(this, "TableGanha", QStringLiteral("ganha1.cds"), QStringLiteral("Numero"));
+    TableOrd = makeTable(this, "TableOrd", QStringLiteral("ordem.cds"), QStringLiteral("Hora"));
+    TableApr = makeTable(this, "TableApr", QStringLiteral("apresenta.cds"), QString());
+    TableImp = makeTable(this, "TableImp", QString(), QStringLiteral("Lote;Lan;Numero"));
+
+    SQLExeRL = makeQuery(this, "SQLExeRL", &DBRegLoc, QString());
+    QueryVal = makeQuery(this, "QueryVal", &DBRegLoc, QStringLiteral("SELECT * FROM VALIDADAS ORDER BY LOTE,LAN;"));
+    QueryReg = makeQuery(this, "QueryReg", &DBRegLoc, QStringLiteral("SELECT * FROM REGIONAIS;"));
+    QueryGiro = makeQuery(this, "QueryGiro", &DBRegLoc, QStringLiteral("SELECT * FROM VALIDADAS ORDER BY LOTE,LAN;"));
+
+    connect(TablePre, &DataSet::afterScroll, this, &TDM::TablePreAfterScroll);
+
+    // The connection opens as the module comes into being; a database that
+    // cannot be opened stops the start-up (the caller ends the program).
+    DBRegLoc.open(resolveFile(QStringLiteral("RegShow.db")), databaseKey);
+
+    // A failure of the preparation is shown and start-up goes on.
+    runGuarded([this] { DataModuleCreate(); });
+}
+
+TDM::~TDM()
+{
+    // Every table still open is written back, each on its own.
+    for (Table *t : {TableVal, TableDados, TablePre, TableGanha, TableSort, TableRod,
+                     TableOrd, TableApr, TableImp, TableOldVal}) {
+        try {
+            if (t->active())
+                t->close();
+        } catch (const AppError &) {
+            // Nothing more can be done at this point of the exit.
+        }
+    }
+    DBRegLoc.close();
+    if (DM == this)
+        DM = nullptr;
+}
+
+void TDM::defineDados(Table *t)
+{
+    t->clearFieldDefs();
+    t->addFieldDef(QStringLiteral("Data"), FieldType::Date);
+    t->addFieldDef(QStringLiteral("Chances"), FieldType::String, 13);
+}
+
+void TDM::definePremios(Table *t)
+{
+    t->clearFieldDefs();
+    t->addFieldDef(QStringLiteral("Premio"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("NomePremio"), FieldType::String, 60);
+    t->addFieldDef(QStringLiteral("Dezenas"), FieldType::Integer);
+}
+
+void TDM::defineSorteio(Table *t)
+{
+    t->clearFieldDefs();
+    t->addFieldDef(QStringLiteral("Premio"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("NomePremio"), FieldType::String, 60);
+    t->addFieldDef(QStringLiteral("Dezenas"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("Situacao"), FieldType::String, 20);
+    t->addFieldDef(QStringLiteral("Ganhadores"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("Pedras"), FieldType::String, 225);
+    for (int ball = 1; ball <= 75; ++ball) {
+        t->addFieldDef(QStringLiteral("D%1").arg(ball), FieldType::String, 1);
+        t->addFieldDef(QStringLiteral("H%1").arg(ball), FieldType::String, 10);
+    }
+}
+
+void TDM::defineValidadas(Table *t)
+{
+    t->clearFieldDefs();
+    t->addFieldDef(QStringLiteral("Numero"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("Digito"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("Lote"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("Lan"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("CodAut"), FieldType::String, 5);
+    t->addFieldDef(QStringLiteral("Regional"), FieldType::Integer);
+}
+
+void TDM::defineRodaSorte(Table *t)
+{
+    t->clearFieldDefs();
+    t->addFieldDef(QStringLiteral("PremioRod"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("Numero"), FieldType::String, 8);
+    for (int i = 1; i <= 6; ++i)
+        t->addFieldDef(QStringLiteral("S%1").arg(i), FieldType::String, 1);
+    t->addFieldDef(QStringLiteral("SDig"), FieldType::String, 1);
+    t->addFieldDef(QStringLiteral("Lote"), FieldType::String, 4);
+    t->addFieldDef(QStringLiteral("Lan"), FieldType::String, 3);
+    t->addFieldDef(QStringLiteral("Regional"), FieldType::Integer);
+}
+
+void TDM::execSQL(const QString &sql, const QVariantList &params)
+{
+    SQLExeRL->setSQL(sql);
+    SQLExeRL->setParams(params);
+    SQLExeRL->execSQL();
+}
+
+void TDM::DataModuleCreate()
+{
+    // 1. The event record.
+    if (!fileExists(QStringLiteral("dados.cds"))) {
+        defineDados(TableDados);
+        TableDados->createDataSet();
+        TableDados->append();
+        TableDados->fieldByName(QStringLiteral("Data")).setAsDate(QDate::currentDate());
+        TableDados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Única"));
+        TableDados->post();
+        TableDados->close();
+    }
+    TableDados->open();
+
+    // 2. Prizes.
+    if (!fileExists(QStringLiteral("premios.cds")))
+        createEmpty(TablePre, definePremios);
+    TablePre->open();
+
+    // 3. Draw state.
+    if (!fileExists(QStringLiteral("Sorteio.cds")))
+        createEmpty(TableSort, defineSorteio);
+    TableSort->open();
+
+    // 4. An empty movement file is dropped (every failure ignored).
+    try {
+        TableVal->open();
+        if (TableVal->isEmpty()) {
+            TableVal->close();
+            deleteFile(QStringLiteral("Validadas.cds"));
+        }
+        TableVal->close();
+    } catch (const AppError &) {
+    }
+
+    // 5. A movement file of the old format (no CodAut) is set aside for the carry-over.
+    if (fileExists(QStringLiteral("Validadas.cds"))) {
+        TableVal->open();
+        if (!TableVal->findField(QStringLiteral("CodAut")).isValid()) {
+            TableVal->close();
+            if (!renameFile(QStringLiteral("Validadas.cds"), QStringLiteral("OldVali.cds")))
+                throw EFileError(QStringLiteral("Não foi possível renomear Validadas.cds para OldVali.cds."));
+        }
+    }
+
+    // 6. A new, empty movement.
+    if (!fileExists(QStringLiteral("Validadas.cds"))) {
+        createEmpty(TableVal, defineValidadas);
+        TableVal->open();
+    }
+
+    // 7. Carry the old movement over.
+    if (fileExists(QStringLiteral("OldVali.cds"))) {
+        TableOldVal->open();
+        TableOldVal->first();
+        while (!TableOldVal->eof()) {
+            try {
+                const QVariant numero = TableOldVal->fieldByName(QStringLiteral("Numero")).value();
+                const QVariant digito = TableOldVal->fieldByName(QStringLiteral("Digito")).value();
+                const QVariant lote = TableOldVal->fieldByName(QStringLiteral("Lote")).value();
+                const QVariant lan = TableOldVal->fieldByName(QStringLiteral("Lan")).value();
+                TableVal->append();
+                TableVal->fieldByName(QStringLiteral("Numero")).setValue(numero);
+                TableVal->fieldByName(QStringLiteral("Digito")).setValue(digito);
+                TableVal->fieldByName(QStringLiteral("Lote")).setValue(lote);
+                TableVal->fieldByName(QStringLiteral("Lan")).setValue(lan);
+                TableVal->post();
+            } catch (const AppError &) {
+                if (TableVal->state() == DataSet::Insert || TableVal->state() == DataSet::Edit)
+                    TableVal->cancel();
+            }
+            TableOldVal->next();
+        }
+        TableOldVal->close();
+        // The carried records must not depend on the next close: write them now,
+        // before the old file goes, so a crash in between loses nothing.
+        TableVal->saveToFile();
+        deleteFile(QStringLiteral("OldVali.cds"));
+    }
+
+    // 8. Lucky-spin results.
+    if (!fileExists(QStringLiteral("RodaSorte.cds")))
+        createEmpty(TableRod, defineRodaSorte);
+    TableRod->open();
+
+    // 9. The connection (opened with the module).
+    if (!DBRegLoc.connected())
+        throw EDatabaseError(QStringLiteral("O banco de dados RegShow.db não está conectado."));
+
+    // 10. Saved validations.
+    try {
+        QueryVal->open();
+    } catch (const EDatabaseError &) {
+        execSQL(QStringLiteral("CREATE TABLE VALIDADAS (NUMERO INTEGER ,DIGITO INTEGER ,LOTE INTEGER ,LAN INTEGER, "
+                               "CODAUT CHAR(5), REGIONAL INTEGER DEFAULT 0,PRIMARY KEY(NUMERO));"));
+        QueryVal->open();
+    }
+
+    // 11. Older tables lack the authentication code.
+    if (!QueryVal->findField(QStringLiteral("CodAut")).isValid()) {
+        execSQL(QStringLiteral("ALTER TABLE VALIDADAS ADD CODAUT CHAR(5) DEFAULT \"\";"));
+        QueryVal->close();
+        QueryVal->open();
+    }
+
+    // 12. ... and the regional code (a failure here is ignored).
+    if (!QueryVal->findField(QStringLiteral("Regional")).isValid()) {
+        try {
+            QueryVal->close();
+            execSQL(QStringLiteral("ALTER TABLE VALIDADAS ADD REGIONAL INTEGER DEFAULT 0;"));
+        } catch (const AppError &) {
+        }
+        try {
+            QueryVal->open();
+        } catch (const AppError &) {
+        }
+    }
+
+    // 13. Regional sales points.
+    try {
+        QueryReg->open();
+    } catch (const EDatabaseError &) {
+        execSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS REGIONAIS (CODREG INTEGER ,REGIONAL CHAR(30) ,PRIMARY KEY(CODREG));"));
+        QueryReg->open();
+    }
+}

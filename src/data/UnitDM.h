@@ -1,0 +1,61 @@
+#pragma once
+// The data module: the show's tables, files, the local database and its
+// queries, owned for the whole run. DataModuleCreate prepares everything
+// before the first window exists, and runs again after erase-all.
+#include "platform/database.h"
+#include "platform/table.h"
+
+#include <QObject>
+
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    // Opens the database (DBRegLoc) with the key, then runs DataModuleCreate.
+    // A database that cannot be opened raises EDatabaseError: the program
+    // must not go on. A failure inside DataModuleCreate is shown in the
+    // standard error box and creation goes on.
+    explicit TDM(const QByteArray &databaseKey, QObject *parent = nullptr);
+    ~TDM() override;   // closes (and so writes) every table still open
+
+    // The creation step: creates missing files with their fields, carries an
+    // old movement file over, creates or upgrades the database tables and
+    // leaves the main tables and queries open. Raises on failure.
+    void DataModuleCreate();
+
+    // Runs one statement through SQLExeRL with bound values.
+    void execSQL(const QString &sql, const QVariantList &params = {});
+
+    // File-backed tables.
+    Table *TableDados;    // "dados.cds": Data, Chances
+    Table *TablePre;      // "premios.cds": Premio, NomePremio, Dezenas; index Premio
+    Table *TableSort;     // "Sorteio.cds": 156 fields; index Premio
+    Table *TableVal;      // "Validadas.cds": the movement; index Lote;Lan;Numero
+    Table *TableOldVal;   // "OldVali.cds": old movement, start-up only
+    Table *TableRod;      // "RodaSorte.cds": lucky-spin results; index PremioRod
+    Table *TableGanha;    // winners of the selected prize; index Numero
+    Table *TableOrd;      // "ordem.cds": balls in draw order; index Hora
+    Table *TableApr;      // "apresenta.cds": presentation picture
+    Table *TableImp;      // an imported movement file; index Lote;Lan;Numero
+
+    // Local database and its queries.
+    Connection DBRegLoc;
+    Query *SQLExeRL;      // runs one statement at a time
+    Query *QueryVal;      // SELECT * FROM VALIDADAS ORDER BY LOTE,LAN;
+    Query *QueryReg;      // SELECT * FROM REGIONAIS;
+    Query *QueryGiro;     // the lucky spin's candidates
+
+    // Field definitions of the files the module creates (also used by
+    // other windows when they rebuild a file).
+    static void defineDados(Table *t);
+    static void definePremios(Table *t);
+    static void defineSorteio(Table *t);
+    static void defineValidadas(Table *t);
+    static void defineRodaSorte(Table *t);
+
+signals:
+    // The prize table's cursor moved (TablePreAfterScroll); the event window listens.
+    void TablePreAfterScroll();
+};
+
+// The one data module of the program (null until created).
+extern TDM *DM;

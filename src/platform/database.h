@@ -1,0 +1,139 @@
+#pragma once
+// The local encrypted database: one SQLCipher connection, statements run with
+// bound parameters only, and queries opened into datasets (all rows fetched).
+#include "dataset.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QVariantList>
+
+struct sqlite3;
+
+// A statement the engine refused. message() is Portuguese and names the
+// database file, followed by the engine's own text (engineMessage()).
+// Callers tell kinds of failure apart by the engine's result codes:
+//   catch (const EUniqueViolation &)  - a UNIQUE / PRIMARY KEY clash
+//   e.isConstraintViolation()        - any constraint (unique, not null, ...)
+// Every failure of Connection and Query is an EDatabaseError; those raised
+// by the engine itself are ESQLError (or EUniqueViolation).
+class ESQLError : public EDatabaseError {
+public:
+    ESQLError(QString message, QString engineMessage, int extendedCode, int row = -1)
+        : EDatabaseError(std::move(message)), m_engine(std::move(engineMessage)),
+          m_code(extendedCode), m_row(row) {}
+    const QString &engineMessage() const { return m_engine; }
+    int extendedCode() const { return m_code; }        // SQLITE_CONSTRAINT_PRIMARYKEY, ...
+    int resultCode() const { return m_code & 0xff; }   // SQLITE_CONSTRAINT, SQLITE_ERROR, ...
+    bool isConstraintViolation() const;
+    bool isUniqueViolation() const;                   // UNIQUE or PRIMARY KEY
+    // For execMany: 0-based index of the parameter row that failed (also the
+    // number of rows applied before it); -1 for single statements.
+    int row() const { return m_row; }
+private:
+    QString m_engine;
+    int m_code;
+    int m_row;
+};
+class EUniqueViolation : public ESQLError { using ESQLError::ESQLError; };
+
+struct ResultSet {
+    QStringList columns;
+    std::vector<std::vector<QVariant>> rows;
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens (creating when missing) the database file with the key. A file
+    // that cannot be opened with the key raises EDatabaseError with a clear
+    // message. WAL journal; normal locking.
+    // When the exact name does not exist, a file in the same folder whose
+    // name differs only in letter case is opened instead (path() tells which).
+    // An empty key is refused: the file is always encrypted. Opening while
+    // connected closes the current database first.
+    void open(const QString &path, const QByteArray &key);
+    void close();
+    bool connected() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    // Runs one statement; values go in as bound parameters (?1, ?2, ... or ?).
+    // Integers (and bools) bind as integers, doubles as reals, null QVariant as
+    // NULL, everything else as text. Returns the number of rows changed (0 for
+    // statements that change no rows, such as CREATE). EDatabaseError on failure.
+    int exec(const QString &sql, const QVariantList &params = {});
+    // Runs one SELECT and fetches every row. Column values come back as
+    // int (INTEGER; qlonglong beyond 32 bits), QString (TEXT), double (REAL),
+    // QByteArray (BLOB) or null QVariant (NULL). A statement that returns no
+    // columns (not a query) is refused before it runs.
+    ResultSet select(const QString &sql, const QVariantList &params = {});
+
+    // For bulk work: one transaction around many statements. begin() inside
+    // a transaction and commit() outside one raise; rollback() outside one
+    // does nothing (safe in cleanup paths).
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Runs the same statement once per parameter row, prepared once; stops at
+    // the first failure and raises it (the rows before it stay applied).
+    // Returns how many rows were applied.
+    int execMany(const QString &sql, const std::vector<QVariantList> &rows);
+
+    sqlite3 *handle() const { return m_db; }
+
+    // Every statement text is one statement: a second statement after the
+    // first raises EDatabaseError instead of being silently ignored, and the
+    // number of parameters given must match the statement's placeholders.
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
+
+// Scoped transaction: begins on construction, rolls back on destruction
+// unless commit() was called (so an exception undoes the partial work).
+class Transaction {
+public:
+    explicit Transaction(Connection &c) : m_conn(c) { m_conn.begin(); }
+    ~Transaction() { if (!m_done) { try { m_conn.rollback(); } catch (...) {} } }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit() { m_conn.commit(); m_done = true; }
+private:
+    Connection &m_conn;
+    bool m_done = false;
+};
+
+// A query over a connection, opened into a read-only dataset: every row is
+// fetched on open, so recordCount() is the full count. Field look-up by name
+// is case-insensitive. A column is Integer when declared with an integer type
+// (or, for expressions such as COUNT(*), when its first non-null value is an
+// integer) and String otherwise (values then read as text; CHAR(n) gives the
+// field size n). Opening an open query does nothing; close() first to re-run.
+class Query : public DataSet {
+    Q_OBJECT
+public:
+    explicit Query(QObject *parent = nullptr);
+    void setConnection(Connection *c) { m_conn = c; }
+    Connection *connection() const { return m_conn; }
+
+    void setSQL(const QString &sql) { m_sql = sql; }
+    QString sql() const { return m_sql; }
+    void setParams(const QVariantList &params) { m_params = params; }
+
+    // Runs the SELECT and loads all rows; EDatabaseError on failure (stays closed).
+    void open() override;
+    void close() override;
+    // Runs the statement (no rows expected); returns rows changed.
+    int execSQL();
+
+private:
+    Connection *m_conn = nullptr;
+    QString m_sql;
+    QVariantList m_params;
+};

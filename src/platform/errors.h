@@ -1,0 +1,28 @@
+#pragma once
+// Errors that end a command. Any of these that no handler catches is shown in
+// the standard error box (see msgbox.h: runGuarded) and the program goes on.
+#include <QString>
+#include <exception>
+
+class AppError : public std::exception {
+public:
+    explicit AppError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A text that is not a valid whole number (or date) where one was needed.
+class EConvertError : public AppError { using AppError::AppError; };
+// Table, query or database failures.
+class EDatabaseError : public AppError { using AppError::AppError; };
+// Files that cannot be read or written.
+class EFileError : public AppError { using AppError::AppError; };
+
+// Text to whole number, the strict way: blanks around it allowed, anything
+// else that is not a signed 32-bit integer raises EConvertError.
+int StrToInt(const QString &text);
+// Same, returning false instead of raising.
+bool TryStrToInt(const QString &text, int &value);

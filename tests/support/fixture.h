@@ -1,0 +1,109 @@
+#pragma once
+// Test helpers: a scratch working folder with the show's data module (and,
+// when asked, every window), and answering modal boxes.
+#include "app/ShowApp.h"
+#include "data/UnitDM.h"
+#include "platform/sound.h"
+#include "UnitCart.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+// Fills the card bank once per test process.
+inline void ensureCardBankFilled()
+{
+    static bool filled = false;
+    if (!filled) {
+        fillCardBank();
+        filled = true;
+    }
+}
+
+// A fresh working folder, made current for the lifetime of the object.
+class ScratchFolder {
+public:
+    ScratchFolder() : m_old(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
+    ~ScratchFolder() { QDir::setCurrent(m_old); }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+private:
+    QTemporaryDir m_dir;
+    QString m_old;
+};
+
+// The data module alone, or the whole program's objects, in a scratch folder.
+// Sounds go to a recording player.
+class ShowFixture {
+public:
+    enum What { DataModuleOnly, AllWindows };
+    explicit ShowFixture(What what = AllWindows, std::function<void(const QString &)> prepareFolder = {})
+    {
+        ensureCardBankFilled();
+        setSoundPlayer(&sounds);
+        if (prepareFolder)
+            prepareFolder(folder.path());
+        if (what == AllWindows) {
+            ok = CreateShowObjects();
+        } else {
+            DM = new TDM(QByteArrayLiteral("mirtaz"));
+            ok = true;
+        }
+        m_all = what == AllWindows;
+    }
+    ~ShowFixture()
+    {
+        if (m_all)
+            DestroyShowObjects();
+        else {
+            delete DM;
+            DM = nullptr;
+        }
+        setSoundPlayer(nullptr);
+    }
+    ScratchFolder folder;
+    RecordingSoundPlayer sounds;
+    bool ok = false;
+private:
+    bool m_all = false;
+};
+
+// Arms a timer that answers the next modal message box by clicking the button
+// with the given text ("OK", "Sim", "Não") and records the box's title and text.
+struct BoxAnswer {
+    QString title;
+    QString text;
+    bool seen = false;
+};
+
+inline std::shared_ptr<BoxAnswer> answerNextBox(const QString &buttonText, int delayMs = 0)
+{
+    auto result = std::make_shared<BoxAnswer>();
+    auto tries = std::make_shared<int>(0);
+    auto fn = std::make_shared<std::function<void()>>();
+    *fn = [result, buttonText, tries, fn]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (++*tries < 200)
+                QTimer::singleShot(10, *fn);
+            return;
+        }
+        result->seen = true;
+        result->title = box->windowTitle();
+        result->text = box->text();
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == buttonText) {
+                b->click();
+                return;
+            }
+        }
+        box->reject();
+    };
+    QTimer::singleShot(delayMs, *fn);
+    return result;
+}
