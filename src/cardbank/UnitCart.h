@@ -20,10 +20,13 @@ static_assert(sizeof(TCartelaSlot) == 1 + kRowLength, "a slot is 181 bytes, no p
 static_assert(alignof(TCartelaSlot) == 1, "a slot has no alignment padding");
 
 struct TCartela {
-    TCartelaSlot slots[kBankSlots];
-    TCartelaSlot &operator[](int n) { return slots[n - 1]; }
-    const TCartelaSlot &operator[](int n) const { return slots[n - 1]; }
+    // Not named "slots": Qt defines that word as a macro.
+    TCartelaSlot slot[kBankSlots];
+    TCartelaSlot &operator[](int n) { return slot[n - 1]; }
+    const TCartelaSlot &operator[](int n) const { return slot[n - 1]; }
 };
+
+static_assert(sizeof(TCartela) == sizeof(TCartelaSlot) * kBankSlots, "the bank is its slots, nothing else");
 
 extern TCartela Cartela;
 
