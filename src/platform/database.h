@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A statement the engine refused. message() is Portuguese and names the
 // database file, followed by the engine's own text (engineMessage()).
@@ -60,6 +61,10 @@ public:
     bool connected() const { return m_db != nullptr; }
     QString path() const { return m_path; }
 
+    // Every statement text is one statement: a second statement after the
+    // first raises EDatabaseError instead of being silently ignored, and the
+    // number of parameters given must match the statement's placeholders.
+    //
     // Runs one statement; values go in as bound parameters (?1, ?2, ... or ?).
     // Integers (and bools) bind as integers, doubles as reals, null QVariant as
     // NULL, everything else as text. Returns the number of rows changed (0 for
@@ -86,13 +91,20 @@ public:
 
     sqlite3 *handle() const { return m_db; }
 
-    // Every statement text is one statement: a second statement after the
-    // first raises EDatabaseError instead of being silently ignored, and the
-    // number of parameters given must match the statement's placeholders.
-
 private:
+    // exec() and execMany() keep their last statements prepared (keyed by
+    // the SQL text), so a statement run once per card is compiled once.
+    struct CachedStatement {
+        QString sql;
+        sqlite3_stmt *stmt = nullptr;
+    };
+    sqlite3_stmt *takeStatement(const QString &sql);
+    void returnStatement(const QString &sql, sqlite3_stmt *stmt);
+    void clearStatementCache();
+
     sqlite3 *m_db = nullptr;
     QString m_path;
+    std::vector<CachedStatement> m_cache;   // most recently used last
 };
 
 // Scoped transaction: begins on construction, rolls back on destruction

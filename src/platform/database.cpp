@@ -1,0 +1,542 @@
+#include "database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace {
+
+// Owns one prepared statement.
+struct Statement {
+    sqlite3_stmt *stmt = nullptr;
+    Statement() = default;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+QString displayName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+// The file to open: the exact name when it exists, else a file in the same
+// folder whose name matches without regard to letter case, else the name as
+// given (the engine then creates it).
+QString resolvePath(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QDir dir = info.dir();
+    if (!dir.exists())
+        return path;
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    }
+    return path;
+}
+
+bool isNullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+void bindValue(sqlite3_stmt *stmt, int index, const QVariant &v, int &rc)
+{
+    if (isNullValue(v)) {
+        rc = sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+        return;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        if (u <= qulonglong(std::numeric_limits<qint64>::max())) {
+            rc = sqlite3_bind_int64(stmt, index, qint64(u));
+            return;
+        }
+        break;   // too large for an integer column: goes in as text
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        rc = sqlite3_bind_double(stmt, index, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default:
+        break;
+    }
+    const QByteArray text = v.toString().toUtf8();
+    rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int col)
+{
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(stmt, col);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return QVariant(int(v));
+        return QVariant(qlonglong(v));
+    }
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, col));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, col));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, col)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+// --- errors ---------------------------------------------------------------
+
+bool ESQLError::isConstraintViolation() const
+{
+    return resultCode() == SQLITE_CONSTRAINT;
+}
+
+bool ESQLError::isUniqueViolation() const
+{
+    return m_code == SQLITE_CONSTRAINT_UNIQUE || m_code == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+namespace {
+
+[[noreturn]] void raiseEngineError(sqlite3 *db, const QString &path, int rc, int row = -1)
+{
+    int code = rc;
+    QString engine;
+    if (db) {
+        code = sqlite3_extended_errcode(db);
+        if ((code & 0xff) != (rc & 0xff))
+            code = rc;
+        engine = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    if (engine.isEmpty())
+        engine = QString::fromUtf8(sqlite3_errstr(rc));
+    const QString where = QStringLiteral("Erro no banco de dados %1: ").arg(displayName(path));
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        throw EUniqueViolation(where + QStringLiteral("registro já existente (%1).").arg(engine),
+                               engine, code, row);
+    }
+    throw ESQLError(where + engine, engine, code, row);
+}
+
+// Prepares exactly one statement; anything but blanks, comments and
+// semicolons after it is refused.
+void prepareOne(sqlite3 *db, const QString &path, const QString &sql, Statement &st)
+{
+    const QByteArray text = sql.toUtf8();
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st.stmt, &tail);
+    if (rc != SQLITE_OK)
+        raiseEngineError(db, path, rc);
+    if (!st.stmt)
+        throw EDatabaseError(QStringLiteral("Erro no banco de dados %1: comando SQL vazio.").arg(displayName(path)));
+    const char *end = text.constData() + text.size();
+    while (tail && tail < end) {
+        Statement extra;
+        const char *next = nullptr;
+        rc = sqlite3_prepare_v2(db, tail, int(end - tail), &extra.stmt, &next);
+        if (rc != SQLITE_OK)
+            raiseEngineError(db, path, rc);
+        if (extra.stmt) {
+            throw EDatabaseError(QStringLiteral("Erro no banco de dados %1: mais de um comando SQL no mesmo texto; "
+                                                "execute um comando por vez.").arg(displayName(path)));
+        }
+        if (next == tail)
+            break;
+        tail = next;
+    }
+}
+
+void bindAll(sqlite3 *db, const QString &path, sqlite3_stmt *stmt, const QVariantList &params, int row = -1)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != params.size()) {
+        throw EDatabaseError(QStringLiteral("Erro no banco de dados %1: o comando espera %2 parâmetro(s), "
+                                            "mas recebeu %3.").arg(displayName(path)).arg(expected).arg(params.size()));
+    }
+    for (int i = 0; i < expected; ++i) {
+        int rc = SQLITE_OK;
+        bindValue(stmt, i + 1, params.at(i), rc);
+        if (rc != SQLITE_OK)
+            raiseEngineError(db, path, rc, row);
+    }
+}
+
+// Steps the statement to its end, discarding any rows.
+void runToEnd(sqlite3 *db, const QString &path, sqlite3_stmt *stmt, int row = -1)
+{
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(stmt);
+            raiseEngineError(db, path, rc, row);
+        }
+    }
+}
+
+} // namespace
+
+// --- Connection -------------------------------------------------------------
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const QString &path, const QByteArray &key)
+{
+    close();
+    const QString file = resolvePath(path);
+    const QString shown = displayName(file);
+    const QString cannotOpen = QStringLiteral("Não foi possível abrir o banco de dados %1: ").arg(shown);
+    if (path.isEmpty())
+        throw EDatabaseError(QStringLiteral("Não foi possível abrir o banco de dados: nome do arquivo vazio."));
+    if (key.isEmpty())
+        throw EDatabaseError(cannotOpen + QStringLiteral("senha não informada."));
+
+    // One connection, used only by the user-interface thread: no per-call
+    // locking of the connection.
+    sqlite3 *db = nullptr;
+    const QByteArray nativeName = QFile::encodeName(file);
+    int rc = sqlite3_open_v2(nativeName.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto fail = [&](const QString &reason) {
+        sqlite3_close_v2(db);
+        throw EDatabaseError(cannotOpen + reason);
+    };
+    if (rc != SQLITE_OK) {
+        const QString engine = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        fail(engine + QLatin1Char('.'));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
+        fail(QStringLiteral("a criptografia não está disponível."));
+
+    // The key is only checked when a page is read: a wrong key (or a file
+    // that is not a database of ours) fails here.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT
+            || primary == SQLITE_ERROR)
+            fail(QStringLiteral("senha incorreta ou arquivo danificado."));
+        fail(QString::fromUtf8(sqlite3_errmsg(db)) + QLatin1Char('.'));
+    }
+
+    sqlite3_busy_timeout(db, 5000);
+    // WAL: a change is one append to the log, so one statement per change
+    // stays fast; NORMAL sync is safe in WAL (a power cut may lose only the
+    // last commits, never corrupt the file).
+    char *err = nullptr;
+    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString engine = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+        sqlite3_free(err);
+        fail(engine + QLatin1Char('.'));
+    }
+    m_db = db;
+    m_path = file;
+}
+
+void Connection::close()
+{
+    if (!m_db)
+        return;
+    clearStatementCache();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+namespace {
+constexpr size_t kCachedStatements = 16;
+}
+
+// A prepared statement for the text: from the cache (taken out of it while
+// in use) or newly prepared. The caller gives it back with returnStatement().
+sqlite3_stmt *Connection::takeStatement(const QString &sql)
+{
+    for (auto it = m_cache.rbegin(); it != m_cache.rend(); ++it) {
+        if (it->sql == sql) {
+            sqlite3_stmt *stmt = it->stmt;
+            m_cache.erase(std::next(it).base());
+            return stmt;
+        }
+    }
+    Statement st;
+    prepareOne(m_db, m_path, sql, st);
+    sqlite3_stmt *stmt = st.stmt;
+    st.stmt = nullptr;
+    return stmt;
+}
+
+// Resets the statement (releasing its bindings) and keeps it for the next use.
+void Connection::returnStatement(const QString &sql, sqlite3_stmt *stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!m_db) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    m_cache.push_back({sql, stmt});
+    if (m_cache.size() > kCachedStatements) {
+        sqlite3_finalize(m_cache.front().stmt);
+        m_cache.erase(m_cache.begin());
+    }
+}
+
+void Connection::clearStatementCache()
+{
+    for (const CachedStatement &c : m_cache)
+        sqlite3_finalize(c.stmt);
+    m_cache.clear();
+}
+
+namespace {
+// Gives a statement taken from the connection's cache back on every path.
+template <typename Give>
+struct StatementLease {
+    sqlite3_stmt *stmt;
+    Give give;
+    ~StatementLease() { give(stmt); }
+};
+template <typename Give>
+StatementLease(sqlite3_stmt *, Give) -> StatementLease<Give>;
+} // namespace
+
+namespace {
+void requireOpen(sqlite3 *db)
+{
+    if (!db)
+        throw EDatabaseError(QStringLiteral("O banco de dados não está aberto."));
+}
+} // namespace
+
+int Connection::exec(const QString &sql, const QVariantList &params)
+{
+    requireOpen(m_db);
+    StatementLease st{takeStatement(sql), [this, &sql](sqlite3_stmt *s) { returnStatement(sql, s); }};
+    bindAll(m_db, m_path, st.stmt, params);
+    const qint64 before = sqlite3_total_changes(m_db);
+    runToEnd(m_db, m_path, st.stmt);
+    // sqlite3_changes() keeps the count of the last INSERT/UPDATE/DELETE
+    // across other statements; only trust it when this one changed rows.
+    return sqlite3_total_changes(m_db) == before ? 0 : sqlite3_changes(m_db);
+}
+
+ResultSet Connection::select(const QString &sql, const QVariantList &params)
+{
+    requireOpen(m_db);
+    Statement st;
+    prepareOne(m_db, m_path, sql, st);
+    const int columns = sqlite3_column_count(st.stmt);
+    if (columns == 0) {
+        throw EDatabaseError(QStringLiteral("Erro no banco de dados %1: o comando não retorna registros.")
+                                 .arg(displayName(m_path)));
+    }
+    bindAll(m_db, m_path, st.stmt, params);
+    ResultSet result;
+    result.columns.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        result.columns << QString::fromUtf8(sqlite3_column_name(st.stmt, c));
+    for (;;) {
+        const int rc = sqlite3_step(st.stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            raiseEngineError(m_db, m_path, rc);
+        std::vector<QVariant> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.push_back(columnValue(st.stmt, c));
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+void Connection::begin()
+{
+    requireOpen(m_db);
+    exec(QStringLiteral("BEGIN"));
+}
+
+void Connection::commit()
+{
+    requireOpen(m_db);
+    exec(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback()
+{
+    if (!m_db || sqlite3_get_autocommit(m_db))
+        return;
+    exec(QStringLiteral("ROLLBACK"));
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+int Connection::execMany(const QString &sql, const std::vector<QVariantList> &rows)
+{
+    requireOpen(m_db);
+    StatementLease st{takeStatement(sql), [this, &sql](sqlite3_stmt *s) { returnStatement(sql, s); }};
+    int applied = 0;
+    for (const QVariantList &params : rows) {
+        sqlite3_reset(st.stmt);
+        sqlite3_clear_bindings(st.stmt);
+        bindAll(m_db, m_path, st.stmt, params, applied);
+        runToEnd(m_db, m_path, st.stmt, applied);
+        ++applied;
+    }
+    return applied;
+}
+
+// --- Query ------------------------------------------------------------------
+
+Query::Query(QObject *parent) : DataSet(parent) {}
+
+namespace {
+
+bool declaredInteger(const char *decl)
+{
+    // The engine's own rule: a declared type containing "INT" has integer affinity.
+    return decl && QByteArray(decl).toUpper().contains("INT");
+}
+
+int declaredSize(const char *decl)
+{
+    if (!decl)
+        return 0;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (!d.contains("CHAR") && !d.contains("TEXT") && !d.contains("CLOB"))
+        return 0;
+    const int open = d.indexOf('(');
+    const int close = d.indexOf(')', open + 1);
+    if (open < 0 || close < 0)
+        return 0;
+    bool ok = false;
+    const int n = d.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+} // namespace
+
+void Query::open()
+{
+    if (active())
+        return;
+    if (!m_conn || !m_conn->connected())
+        throw EDatabaseError(QStringLiteral("A consulta não tem um banco de dados aberto."));
+    sqlite3 *db = m_conn->handle();
+    const QString path = m_conn->path();
+
+    Statement st;
+    prepareOne(db, path, m_sql, st);
+    const int columns = sqlite3_column_count(st.stmt);
+    if (columns == 0) {
+        throw EDatabaseError(QStringLiteral("Erro no banco de dados %1: o comando não retorna registros.")
+                                 .arg(displayName(path)));
+    }
+    bindAll(db, path, st.stmt, m_params);
+
+    std::vector<FieldDef> defs(columns);
+    std::vector<bool> typeKnown(columns, false);
+    for (int c = 0; c < columns; ++c) {
+        defs[c].name = QString::fromUtf8(sqlite3_column_name(st.stmt, c));
+        const char *decl = sqlite3_column_decltype(st.stmt, c);
+        if (decl) {
+            typeKnown[c] = true;
+            defs[c].type = declaredInteger(decl) ? FieldType::Integer : FieldType::String;
+            if (defs[c].type == FieldType::String)
+                defs[c].size = declaredSize(decl);
+        }
+    }
+
+    std::vector<Record> records;
+    for (;;) {
+        const int rc = sqlite3_step(st.stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            raiseEngineError(db, path, rc);
+        Record row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            QVariant v = columnValue(st.stmt, c);
+            if (!typeKnown[c] && !isNullValue(v)) {
+                typeKnown[c] = true;
+                defs[c].type = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
+                                   ? FieldType::Integer : FieldType::String;
+            }
+            row.push_back(std::move(v));
+        }
+        records.push_back(std::move(row));
+    }
+
+    // Text fields hold text: a number stored in a text column reads as its
+    // digits, whatever the row's storage class.
+    for (int c = 0; c < columns; ++c) {
+        if (defs[c].type != FieldType::String)
+            continue;
+        for (Record &r : records) {
+            QVariant &v = r[c];
+            if (!isNullValue(v) && v.typeId() != QMetaType::QString)
+                v = QVariant(v.toString());
+        }
+    }
+
+    setFieldDefsInternal(std::move(defs));
+    setRecordsInternal(std::move(records));
+    activate();
+}
+
+void Query::close()
+{
+    deactivate();
+}
+
+int Query::execSQL()
+{
+    if (!m_conn)
+        throw EDatabaseError(QStringLiteral("O comando não tem um banco de dados aberto."));
+    return m_conn->exec(m_sql, m_params);
+}

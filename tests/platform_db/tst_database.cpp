@@ -1,0 +1,571 @@
+// The encrypted database connection: opening, keys, statements with bound
+// parameters, errors, transactions and bulk execution.
+#include "platform/database.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QByteArray kKey = "mirtaz";
+const char *kCreateValidadas =
+    "CREATE TABLE VALIDADAS (NUMERO INTEGER ,DIGITO INTEGER ,LOTE INTEGER ,LAN INTEGER, "
+    "CODAUT CHAR(5), REGIONAL INTEGER DEFAULT 0,PRIMARY KEY(NUMERO));";
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+int countRows(Connection &c, const QString &table)
+{
+    return c.select(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).rows.at(0).at(0).toInt();
+}
+
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString dbPath() const { return m_dir.filePath(QStringLiteral("RegShow.db")); }
+
+    // A fresh database with an empty VALIDADAS table.
+    void freshValidadas(Connection &c)
+    {
+        QFile::remove(dbPath());
+        QFile::remove(dbPath() + QStringLiteral("-wal"));
+        QFile::remove(dbPath() + QStringLiteral("-shm"));
+        c.open(dbPath(), kKey);
+        c.exec(QString::fromLatin1(kCreateValidadas));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void fileIsEncryptedAndReopens()
+    {
+        const QString secret = QStringLiteral("SEGREDO-EM-CLARO-0123456789");
+        {
+            Connection c;
+            freshValidadas(c);
+            c.exec(QStringLiteral("CREATE TABLE NOTAS (TEXTO CHAR(60))"));
+            c.exec(QStringLiteral("INSERT INTO NOTAS (TEXTO) VALUES (?)"), {secret});
+            c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,REGIONAL,CODAUT) VALUES (?,?,?,?,?,?)"),
+                   {12345, 7, 1, 2, 3, QStringLiteral("54321")});
+            c.close();
+            QVERIFY(!c.connected());
+        }
+        const QByteArray bytes = readFile(dbPath());
+        QVERIFY(bytes.size() >= 16);
+        QVERIFY(bytes.left(16) != QByteArray("SQLite format 3\0", 16));
+        QVERIFY(!bytes.contains(secret.toUtf8()));
+        QVERIFY(!bytes.contains("CREATE TABLE"));
+        // Whatever the log still holds is encrypted too.
+        const QByteArray wal = readFile(dbPath() + QStringLiteral("-wal"));
+        QVERIFY(!wal.contains(secret.toUtf8()));
+
+        Connection c;
+        c.open(dbPath(), kKey);
+        QVERIFY(c.connected());
+        const ResultSet r = c.select(QStringLiteral("SELECT TEXTO FROM NOTAS"));
+        QCOMPARE(r.rows.size(), size_t(1));
+        QCOMPARE(r.rows[0][0].toString(), secret);
+        const ResultSet v = c.select(QStringLiteral("SELECT NUMERO, CODAUT FROM VALIDADAS"));
+        QCOMPARE(v.rows[0][0], QVariant(12345));
+        QCOMPARE(v.rows[0][1], QVariant(QStringLiteral("54321")));
+    }
+
+    void walAndNormalSync()
+    {
+        Connection c;
+        freshValidadas(c);
+        QCOMPARE(c.select(QStringLiteral("PRAGMA journal_mode")).rows[0][0].toString().toLower(), QStringLiteral("wal"));
+        QCOMPARE(c.select(QStringLiteral("PRAGMA synchronous")).rows[0][0].toInt(), 1);   // NORMAL
+    }
+
+    void cannotOpen_data()
+    {
+        QTest::addColumn<QByteArray>("content");   // file written before opening; empty = the encrypted db
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("wrong key") << QByteArray() << QByteArray("outra") << QStringLiteral("senha incorreta");
+        QTest::newRow("key differs by case") << QByteArray() << QByteArray("MIRTAZ") << QStringLiteral("senha incorreta");
+        QTest::newRow("empty key") << QByteArray() << QByteArray() << QStringLiteral("senha");
+        QTest::newRow("text file") << QByteArray("isto nao e um banco de dados\n").repeated(200) << kKey
+                                   << QStringLiteral("senha incorreta ou arquivo danificado");
+        QTest::newRow("random bytes") << QByteArray(8192, '\xA5') << kKey
+                                      << QStringLiteral("senha incorreta ou arquivo danificado");
+    }
+
+    void cannotOpen()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, key);
+        QFETCH(QString, reason);
+        if (content.isEmpty()) {
+            Connection c;
+            freshValidadas(c);
+            c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)"), {1});
+        } else {
+            QFile::remove(dbPath() + QStringLiteral("-wal"));
+            QFile::remove(dbPath() + QStringLiteral("-shm"));
+            writeFile(dbPath(), content);
+        }
+        const QByteArray before = readFile(dbPath());
+
+        Connection c;
+        try {
+            c.open(dbPath(), key);
+            QFAIL("the database opened");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("RegShow.db")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+        }
+        QVERIFY(!c.connected());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.exec(QStringLiteral("SELECT 1")));
+        // A refused open leaves the file as it was.
+        QCOMPARE(readFile(dbPath()), before);
+
+        if (content.isEmpty() && !key.isEmpty()) {
+            c.open(dbPath(), kKey);
+            QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 1);
+        }
+    }
+
+    void plainSqliteFileIsRefused()
+    {
+        // A database written without encryption is not ours.
+        const QString path = m_dir.filePath(QStringLiteral("plain.db"));
+        QFile::remove(path);
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (1);", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        QCOMPARE(readFile(path).left(16), QByteArray("SQLite format 3\0", 16));
+
+        Connection c;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.open(path, kKey));
+        QVERIFY(!c.connected());
+    }
+
+    void folderThatDoesNotExist()
+    {
+        Connection c;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.open(m_dir.filePath(QStringLiteral("nao/existe/RegShow.db")), kKey));
+        QVERIFY(!c.connected());
+    }
+
+    void nameMatchedWithoutCase()
+    {
+        {
+            Connection c;
+            freshValidadas(c);
+            c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)"), {77});
+        }
+        Connection c;
+        c.open(m_dir.filePath(QStringLiteral("regshow.DB")), kKey);
+        QCOMPARE(QFileInfo(c.path()).fileName(), QStringLiteral("RegShow.db"));
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 1);
+        c.close();
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("regshow.DB"))));
+    }
+
+    void boundValuesStayData_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("injection") << QStringLiteral("'); DROP TABLE VALIDADAS; --");
+        QTest::newRow("quotes") << QStringLiteral("O'Brien \"aspas\"");
+        QTest::newRow("accents") << QStringLiteral("Única São João ç");
+        QTest::newRow("question mark") << QStringLiteral("?1 ? :a");
+        QTest::newRow("empty") << QString();
+    }
+
+    void boundValuesStayData()
+    {
+        QFETCH(QString, value);
+        Connection c;
+        freshValidadas(c);
+        c.exec(QStringLiteral("CREATE TABLE REGIONAIS (CODREG INTEGER ,REGIONAL CHAR(30) ,PRIMARY KEY(CODREG));"));
+        QCOMPARE(c.exec(QStringLiteral("INSERT INTO REGIONAIS (CODREG, REGIONAL) VALUES (?1, ?2)"), {5, value}), 1);
+        const ResultSet r = c.select(QStringLiteral("SELECT CODREG, REGIONAL FROM REGIONAIS WHERE REGIONAL = ?"), {value});
+        QCOMPARE(r.rows.size(), size_t(1));
+        QCOMPARE(r.rows[0][0], QVariant(5));
+        QCOMPARE(r.rows[0][1].toString(), value);
+        QVERIFY(!r.rows[0][1].isNull());   // an empty text is not NULL
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 0);   // still there
+    }
+
+    void valueStorage_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("storedType");
+        QTest::addColumn<QVariant>("readBack");
+
+        QTest::newRow("int") << QVariant(42) << "integer" << QVariant(42);
+        QTest::newRow("negative") << QVariant(-7) << "integer" << QVariant(-7);
+        QTest::newRow("digits as text into INTEGER") << QVariant(QStringLiteral("0042")) << "integer" << QVariant(42);
+        QTest::newRow("64-bit") << QVariant(qlonglong(1) << 40) << "integer" << QVariant(qlonglong(1) << 40);
+        QTest::newRow("null") << QVariant() << "null" << QVariant();
+        QTest::newRow("letters into INTEGER") << QVariant(QStringLiteral("abc")) << "text"
+                                               << QVariant(QStringLiteral("abc"));
+    }
+
+    void valueStorage()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, storedType);
+        QFETCH(QVariant, readBack);
+        Connection c;
+        freshValidadas(c);
+        c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO, LOTE) VALUES (1, ?)"), {value});
+        const ResultSet r = c.select(QStringLiteral("SELECT typeof(LOTE), LOTE FROM VALIDADAS"));
+        QCOMPARE(r.rows[0][0].toString(), storedType);
+        QCOMPARE(r.rows[0][1], readBack);
+        QCOMPARE(r.rows[0][1].typeId(), readBack.typeId());
+    }
+
+    void codeColumnKeepsLeadingZeros()
+    {
+        Connection c;
+        freshValidadas(c);
+        c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO, CODAUT) VALUES (?, ?)"), {1, QStringLiteral("01230")});
+        c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO, CODAUT) VALUES (?, ?)"), {2, QString()});
+        const ResultSet r = c.select(QStringLiteral("SELECT CODAUT, typeof(CODAUT) FROM VALIDADAS ORDER BY NUMERO"));
+        QCOMPARE(r.rows[0][0], QVariant(QStringLiteral("01230")));
+        QCOMPARE(r.rows[1][1].toString(), QStringLiteral("text"));   // empty code: empty text, not NULL
+    }
+
+    void statements()
+    {
+        Connection c;
+        freshValidadas(c);
+        // An older table without the two later columns, then its upgrade.
+        c.exec(QStringLiteral("DROP TABLE VALIDADAS"));
+        c.exec(QStringLiteral("CREATE TABLE VALIDADAS (NUMERO INTEGER ,DIGITO INTEGER ,LOTE INTEGER ,LAN INTEGER,"
+                              "PRIMARY KEY(NUMERO));"));
+        const QString ins = QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN) VALUES (?,?,?,?)");
+        QCOMPARE(c.exec(ins, {10, 1, 2, 1}), 1);
+        QCOMPARE(c.exec(QStringLiteral("ALTER TABLE VALIDADAS ADD CODAUT CHAR(5) DEFAULT \"\";")), 0);
+        QCOMPARE(c.exec(QStringLiteral("ALTER TABLE VALIDADAS ADD REGIONAL INTEGER DEFAULT 0;")), 0);
+        ResultSet r = c.select(QStringLiteral("SELECT CODAUT, REGIONAL FROM VALIDADAS"));
+        QCOMPARE(r.columns, QStringList({QStringLiteral("CODAUT"), QStringLiteral("REGIONAL")}));
+        QCOMPARE(r.rows[0][0], QVariant(QString(QLatin1String(""))));
+        QVERIFY(!r.rows[0][0].isNull());
+        QCOMPARE(r.rows[0][1], QVariant(0));
+
+        const QString ins6 = QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,REGIONAL,CODAUT) VALUES (?,?,?,?,?,?)");
+        QCOMPARE(c.exec(ins6, {11, 2, 2, 2, 5, QStringLiteral("11111")}), 1);
+        QCOMPARE(c.exec(ins6, {12, 3, 1, 1, 5, QString()}), 1);
+        QCOMPARE(c.exec(ins6, {13, 4, 1, 2, 6, QString()}), 1);
+
+        // ORDER BY
+        r = c.select(QStringLiteral("SELECT NUMERO FROM VALIDADAS ORDER BY LOTE,LAN;"));
+        QCOMPARE(r.rows.size(), size_t(4));
+        QCOMPARE(r.rows[0][0], QVariant(12));
+        QCOMPARE(r.rows[1][0], QVariant(13));
+        QCOMPARE(r.rows[2][0], QVariant(10));
+        QCOMPARE(r.rows[3][0], QVariant(11));
+
+        // GROUP BY with COUNT(*)
+        r = c.select(QStringLiteral("SELECT REGIONAL, COUNT(*) AS QTD FROM VALIDADAS GROUP BY REGIONAL ORDER BY REGIONAL"));
+        QCOMPARE(r.columns.at(1), QStringLiteral("QTD"));
+        QCOMPARE(r.rows.size(), size_t(3));
+        QCOMPARE(r.rows[1][0], QVariant(5));
+        QCOMPARE(r.rows[1][1], QVariant(2));
+
+        // UPDATE / DELETE with WHERE report the rows they touched.
+        QCOMPARE(c.exec(QStringLiteral("UPDATE VALIDADAS SET REGIONAL = ? WHERE LOTE = ?"), {9, 1}), 2);
+        QCOMPARE(c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS REGIONAIS (CODREG INTEGER ,REGIONAL CHAR(30) ,"
+                                       "PRIMARY KEY(CODREG));")), 0);   // not the previous UPDATE's count
+        QCOMPARE(c.exec(QStringLiteral("UPDATE VALIDADAS SET REGIONAL = ? WHERE NUMERO = ?"), {9, 999}), 0);
+        QCOMPARE(c.exec(QStringLiteral("DELETE FROM VALIDADAS WHERE NUMERO = ?"), {10}), 1);
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 3);
+        QCOMPARE(c.exec(QStringLiteral("DELETE FROM VALIDADAS")), 3);
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 0);
+        QCOMPARE(c.select(QStringLiteral("SELECT * FROM VALIDADAS")).columns.size(), qsizetype(6));
+    }
+
+    void primaryKeyViolation()
+    {
+        Connection c;
+        freshValidadas(c);
+        const QString ins = QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,REGIONAL,CODAUT) VALUES (?,?,?,?,?,?)");
+        c.exec(ins, {100, 1, 0, 0, 0, QString()});
+        c.exec(ins, {101, 2, 0, 0, 0, QString()});
+        try {
+            c.exec(ins, {100, 9, 9, 9, 9, QString()});
+            QFAIL("duplicate key accepted");
+        } catch (const EUniqueViolation &e) {
+            QVERIFY(e.isUniqueViolation());
+            QVERIFY(e.isConstraintViolation());
+            QCOMPARE(e.resultCode(), SQLITE_CONSTRAINT);
+            QCOMPARE(e.extendedCode(), SQLITE_CONSTRAINT_PRIMARYKEY);
+            QVERIFY2(e.engineMessage().contains(QStringLiteral("UNIQUE constraint failed")), qPrintable(e.engineMessage()));
+            QVERIFY(e.message().contains(e.engineMessage()));
+            QVERIFY(e.message().contains(QStringLiteral("RegShow.db")));
+            QCOMPARE(e.row(), -1);
+        }
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 2);
+        QCOMPARE(c.select(QStringLiteral("SELECT DIGITO FROM VALIDADAS WHERE NUMERO = ?"), {100}).rows[0][0], QVariant(1));
+        // The connection goes on working.
+        c.exec(ins, {102, 3, 0, 0, 0, QString()});
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 3);
+    }
+
+    void otherFailures_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<bool>("constraint");
+        QTest::addColumn<QString>("engineText");
+
+        QTest::newRow("not null") << QStringLiteral("INSERT INTO NN (A) VALUES (?)") << QVariantList{QVariant()} << true
+                                  << QStringLiteral("NOT NULL");
+        QTest::newRow("missing table") << QStringLiteral("SELECT * FROM NADA") << QVariantList{} << false
+                                       << QStringLiteral("no such table");
+        QTest::newRow("syntax") << QStringLiteral("SELEC * FROM NN") << QVariantList{} << false
+                                << QStringLiteral("syntax error");
+        QTest::newRow("missing column") << QStringLiteral("UPDATE NN SET B = ?") << QVariantList{1} << false
+                                        << QStringLiteral("no such column");
+    }
+
+    void otherFailures()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(bool, constraint);
+        QFETCH(QString, engineText);
+        Connection c;
+        freshValidadas(c);
+        c.exec(QStringLiteral("CREATE TABLE NN (A INTEGER NOT NULL)"));
+        try {
+            c.exec(sql, params);
+            QFAIL("statement accepted");
+        } catch (const EUniqueViolation &) {
+            QFAIL("reported as a duplicate key");
+        } catch (const ESQLError &e) {
+            QCOMPARE(e.isConstraintViolation(), constraint);
+            QVERIFY(!e.isUniqueViolation());
+            QVERIFY2(e.engineMessage().contains(engineText), qPrintable(e.engineMessage()));
+        }
+    }
+
+    void misuseIsRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+
+        QTest::newRow("two statements") << QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (1); DELETE FROM VALIDADAS")
+                                        << QVariantList{};
+        QTest::newRow("too few params") << QStringLiteral("INSERT INTO VALIDADAS (NUMERO, LOTE) VALUES (?, ?)")
+                                        << QVariantList{1};
+        QTest::newRow("too many params") << QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)")
+                                         << QVariantList{1, 2};
+        QTest::newRow("empty") << QString() << QVariantList{};
+        QTest::newRow("only a comment") << QStringLiteral("-- nada") << QVariantList{};
+    }
+
+    void misuseIsRefused()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        Connection c;
+        freshValidadas(c);
+        c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)"), {50});
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.exec(sql, params));
+        // Nothing ran.
+        const ResultSet r = c.select(QStringLiteral("SELECT NUMERO FROM VALIDADAS"));
+        QCOMPARE(r.rows.size(), size_t(1));
+        QCOMPARE(r.rows[0][0], QVariant(50));
+    }
+
+    void trailingSemicolonsAndCommentsAreFine()
+    {
+        Connection c;
+        freshValidadas(c);
+        QCOMPARE(c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?);  ; -- fim\n"), {1}), 1);
+        QCOMPARE(c.select(QStringLiteral("SELECT * FROM VALIDADAS ORDER BY LOTE,LAN;")).rows.size(), size_t(1));
+    }
+
+    void selectRefusesNonQueries()
+    {
+        Connection c;
+        freshValidadas(c);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.select(QStringLiteral("CREATE TABLE X (A INTEGER)")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.select(QStringLiteral("SELECT * FROM X")));   // never created
+    }
+
+    void transactions()
+    {
+        Connection c;
+        freshValidadas(c);
+        const QString ins = QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)");
+        QVERIFY(!c.inTransaction());
+        c.rollback();   // nothing to undo: no error
+
+        c.begin();
+        QVERIFY(c.inTransaction());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.begin());
+        c.exec(ins, {1});
+        c.exec(ins, {2});
+        c.rollback();
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 0);
+
+        c.begin();
+        c.exec(ins, {3});
+        c.commit();
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 1);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.commit());
+
+        // The scoped form undoes the work when an error leaves the scope.
+        try {
+            Transaction t(c);
+            c.exec(ins, {4});
+            c.exec(ins, {3});   // duplicate
+            t.commit();
+            QFAIL("duplicate accepted");
+        } catch (const EUniqueViolation &) {
+        }
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 1);
+        {
+            Transaction t(c);
+            c.exec(ins, {5});
+            t.commit();
+        }
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 2);
+
+        // Committed work survives a reopen.
+        c.close();
+        c.open(dbPath(), kKey);
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 2);
+    }
+
+    void execManyStopsAtFirstFailure_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("autocommit") << false;
+        QTest::newRow("inside a transaction") << true;
+    }
+
+    void execManyStopsAtFirstFailure()
+    {
+        QFETCH(bool, inTransaction);
+        Connection c;
+        freshValidadas(c);
+        c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)"), {3});
+        const std::vector<QVariantList> rows = {
+            {1, 1, 0, 0, 7}, {2, 2, 0, 0, 7}, {3, 3, 0, 0, 7}, {4, 4, 0, 0, 7}};
+        if (inTransaction)
+            c.begin();
+        try {
+            c.execMany(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,REGIONAL) VALUES (?,?,?,?,?)"), rows);
+            QFAIL("duplicate accepted");
+        } catch (const EUniqueViolation &e) {
+            QCOMPARE(e.row(), 2);
+        }
+        if (inTransaction) {
+            QVERIFY(c.inTransaction());
+            c.commit();
+        }
+        const ResultSet r = c.select(QStringLiteral("SELECT NUMERO, REGIONAL FROM VALIDADAS ORDER BY NUMERO"));
+        QCOMPARE(r.rows.size(), size_t(3));
+        QCOMPARE(r.rows[0][0], QVariant(1));
+        QCOMPARE(r.rows[0][1], QVariant(7));
+        QCOMPARE(r.rows[1][0], QVariant(2));
+        QCOMPARE(r.rows[2][0], QVariant(3));
+        QCOMPARE(r.rows[2][1], QVariant(0));   // the row that was there is untouched (column default)
+    }
+
+    void execManyAppliesAll()
+    {
+        Connection c;
+        freshValidadas(c);
+        std::vector<QVariantList> rows;
+        for (int n = 1; n <= 500; ++n)
+            rows.push_back({n, n % 10, n / 100, n % 100, n % 2 ? QVariant() : QVariant(n)});
+        c.begin();
+        QCOMPARE(c.execMany(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,REGIONAL) VALUES (?,?,?,?,?)"), rows),
+                 500);
+        c.commit();
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 500);
+        // Bindings do not leak from one row to the next.
+        QCOMPARE(c.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE REGIONAL IS NULL")).rows[0][0], QVariant(250));
+        QCOMPARE(c.execMany(QStringLiteral("DELETE FROM VALIDADAS WHERE NUMERO = ?"), {}), 0);
+        // A parameter row of the wrong size is refused like a failing row.
+        try {
+            c.execMany(QStringLiteral("DELETE FROM VALIDADAS WHERE NUMERO = ?"), {{1}, {2}, {3, 4}, {5}});
+            QFAIL("bad row accepted");
+        } catch (const EDatabaseError &) {
+        }
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 498);
+    }
+
+    void repeatedStatementsFollowSchemaChanges()
+    {
+        // exec() keeps statements prepared between calls; they must follow
+        // the table as it is dropped, created and altered.
+        Connection c;
+        freshValidadas(c);
+        const QString ins = QStringLiteral("INSERT INTO T (A) VALUES (?)");
+        c.exec(QStringLiteral("CREATE TABLE T (A INTEGER PRIMARY KEY)"));
+        QCOMPARE(c.exec(ins, {1}), 1);
+        c.exec(QStringLiteral("ALTER TABLE T ADD B CHAR(5) DEFAULT 'x'"));
+        QCOMPARE(c.exec(ins, {2}), 1);
+        QCOMPARE(c.select(QStringLiteral("SELECT B FROM T WHERE A = ?"), {2}).rows[0][0], QVariant(QStringLiteral("x")));
+        c.exec(QStringLiteral("DROP TABLE T"));
+        QVERIFY_THROWS_EXCEPTION(ESQLError, c.exec(ins, {3}));
+        c.exec(QStringLiteral("CREATE TABLE T (Z INTEGER, A INTEGER PRIMARY KEY)"));
+        QCOMPARE(c.exec(ins, {4}), 1);
+        QCOMPARE(c.select(QStringLiteral("SELECT A, Z FROM T")).rows.size(), size_t(1));
+
+        // Many different statements in turn, each run twice.
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 40; ++i) {
+                const QString sql = QStringLiteral("INSERT INTO T (Z, A) VALUES (%1, ?)").arg(i);
+                QCOMPARE(c.exec(sql, {1000 * round + i + 10}), 1);
+            }
+        }
+        QCOMPARE(countRows(c, QStringLiteral("T")), 81);
+        QCOMPARE(c.select(QStringLiteral("SELECT Z FROM T WHERE A = ?"), {1049}).rows[0][0], QVariant(39));
+
+        // A reopened connection starts afresh.
+        c.close();
+        c.open(dbPath(), kKey);
+        QCOMPARE(c.exec(ins, {5000}), 1);
+        QCOMPARE(countRows(c, QStringLiteral("T")), 82);
+    }
+
+    void closedConnectionRefuses()
+    {
+        Connection c;
+        QVERIFY(!c.connected());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.exec(QStringLiteral("SELECT 1")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.select(QStringLiteral("SELECT 1")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.begin());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.execMany(QStringLiteral("SELECT 1"), {{}}));
+        c.rollback();
+        c.close();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
