@@ -27,6 +27,7 @@
 //  - The record being inserted is not counted by recordCount() nor shown by
 //    recordAt(); recNo() is 0 and currentRow() -1 meanwhile.
 #include "errors.h"
+#include "recordlist.h"
 
 #include <QDate>
 #include <QHash>
@@ -108,7 +109,7 @@ public:
     QString indexFieldNames() const { return m_indexNames; }
 
     // Cursor.
-    int recordCount() const;
+    int recordCount() const;           // 0 when closed
     bool isEmpty() const { return recordCount() == 0; }
     int recNo() const;                 // 1-based; 0 when empty
     int currentRow() const;            // 0-based; -1 when empty or inserting
@@ -120,7 +121,11 @@ public:
     void next();
     void prior();
     // Moves to the first record (in index order) whose fields equal the values;
-    // field names separated by ';'. Text compares exactly, numbers by value.
+    // field names separated by ';'. Text compares exactly (a null text equals
+    // ""), numbers by value (given as numbers or as text), a null value matches
+    // null fields. Keys that are the leading index fields are found by binary
+    // search, others by a scan. Unknown field -> EDatabaseError; a value that
+    // cannot be of the field's type -> EConvertError.
     bool locate(const QString &keyFields, const QVariantList &values);
 
     // Editing.
@@ -135,6 +140,14 @@ public:
 
     // Whether records changed since loading (a table then writes itself on close).
     bool modified() const { return m_modified; }
+
+    // For bulk work: while disabled (calls nest), dataChanged and
+    // currentRowChanged are held back, so grids and bound edits do not follow
+    // every record; the last enableControls() sends both once. afterScroll
+    // still fires.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
 
     // Direct read access for grids and scans (row = 0-based index in order);
     // out of range gives a null value / an empty record.
@@ -155,7 +168,7 @@ protected:
     // cut to the field count.
     void setFieldDefsInternal(std::vector<FieldDef> defs);
     void setRecordsInternal(std::vector<Record> records);
-    std::vector<Record> &recordsInternal() { return m_records; }
+    const RecordList &recordsInternal() const { return m_records; }
     void setModified(bool m) { m_modified = m; }
     // Makes the dataset active in Browse state at the first record, firing afterScroll when it holds a record.
     // Sorts by the index fields; an index field that does not exist raises
@@ -164,6 +177,9 @@ protected:
     // Makes it Inactive (dropping any pending edit and the records).
     void deactivate();
     void checkActive() const;
+    // Leaves Edit/Insert without storing the edit; notify fires afterScroll
+    // (and currentRowChanged) when an insert was dropped.
+    void cancelInternal(bool notify);
 
     // "Name: " when the dataset has an object name, for error messages.
     QString errorPrefix() const;
@@ -177,12 +193,12 @@ private:
     int compareRecords(const Record &a, const Record &b) const;
     std::vector<int> resolveIndex(const QString &names) const;
     void postIfEditing();
-    void cancelInternal(bool notify);
     void scrolled();
     void rowMoved();
+    void changed();
 
     std::vector<FieldDef> m_defs;
-    std::vector<Record> m_records;
+    RecordList m_records;
     QString m_indexNames;
     std::vector<int> m_indexColumns;
     State m_state = Inactive;
@@ -191,6 +207,9 @@ private:
     int m_insertAt = -1;     // where an inserted record is shown before posting
     bool m_bufferModified = false;   // a field was set since edit()/insert()
     QHash<QString, int> m_fieldLookup;   // lower-case name -> index
+    int m_disableCount = 0;
+    bool m_heldChange = false;   // dataChanged held back while controls are disabled
+    bool m_heldRow = false;      // currentRowChanged likewise
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;

@@ -1,0 +1,368 @@
+#include "table.h"
+
+#include "files.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QtGlobal>
+
+#include <charconv>
+#include <limits>
+
+namespace {
+
+const char *const kFormat = "quelvoshow-dataset";
+constexpr int kVersion = 1;
+
+const char *typeKey(FieldType t)
+{
+    switch (t) {
+    case FieldType::Integer: return "integer";
+    case FieldType::Date: return "date";
+    case FieldType::String: return "string";
+    }
+    return "string";
+}
+
+void appendInt(QByteArray &out, qint64 v)
+{
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, int(res.ptr - buf));
+}
+
+void appendJsonString(QByteArray &out, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    out.append('"');
+    for (const char c : u) {
+        const unsigned char uc = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default:
+            if (uc < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                const char esc[6] = {'\\', 'u', '0', '0', hex[uc >> 4], hex[uc & 15]};
+                out.append(esc, 6);
+            } else {
+                out.append(c);
+            }
+        }
+    }
+    out.append('"');
+}
+
+void appendDate(QByteArray &out, const QDate &d)
+{
+    // yyyy-MM-dd, the years of the calendar only (0001-9999).
+    char buf[16];
+    const int y = d.year(), m = d.month(), day = d.day();
+    buf[0] = '"';
+    buf[1] = char('0' + (y / 1000) % 10);
+    buf[2] = char('0' + (y / 100) % 10);
+    buf[3] = char('0' + (y / 10) % 10);
+    buf[4] = char('0' + y % 10);
+    buf[5] = '-';
+    buf[6] = char('0' + m / 10);
+    buf[7] = char('0' + m % 10);
+    buf[8] = '-';
+    buf[9] = char('0' + day / 10);
+    buf[10] = char('0' + day % 10);
+    buf[11] = '"';
+    out.append(buf, 12);
+}
+
+QByteArray serialize(const std::vector<FieldDef> &defs, const RecordList &rows)
+{
+    QByteArray out;
+    out.reserve(int(256 + defs.size() * 48 + rows.size() * (defs.size() * 8 + 4)));
+    out.append("{\"format\":\"");
+    out.append(kFormat);
+    out.append("\",\"version\":");
+    appendInt(out, kVersion);
+    out.append(",\"fields\":[");
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (i)
+            out.append(',');
+        out.append("\n{\"name\":");
+        appendJsonString(out, defs[i].name);
+        out.append(",\"type\":\"");
+        out.append(typeKey(defs[i].type));
+        out.append("\",\"size\":");
+        appendInt(out, defs[i].size);
+        out.append('}');
+    }
+    out.append("],\"rows\":[");
+    bool firstRow = true;
+    rows.forEach([&](const DataSet::Record &rec) {
+        out.append(firstRow ? "\n[" : ",\n[");
+        firstRow = false;
+        for (size_t c = 0; c < defs.size(); ++c) {
+            if (c)
+                out.append(',');
+            const QVariant &v = rec[c];
+            if (v.isNull()) {
+                out.append("null", 4);
+                continue;
+            }
+            switch (defs[c].type) {
+            case FieldType::Integer: appendInt(out, v.toInt()); break;
+            case FieldType::Date: {
+                const QDate d = v.toDate();
+                if (d.isValid() && d.year() >= 1 && d.year() <= 9999)
+                    appendDate(out, d);
+                else
+                    out.append("null", 4);
+                break;
+            }
+            case FieldType::String: appendJsonString(out, v.toString()); break;
+            }
+        }
+        out.append(']');
+    });
+    out.append("\n]}\n");
+    return out;
+}
+
+[[noreturn]] void damaged(const QString &file, const QString &detail)
+{
+    throw EDatabaseError(QStringLiteral("O arquivo '%1' está danificado ou não é um arquivo de dados deste programa: %2.")
+                             .arg(file, detail));
+}
+
+void parse(const QByteArray &bytes, const QString &file, std::vector<FieldDef> &defs,
+           std::vector<DataSet::Record> &rows)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError)
+        damaged(file, QStringLiteral("conteúdo ilegível (%1, posição %2)").arg(err.errorString()).arg(err.offset));
+    if (!doc.isObject())
+        damaged(file, QStringLiteral("formato desconhecido"));
+    const QJsonObject root = doc.object();
+    if (root.value(QLatin1String("format")).toString() != QLatin1String(kFormat))
+        damaged(file, QStringLiteral("formato desconhecido"));
+    const QJsonValue ver = root.value(QLatin1String("version"));
+    if (!ver.isDouble() || ver.toInteger(-1) != kVersion)
+        damaged(file, QStringLiteral("versão %1 não suportada").arg(ver.toVariant().toString()));
+    const QJsonValue fieldsVal = root.value(QLatin1String("fields"));
+    const QJsonValue rowsVal = root.value(QLatin1String("rows"));
+    if (!fieldsVal.isArray() || !rowsVal.isArray())
+        damaged(file, QStringLiteral("lista de campos ou de registros ausente"));
+
+    const QJsonArray fields = fieldsVal.toArray();
+    if (fields.isEmpty())
+        damaged(file, QStringLiteral("nenhum campo definido"));
+    defs.clear();
+    defs.reserve(size_t(fields.size()));
+    QStringList seen;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QJsonValue fv = fields.at(i);
+        if (!fv.isObject())
+            damaged(file, QStringLiteral("definição do campo %1 inválida").arg(i + 1));
+        const QJsonObject fo = fv.toObject();
+        FieldDef d;
+        d.name = fo.value(QLatin1String("name")).toString().trimmed();
+        if (d.name.isEmpty())
+            damaged(file, QStringLiteral("campo %1 sem nome").arg(i + 1));
+        if (seen.contains(d.name.toLower()))
+            damaged(file, QStringLiteral("campo '%1' repetido").arg(d.name));
+        seen << d.name.toLower();
+        const QString type = fo.value(QLatin1String("type")).toString();
+        if (type == QLatin1String("integer"))
+            d.type = FieldType::Integer;
+        else if (type == QLatin1String("date"))
+            d.type = FieldType::Date;
+        else if (type == QLatin1String("string"))
+            d.type = FieldType::String;
+        else
+            damaged(file, QStringLiteral("campo '%1' de tipo desconhecido '%2'").arg(d.name, type));
+        const QJsonValue sz = fo.value(QLatin1String("size"));
+        if (!sz.isUndefined() && !sz.isNull()) {
+            const qint64 s = sz.toInteger(-1);
+            if (!sz.isDouble() || s < 0 || s > 1000000)
+                damaged(file, QStringLiteral("tamanho do campo '%1' inválido").arg(d.name));
+            d.size = int(s);
+        }
+        defs.push_back(d);
+    }
+
+    const QJsonArray rowArray = rowsVal.toArray();
+    const size_t width = defs.size();
+    rows.clear();
+    rows.reserve(size_t(rowArray.size()));
+    int rowNo = 0;
+    for (const QJsonValue rv : rowArray) {
+        ++rowNo;
+        if (!rv.isArray())
+            damaged(file, QStringLiteral("registro %1 inválido").arg(rowNo));
+        const QJsonArray cells = rv.toArray();
+        if (size_t(cells.size()) != width)
+            damaged(file, QStringLiteral("registro %1 com %2 valores em vez de %3").arg(rowNo).arg(cells.size()).arg(width));
+        DataSet::Record rec(width);
+        for (size_t c = 0; c < width; ++c) {
+            const QJsonValue cv = cells.at(int(c));
+            if (cv.isNull())
+                continue;
+            const FieldDef &d = defs[c];
+            bool ok = false;
+            switch (d.type) {
+            case FieldType::Integer:
+                if (cv.isDouble()) {
+                    const double x = cv.toDouble();
+                    if (x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max()
+                        && x == double(qint64(x))) {
+                        rec[c] = int(qint64(x));
+                        ok = true;
+                    }
+                }
+                break;
+            case FieldType::Date:
+                if (cv.isString()) {
+                    const QDate dt = QDate::fromString(cv.toString(), QStringLiteral("yyyy-MM-dd"));
+                    if (dt.isValid()) {
+                        rec[c] = dt;
+                        ok = true;
+                    }
+                }
+                break;
+            case FieldType::String:
+                if (cv.isString()) {
+                    const QString s = cv.toString();
+                    if (d.size <= 0 || s.size() <= d.size) {
+                        rec[c] = s;
+                        ok = true;
+                    }
+                }
+                break;
+            }
+            if (!ok)
+                damaged(file, QStringLiteral("registro %1, campo '%2': valor inválido").arg(rowNo).arg(d.name));
+        }
+        rows.push_back(std::move(rec));
+    }
+}
+
+} // namespace
+
+Table::Table(QObject *parent) : DataSet(parent) {}
+
+Table::~Table()
+{
+    if (!active())
+        return;
+    try {
+        close();
+    } catch (const std::exception &e) {
+        qWarning("Tabela '%s' não gravada ao ser destruída: %s", qUtf8Printable(m_fileName), e.what());
+    }
+}
+
+void Table::clearFieldDefs()
+{
+    m_pendingDefs.clear();
+}
+
+void Table::addFieldDef(const QString &name, FieldType type, int size)
+{
+    FieldDef d;
+    d.name = name;
+    d.type = type;
+    d.size = type == FieldType::String ? size : 0;
+    m_pendingDefs.push_back(d);
+}
+
+void Table::createDataSet()
+{
+    if (active())
+        throw EDatabaseError(errorPrefix()
+                             + QStringLiteral("Não é possível criar a tabela: ela já está aberta."));
+    if (m_pendingDefs.empty())
+        throw EDatabaseError(errorPrefix() + QStringLiteral("Não é possível criar a tabela: nenhum campo definido."));
+    QStringList seen;
+    for (const FieldDef &d : m_pendingDefs) {
+        const QString key = d.name.trimmed().toLower();
+        if (key.isEmpty())
+            throw EDatabaseError(errorPrefix() + QStringLiteral("Não é possível criar a tabela: campo sem nome."));
+        if (seen.contains(key))
+            throw EDatabaseError(errorPrefix()
+                                 + QStringLiteral("Não é possível criar a tabela: campo '%1' repetido.").arg(d.name));
+        seen << key;
+    }
+    setFieldDefsInternal(m_pendingDefs);
+    setRecordsInternal({});
+    activate();
+    setModified(true);
+}
+
+void Table::open()
+{
+    if (active())
+        return;
+    const QString name = m_fileName;
+    if (name.trimmed().isEmpty())
+        throw EDatabaseError(errorPrefix() + QStringLiteral("Nome de arquivo não informado."));
+    const QString path = resolveFile(name);
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        throw EDatabaseError(errorPrefix() + QStringLiteral("Arquivo não encontrado: %1").arg(name));
+    if (!fi.isFile())
+        throw EDatabaseError(errorPrefix() + QStringLiteral("'%1' não é um arquivo de dados.").arg(name));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EDatabaseError(errorPrefix()
+                             + QStringLiteral("Não foi possível ler o arquivo '%1': %2").arg(name, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EDatabaseError(errorPrefix()
+                             + QStringLiteral("Não foi possível ler o arquivo '%1': %2").arg(name, f.errorString()));
+    f.close();
+
+    std::vector<FieldDef> defs;
+    std::vector<Record> rows;
+    parse(bytes, name, defs, rows);
+    setFieldDefsInternal(defs);
+    setRecordsInternal(std::move(rows));
+    activate();   // an index field missing from the file raises here
+    m_pendingDefs = std::move(defs);
+}
+
+void Table::saveToFile()
+{
+    checkActive();
+    if (m_fileName.trimmed().isEmpty())
+        throw EFileError(errorPrefix() + QStringLiteral("Nome de arquivo não informado."));
+    const QString path = resolveFile(m_fileName);
+    const QByteArray bytes = serialize(fieldDefs(), recordsInternal());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EFileError(errorPrefix()
+                         + QStringLiteral("Não foi possível gravar o arquivo '%1': %2").arg(m_fileName, f.errorString()));
+    if (f.write(bytes) != bytes.size() || !f.commit()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        throw EFileError(errorPrefix()
+                         + QStringLiteral("Não foi possível gravar o arquivo '%1': %2").arg(m_fileName, why));
+    }
+    setModified(false);
+}
+
+void Table::close()
+{
+    if (!active())
+        return;
+    if (state() == Edit || state() == Insert)
+        cancelInternal(false);   // an edit that was not posted is dropped
+    if (!m_fileName.trimmed().isEmpty() && (modified() || !fileExists(m_fileName)))
+        saveToFile();   // raises EFileError; the table then stays open
+    deactivate();
+}

@@ -1,0 +1,493 @@
+// File-backed tables: loading, writing back on close, damaged files, and the
+// case-insensitive file helpers of the working folder.
+#include "dstest.h"
+#include "platform/files.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <limits>
+
+namespace {
+
+const QDateTime kOldTime(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC);
+
+void ageFile(const QString &name)
+{
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(kOldTime, QFileDevice::FileModificationTime));
+}
+
+QDateTime mtime(const QString &name)
+{
+    return QFileInfo(name).fileTime(QFileDevice::FileModificationTime);
+}
+
+QByteArray validHeader(const QByteArray &fields, const QByteArray &rows)
+{
+    return "{\"format\":\"quelvoshow-dataset\",\"version\":1,\"fields\":" + fields + ",\"rows\":" + rows + "}";
+}
+
+const QByteArray kPrizeFields =
+    R"([{"name":"Premio","type":"integer","size":0},{"name":"NomePremio","type":"string","size":60},{"name":"Dezenas","type":"integer","size":0}])";
+
+} // namespace
+
+class TestTable : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScratchDir> m_dir;
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<ScratchDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void roundTripOfAllTypesAndNulls()
+    {
+        const QString tricky = QStringLiteral("a\"b\\c\nd\te\x01f/<>");
+        const QString accents = QStringLiteral("Única ÇÃÕ é \U0001F3B1");
+        {
+            Table t;
+            t.setFileName(QStringLiteral("tipos.cds"));
+            t.addFieldDef(QStringLiteral("I"), FieldType::Integer);
+            t.addFieldDef(QStringLiteral("D"), FieldType::Date);
+            t.addFieldDef(QStringLiteral("S"), FieldType::String, 20);
+            t.createDataSet();
+            auto add = [&](const QVariant &i, const QVariant &d, const QVariant &s) {
+                t.append();
+                t.fieldByName(QStringLiteral("I")).setValue(i);
+                t.fieldByName(QStringLiteral("D")).setValue(d);
+                t.fieldByName(QStringLiteral("S")).setValue(s);
+                t.post();
+            };
+            add(std::numeric_limits<int>::min(), QDate(1, 1, 1), tricky);
+            add(std::numeric_limits<int>::max(), QDate(9999, 12, 31), accents);
+            add(QVariant(), QVariant(), QVariant());
+            add(0, QDate(2024, 2, 29), QString(""));
+            t.close();
+        }
+        QStringList entries = m_dir->entries();
+        QCOMPARE(entries, QStringList{QStringLiteral("tipos.cds")});
+
+        // The document has the declared shape.
+        const QJsonObject root = QJsonDocument::fromJson(readAll(QStringLiteral("tipos.cds"))).object();
+        QCOMPARE(root.value("format").toString(), QStringLiteral("quelvoshow-dataset"));
+        QCOMPARE(root.value("version").toInt(), 1);
+        const QJsonArray fields = root.value("fields").toArray();
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields.at(1).toObject().value("type").toString(), QStringLiteral("date"));
+        QCOMPARE(fields.at(2).toObject().value("size").toInt(), 20);
+        const QJsonArray rows = root.value("rows").toArray();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(1).toArray().at(1).toString(), QStringLiteral("9999-12-31"));
+        QVERIFY(rows.at(2).toArray().at(0).isNull());
+
+        Table t;
+        t.setFileName(QStringLiteral("tipos.cds"));
+        t.open();
+        QCOMPARE(t.fieldCount(), 3);
+        QCOMPARE(t.fieldDefs()[0].type, FieldType::Integer);
+        QCOMPARE(t.fieldDefs()[1].type, FieldType::Date);
+        QCOMPARE(t.fieldDefs()[2].type, FieldType::String);
+        QCOMPARE(t.fieldDefs()[2].size, 20);
+        QCOMPARE(t.recordCount(), 4);
+        QCOMPARE(t.valueAt(0, 0), QVariant(std::numeric_limits<int>::min()));
+        QCOMPARE(t.valueAt(0, 1), QVariant(QDate(1, 1, 1)));
+        QCOMPARE(t.valueAt(0, 2), QVariant(tricky));
+        QCOMPARE(t.valueAt(1, 0), QVariant(std::numeric_limits<int>::max()));
+        QCOMPARE(t.valueAt(1, 2), QVariant(accents));
+        for (int c = 0; c < 3; ++c)
+            QVERIFY(t.valueAt(2, c).isNull());
+        QCOMPARE(t.valueAt(3, 0).typeId(), QMetaType::Int);
+        QCOMPARE(t.valueAt(3, 1).typeId(), QMetaType::QDate);
+        QCOMPARE(t.valueAt(3, 2).typeId(), QMetaType::QString);
+        QCOMPARE(t.valueAt(3, 2).toString(), QString());
+        QVERIFY(!t.modified());
+    }
+
+    void writesOnCloseOnlyWhenChangedOrMissing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing") << "nothing" << false;
+        QTest::newRow("only moves") << "moves" << false;
+        QTest::newRow("cancelled edit") << "cancel" << false;
+        QTest::newRow("unposted edit") << "unposted" << false;
+        QTest::newRow("posted edit") << "post" << true;
+        QTest::newRow("delete") << "delete" << true;
+        QTest::newRow("append") << "append" << true;
+        QTest::newRow("file deleted meanwhile") << "unlink" << true;
+    }
+    void writesOnCloseOnlyWhenChangedOrMissing()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, written);
+        writePrizeFile(3);
+        ageFile(QStringLiteral("premios.cds"));
+        const QByteArray before = readAll(QStringLiteral("premios.cds"));
+
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Premio"));
+        t.open();
+        if (action == "moves") { t.last(); t.prior(); QVERIFY(t.locate("Premio", {1})); t.setRecNo(2); }
+        else if (action == "cancel") { t.edit(); t.fieldByName("NomePremio").setAsString("x"); t.cancel(); }
+        else if (action == "unposted") { t.edit(); t.fieldByName("NomePremio").setAsString("x"); }
+        else if (action == "post") { t.edit(); t.fieldByName("NomePremio").setAsString("x"); t.post(); }
+        else if (action == "delete") t.deleteRecord();
+        else if (action == "append") appendPrize(t, 4, "P4");
+        else if (action == "unlink") QVERIFY(QFile::remove(QStringLiteral("premios.cds")));
+        t.close();
+
+        QVERIFY(QFile::exists(QStringLiteral("premios.cds")));
+        if (!written) {
+            QCOMPARE(mtime(QStringLiteral("premios.cds")), kOldTime);
+            QCOMPARE(readAll(QStringLiteral("premios.cds")), before);
+        } else {
+            QVERIFY(mtime(QStringLiteral("premios.cds")) != kOldTime);
+            if (action == "unlink")
+                QCOMPARE(readAll(QStringLiteral("premios.cds")), before);
+            else
+                QVERIFY(readAll(QStringLiteral("premios.cds")) != before);
+        }
+        QCOMPARE(m_dir->entries(), QStringList{QStringLiteral("premios.cds")});   // no scratch file left
+    }
+
+    void writeFailureKeepsTableOpen()
+    {
+        Table t;
+        t.setFileName(QStringLiteral("semPasta/premios.cds"));
+        definePrizes(t);
+        t.createDataSet();
+        appendPrize(t, 1, QStringLiteral("Carro"));
+        try {
+            t.close();
+            QFAIL("no error raised");
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("semPasta/premios.cds")), qPrintable(e.message()));
+        }
+        QVERIFY(t.active());
+        QCOMPARE(t.recordCount(), 1);
+        QVERIFY(t.modified());
+        QVERIFY(m_dir->entries().isEmpty());
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.close();
+        QVERIFY(!t.active());
+        QVERIFY(QFile::exists(QStringLiteral("premios.cds")));
+    }
+
+    void saveToFileWritesNowAndClearsModified()
+    {
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        definePrizes(t);
+        t.createDataSet();
+        appendPrize(t, 1, QStringLiteral("A"));
+        t.saveToFile();
+        QVERIFY(t.active());
+        QVERIFY(!t.modified());
+        ageFile(QStringLiteral("premios.cds"));
+        t.close();   // nothing changed since: not written again
+        QCOMPARE(mtime(QStringLiteral("premios.cds")), kOldTime);
+        t.open();
+        QCOMPARE(t.recordCount(), 1);
+    }
+
+    void createDataSetWritesAnEmptyFileOnClose()
+    {
+        Table t;
+        t.setFileName(QStringLiteral("Sorteio.cds"));
+        t.addFieldDef(QStringLiteral("Premio"), FieldType::Integer);
+        t.addFieldDef(QStringLiteral("Situacao"), FieldType::String, 20);
+        QSignalSpy scroll(&t, &DataSet::afterScroll);
+        t.createDataSet();
+        QVERIFY(t.active());
+        QVERIFY(t.modified());
+        QVERIFY(t.isEmpty());
+        QVERIFY(t.eof());
+        QCOMPARE(scroll.count(), 0);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.createDataSet());   // already open
+        t.close();
+        QVERIFY(QFile::exists(QStringLiteral("Sorteio.cds")));
+        Table u;
+        u.setFileName(QStringLiteral("sorteio.cds"));
+        u.open();
+        QCOMPARE(u.fieldCount(), 2);
+        QCOMPARE(u.fieldDefs()[1].name, QStringLiteral("Situacao"));
+        QCOMPARE(u.fieldDefs()[1].size, 20);
+        QVERIFY(u.isEmpty());
+    }
+
+    void createDataSetRefusesBadDefinitions()
+    {
+        Table t;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.createDataSet());   // no fields
+        t.addFieldDef(QStringLiteral("A"), FieldType::Integer);
+        t.addFieldDef(QStringLiteral("a"), FieldType::String, 3);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.createDataSet());
+        QVERIFY(!t.active());
+    }
+
+    void destructorWritesAnOpenChangedTable()
+    {
+        {
+            Table t;
+            t.setFileName(QStringLiteral("dados.cds"));
+            t.addFieldDef(QStringLiteral("Data"), FieldType::Date);
+            t.addFieldDef(QStringLiteral("Chances"), FieldType::String, 13);
+            t.createDataSet();
+            t.append();
+            t.fieldByName(QStringLiteral("Data")).setAsDate(QDate(2024, 3, 1));
+            t.fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Única"));
+            t.post();
+        }
+        Table t;
+        t.setFileName(QStringLiteral("dados.cds"));
+        t.open();
+        QCOMPARE(t.fieldByName(QStringLiteral("Data")).asDate(), QDate(2024, 3, 1));
+        QCOMPARE(t.fieldByName(QStringLiteral("Chances")).asString(), QStringLiteral("Única"));
+    }
+
+    void destructorSurvivesAWriteFailure()
+    {
+        auto t = std::make_unique<Table>();
+        t->setFileName(QStringLiteral("semPasta/x.cds"));
+        definePrizes(*t);
+        t->createDataSet();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("semPasta/x.cds")));
+        t.reset();   // must not throw out of the destructor
+    }
+
+    void missingFile()
+    {
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        try {
+            t.open();
+            QFAIL("no error raised");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Arquivo não encontrado: premios.cds"));
+        }
+        QVERIFY(!t.active());
+        QVERIFY(m_dir->entries().isEmpty());
+        t.setFileName(QString());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.open());
+        QVERIFY(QDir().mkdir(QStringLiteral("pasta.cds")));
+        t.setFileName(QStringLiteral("pasta.cds"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.open());
+        QVERIFY(!t.active());
+    }
+
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = validHeader(kPrizeFields, R"([[1,"Carro",15],[2,"Moto",10]])");
+        QTest::newRow("cut in half") << good.left(good.size() / 2);
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x00\xff\x13garbage\x01\x02", 13);
+        QTest::newRow("old binary dataset") << QByteArray("\x96\x19\xe0\xbd\x01\x00\x00\x00\x18\x00\x00\x00", 12);
+        QTest::newRow("json array") << QByteArray("[1,2,3]");
+        QTest::newRow("json of another shape") << QByteArray(R"({"name":"x","items":[1,2]})");
+        QTest::newRow("other format tag") << QByteArray(good).replace("quelvoshow-dataset", "other-dataset");
+        QTest::newRow("newer version") << QByteArray(good).replace("\"version\":1", "\"version\":2");
+        QTest::newRow("version as text") << QByteArray(good).replace("\"version\":1", "\"version\":\"1\"");
+        QTest::newRow("no rows") << QByteArray(R"({"format":"quelvoshow-dataset","version":1,"fields":)" + kPrizeFields + "}");
+        QTest::newRow("no fields") << validHeader("[]", "[]");
+        QTest::newRow("unknown field type") << validHeader(R"([{"name":"A","type":"float","size":0}])", "[]");
+        QTest::newRow("field without name") << validHeader(R"([{"type":"integer","size":0}])", "[]");
+        QTest::newRow("repeated field") << validHeader(R"([{"name":"A","type":"integer"},{"name":"a","type":"integer"}])", "[]");
+        QTest::newRow("negative size") << validHeader(R"([{"name":"A","type":"string","size":-1}])", "[]");
+        QTest::newRow("text in integer field") << validHeader(kPrizeFields, R"([[1,"Carro",15],["2","Moto",10]])");
+        QTest::newRow("fraction in integer field") << validHeader(kPrizeFields, R"([[1.5,"Carro",15]])");
+        QTest::newRow("integer out of range") << validHeader(kPrizeFields, R"([[3000000000,"Carro",15]])");
+        QTest::newRow("number in text field") << validHeader(kPrizeFields, R"([[1,7,15]])");
+        QTest::newRow("text longer than its size") << validHeader(R"([{"name":"A","type":"string","size":2}])", R"([["abc"]])");
+        QTest::newRow("bad date") << validHeader(R"([{"name":"D","type":"date"}])", R"([["2023-02-30"]])");
+        QTest::newRow("date in other form") << validHeader(R"([{"name":"D","type":"date"}])", R"([["01/02/2023"]])");
+        QTest::newRow("short row") << validHeader(kPrizeFields, R"([[1,"Carro"]])");
+        QTest::newRow("long row") << validHeader(kPrizeFields, R"([[1,"Carro",15,4]])");
+        QTest::newRow("row not an array") << validHeader(kPrizeFields, R"([{"Premio":1}])");
+    }
+    void damagedFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(writeAll(QStringLiteral("premios.cds"), bytes));
+        {
+            Table t;
+            t.setFileName(QStringLiteral("premios.cds"));
+            QSignalSpy scroll(&t, &DataSet::afterScroll);
+            try {
+                t.open();
+                QFAIL("no error raised");
+            } catch (const EDatabaseError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("premios.cds")), qPrintable(e.message()));
+            }
+            QVERIFY(!t.active());
+            QCOMPARE(t.recordCount(), 0);
+            QCOMPARE(scroll.count(), 0);
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.first());
+            t.close();   // closing a table that never opened writes nothing
+        }
+        QCOMPARE(readAll(QStringLiteral("premios.cds")), bytes);
+        QCOMPARE(m_dir->entries(), QStringList{QStringLiteral("premios.cds")});
+    }
+
+    void damagedFileAfterAGoodOneLeavesTableClosed()
+    {
+        writePrizeFile(2);
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.open();
+        t.close();
+        QVERIFY(writeAll(QStringLiteral("premios.cds"), "{broken"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.open());
+        QVERIFY(!t.active());
+        QCOMPARE(t.recordCount(), 0);
+    }
+
+    void indexFieldMissingFromTheFile()
+    {
+        writePrizeFile(2);
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Lote;Lan;Numero"));
+        try {
+            t.open();
+            QFAIL("no error raised");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Campo 'Lote' não encontrado."));
+        }
+        QVERIFY(!t.active());
+        QCOMPARE(t.recordCount(), 0);
+    }
+
+    void fieldsComeFromTheFile()
+    {
+        // An older movement without CodAut: the probe finds no such field.
+        Table old;
+        old.setFileName(QStringLiteral("Validadas.cds"));
+        old.addFieldDef(QStringLiteral("Numero"), FieldType::Integer);
+        old.addFieldDef(QStringLiteral("Digito"), FieldType::Integer);
+        old.addFieldDef(QStringLiteral("Lote"), FieldType::Integer);
+        old.addFieldDef(QStringLiteral("Lan"), FieldType::Integer);
+        old.createDataSet();
+        old.close();
+
+        Table t;
+        t.setFileName(QStringLiteral("Validadas.cds"));
+        defineMovement(t);   // definitions are for createDataSet only
+        t.setIndexFieldNames(QStringLiteral("Lote;Lan;Numero"));
+        t.open();
+        QCOMPARE(t.fieldCount(), 4);
+        QVERIFY(!t.findField(QStringLiteral("CodAut")).isValid());
+        QVERIFY(t.findField(QStringLiteral("lan")).isValid());
+    }
+
+    void fullPathFileName()
+    {
+        ScratchDir other;   // becomes the working folder; the file lives in the first one
+        const QString path = m_dir->file(QStringLiteral("import.cds"));
+        {
+            Table t;
+            t.setFileName(path);
+            defineMovement(t);
+            t.createDataSet();
+            appendMovement(t, 7, 1, 1);
+            t.close();
+        }
+        QVERIFY(QFile::exists(path));
+        Table t;
+        t.setFileName(path);
+        t.open();
+        QCOMPARE(t.recordCount(), 1);
+        QVERIFY(other.entries().isEmpty());
+    }
+
+    void caseInsensitiveFileNames_data()
+    {
+        QTest::addColumn<QString>("onDisk");
+        QTest::addColumn<QString>("asOpened");
+        QTest::newRow("upper on disk") << "PREMIOS.CDS" << "premios.cds";
+        QTest::newRow("mixed") << "Premios.Cds" << "pREMIOS.cds";
+        QTest::newRow("same") << "premios.cds" << "premios.cds";
+    }
+    void caseInsensitiveFileNames()
+    {
+        QFETCH(QString, onDisk);
+        QFETCH(QString, asOpened);
+        writePrizeFile(2, onDisk);
+        QVERIFY(fileExists(asOpened));
+        QCOMPARE(resolveFile(asOpened), onDisk);
+        Table t;
+        t.setFileName(asOpened);
+        t.open();
+        QCOMPARE(t.recordCount(), 2);
+        appendPrize(t, 3, QStringLiteral("P3"));
+        t.close();
+        // Written back into the same file, under its own spelling.
+        QCOMPARE(m_dir->entries(), QStringList{onDisk});
+        t.open();
+        QCOMPARE(t.recordCount(), 3);
+    }
+
+    void fileHelpers()
+    {
+        QVERIFY(writeAll(QStringLiteral("Validadas.cds"), "x"));
+        QVERIFY(QDir().mkdir(QStringLiteral("pasta")));
+        QVERIFY(fileExists(QStringLiteral("VALIDADAS.CDS")));
+        QVERIFY(!fileExists(QStringLiteral("pasta")));
+        QVERIFY(!fileExists(QStringLiteral("OldVali.cds")));
+        QVERIFY(!fileExists(QString()));
+        QCOMPARE(resolveFile(QStringLiteral("oldvali.cds")), QStringLiteral("oldvali.cds"));
+        const QString full = m_dir->file(QStringLiteral("VALIDADAS.CDS"));
+        QCOMPARE(resolveFile(full), full);   // full paths come back as they are
+
+        // Rename, matching the source without regard to case.
+        QVERIFY(renameFile(QStringLiteral("validadas.CDS"), QStringLiteral("OldVali.cds")));
+        QVERIFY(fileExists(QStringLiteral("OldVali.cds")));
+        QVERIFY(!fileExists(QStringLiteral("Validadas.cds")));
+        QVERIFY(!renameFile(QStringLiteral("Validadas.cds"), QStringLiteral("x.cds")));   // source gone
+        QVERIFY(writeAll(QStringLiteral("Outro.cds"), "y"));
+        QVERIFY(!renameFile(QStringLiteral("outro.cds"), QStringLiteral("OLDVALI.CDS")));   // target exists
+        QCOMPARE(readAll(QStringLiteral("OldVali.cds")), QByteArray("x"));
+        QVERIFY(renameFile(QStringLiteral("outro.cds"), QStringLiteral("OUTRO.CDS")));   // only the case changes
+        QVERIFY(m_dir->entries().contains(QStringLiteral("OUTRO.CDS")));
+
+        QVERIFY(deleteFile(QStringLiteral("oldvali.CDS")));
+        QVERIFY(!fileExists(QStringLiteral("OldVali.cds")));
+        QVERIFY(!deleteFile(QStringLiteral("OldVali.cds")));
+        QVERIFY(!deleteFile(QStringLiteral("pasta")));
+        QCOMPARE(m_dir->entries(), (QStringList{QStringLiteral("OUTRO.CDS"), QStringLiteral("pasta")}));
+    }
+
+    void closedTableCanBeReopened()
+    {
+        writePrizeFile(3);
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Premio"));
+        t.open();
+        t.last();
+        t.deleteRecord();
+        t.close();
+        QSignalSpy scroll(&t, &DataSet::afterScroll);
+        t.open();
+        QCOMPARE(scroll.count(), 1);
+        QCOMPARE(t.recordCount(), 2);
+        QCOMPARE(t.recNo(), 1);
+        QVERIFY(!t.modified());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTable)
+#include "tst_table.moc"
