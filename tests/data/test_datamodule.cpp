@@ -1,0 +1,214 @@
+#include "support/fixture.h"
+
+#include "data/UnitDM.h"
+#include "platform/database.h"
+#include "platform/files.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+// Writes a movement file of the given fields and rows (all integers).
+void writeMovement(const QStringList &fields, const QList<QList<int>> &rows)
+{
+    Table t;
+    t.setFileName(QStringLiteral("Validadas.cds"));
+    for (const QString &f : fields)
+        t.addFieldDef(f, f == QLatin1String("CodAut") ? FieldType::String : FieldType::Integer, f == QLatin1String("CodAut") ? 5 : 0);
+    t.createDataSet();
+    for (const QList<int> &r : rows) {
+        t.append();
+        for (int i = 0; i < r.size(); ++i)
+            t.fields(i).setValue(r[i]);
+        t.post();
+    }
+    t.close();
+}
+
+QByteArray fileBytes(const QString &name)
+{
+    QFile f(resolveFile(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestDataModule : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartInEmptyFolder();
+    void emptyMovementIsRecreated();
+    void oldMovementIsCarriedOver();
+    void oldDatabaseTableIsUpgraded();
+    void secondStartChangesNothing();
+    void missingDrawStateIsRecreated();
+    void wrongKeyStopsStartUp();
+    void damagedEventFileIsReportedAndStartGoesOn();
+    void fileNamesMatchWithoutCase();
+};
+
+void TestDataModule::firstStartInEmptyFolder()
+{
+    ScratchFolder folder;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    for (const char *f : {"dados.cds", "premios.cds", "Sorteio.cds", "Validadas.cds", "RodaSorte.cds", "RegShow.db"})
+        QVERIFY2(QFile::exists(folder.file(QString::fromLatin1(f))), f);
+
+    QCOMPARE(dm.TableDados->recordCount(), 1);
+    QCOMPARE(dm.TableDados->fieldByName(QStringLiteral("Data")).asDate(), QDate::currentDate());
+    QCOMPARE(dm.TableDados->fieldByName(QStringLiteral("Chances")).asString(), QStringLiteral("Única"));
+    for (DataSet *t : std::initializer_list<DataSet *>{dm.TableDados, dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod, dm.QueryVal, dm.QueryReg})
+        QVERIFY2(t->active(), qPrintable(t->objectName()));
+    for (DataSet *t : std::initializer_list<DataSet *>{dm.TableGanha, dm.TableOrd, dm.TableApr, dm.TableImp, dm.TableOldVal})
+        QVERIFY2(!t->active(), qPrintable(t->objectName()));
+    QCOMPARE(dm.QueryVal->recordCount(), 0);
+    QCOMPARE(dm.QueryReg->recordCount(), 0);
+    QCOMPARE(dm.TableVal->fieldCount(), 6);
+    QCOMPARE(dm.TableRod->fieldCount(), 12);
+
+    // The database is encrypted: no plain SQLite header.
+    QVERIFY(!fileBytes(QStringLiteral("RegShow.db")).startsWith("SQLite format 3"));
+}
+
+void TestDataModule::emptyMovementIsRecreated()
+{
+    ScratchFolder folder;
+    // An empty movement of the old shape: dropped and made anew in the current one.
+    writeMovement({QStringLiteral("Numero"), QStringLiteral("Digito"), QStringLiteral("Lote"), QStringLiteral("Lan")}, {});
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(dm.TableVal->recordCount(), 0);
+    const QStringList expected = {QStringLiteral("Numero"), QStringLiteral("Digito"), QStringLiteral("Lote"),
+                                  QStringLiteral("Lan"), QStringLiteral("CodAut"), QStringLiteral("Regional")};
+    QStringList got;
+    for (const FieldDef &d : dm.TableVal->fieldDefs())
+        got << d.name;
+    QCOMPARE(got, expected);
+    QVERIFY(!QFile::exists(folder.file(QStringLiteral("OldVali.cds"))));
+}
+
+void TestDataModule::oldMovementIsCarriedOver()
+{
+    ScratchFolder folder;
+    writeMovement({QStringLiteral("Numero"), QStringLiteral("Digito"), QStringLiteral("Lote"), QStringLiteral("Lan")},
+                  {{120, 3, 2, 1}, {7, 5, 1, 2}, {99999, 0, 1, 1}});
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(dm.TableVal->recordCount(), 3);
+        dm.TableVal->first();
+        // Index order: Lote, Lan, Numero.
+        QCOMPARE(dm.TableVal->fieldByName(QStringLiteral("Numero")).asInteger(), 99999);
+        QVERIFY(dm.TableVal->fieldByName(QStringLiteral("CodAut")).isNull());
+        QVERIFY(dm.TableVal->fieldByName(QStringLiteral("Regional")).isNull());
+        dm.TableVal->last();
+        QCOMPARE(dm.TableVal->fieldByName(QStringLiteral("Numero")).asInteger(), 120);
+        QCOMPARE(dm.TableVal->fieldByName(QStringLiteral("Digito")).asInteger(), 3);
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("OldVali.cds"))));
+    }
+    // The carried records are on disk even before the next close.
+    Table check;
+    check.setFileName(QStringLiteral("Validadas.cds"));
+    check.open();
+    QCOMPARE(check.recordCount(), 3);
+    QVERIFY(check.findField(QStringLiteral("CodAut")).isValid());
+}
+
+void TestDataModule::oldDatabaseTableIsUpgraded()
+{
+    ScratchFolder folder;
+    {
+        Connection c;
+        c.open(folder.file(QStringLiteral("RegShow.db")), QByteArrayLiteral("mirtaz"));
+        c.exec(QStringLiteral("CREATE TABLE VALIDADAS (NUMERO INTEGER, DIGITO INTEGER, LOTE INTEGER, LAN INTEGER, PRIMARY KEY(NUMERO));"));
+        c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO, DIGITO, LOTE, LAN) VALUES (?, ?, ?, ?);"), {15, 4, 1, 1});
+    }
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QVERIFY(dm.QueryVal->active());
+    QCOMPARE(dm.QueryVal->recordCount(), 1);
+    QCOMPARE(dm.QueryVal->fieldByName(QStringLiteral("CodAut")).asString(), QString());
+    QCOMPARE(dm.QueryVal->fieldByName(QStringLiteral("Regional")).asInteger(), 0);
+    QVERIFY(!dm.QueryVal->fieldByName(QStringLiteral("Regional")).isNull());
+    QVERIFY(dm.QueryReg->active());
+}
+
+void TestDataModule::secondStartChangesNothing()
+{
+    ScratchFolder folder;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        dm.TableVal->append();
+        dm.TableVal->fieldByName(QStringLiteral("Numero")).setAsInteger(10);
+        dm.TableVal->fieldByName(QStringLiteral("Lote")).setAsInteger(1);
+        dm.TableVal->fieldByName(QStringLiteral("Lan")).setAsInteger(1);
+        dm.TableVal->post();
+    }
+    QMap<QString, QByteArray> before;
+    for (const char *f : {"dados.cds", "premios.cds", "Sorteio.cds", "Validadas.cds", "RodaSorte.cds"})
+        before[QString::fromLatin1(f)] = fileBytes(QString::fromLatin1(f));
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(dm.TableVal->recordCount(), 1);
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(fileBytes(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+void TestDataModule::missingDrawStateIsRecreated()
+{
+    ScratchFolder folder;
+    { TDM dm(QByteArrayLiteral("mirtaz")); }
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("Sorteio.cds"))));
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(dm.TableSort->fieldCount(), 156);
+    QStringList names;
+    for (const FieldDef &d : dm.TableSort->fieldDefs())
+        names << d.name;
+    QCOMPARE(names.mid(0, 8), (QStringList{QStringLiteral("Premio"), QStringLiteral("NomePremio"), QStringLiteral("Dezenas"),
+                                           QStringLiteral("Situacao"), QStringLiteral("Ganhadores"), QStringLiteral("Pedras"),
+                                           QStringLiteral("D1"), QStringLiteral("H1")}));
+    QCOMPARE(names.mid(154), (QStringList{QStringLiteral("D75"), QStringLiteral("H75")}));
+}
+
+void TestDataModule::wrongKeyStopsStartUp()
+{
+    ScratchFolder folder;
+    { TDM dm(QByteArrayLiteral("mirtaz")); }
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, TDM(QByteArrayLiteral("outra")));
+}
+
+void TestDataModule::damagedEventFileIsReportedAndStartGoesOn()
+{
+    ScratchFolder folder;
+    {
+        QFile f(folder.file(QStringLiteral("dados.cds")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"format\": \"quelvoshow-dataset\", \"fields\": [");   // cut short
+    }
+    auto box = answerNextBox(QStringLiteral("OK"));
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QVERIFY(box->seen);
+    QCOMPARE(box->title, QStringLiteral(" QuelvoShow "));
+    QVERIFY(box->text.contains(QStringLiteral("dados.cds")));
+    QVERIFY(!dm.TableDados->active());
+    // The damaged file is left as it was for the operator to look at.
+    QVERIFY(QFile::exists(folder.file(QStringLiteral("dados.cds"))));
+}
+
+void TestDataModule::fileNamesMatchWithoutCase()
+{
+    ScratchFolder folder;
+    writeMovement({QStringLiteral("Numero"), QStringLiteral("Digito"), QStringLiteral("Lote"), QStringLiteral("Lan"),
+                   QStringLiteral("CodAut"), QStringLiteral("Regional")},
+                  {{5, 1, 1, 1, 0, 0}});
+    QVERIFY(QFile::rename(folder.file(QStringLiteral("Validadas.cds")), folder.file(QStringLiteral("VALIDADAS.CDS"))));
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(dm.TableVal->recordCount(), 1);
+    // The file was used under its own spelling: no second movement file appeared.
+    int movementFiles = 0;
+    for (const QString &name : QDir(folder.path()).entryList(QDir::Files))
+        movementFiles += name.compare(QStringLiteral("Validadas.cds"), Qt::CaseInsensitive) == 0;
+    QCOMPARE(movementFiles, 1);
+}
+
+QTEST_MAIN(TestDataModule)
+#include "test_datamodule.moc"
