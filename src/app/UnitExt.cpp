@@ -1,15 +1,707 @@
 #include "UnitExt.h"
 #include "ui_UnitExt.h"
 
+#include "data/EraseAll.h"
+#include "data/UnitDM.h"
+#include "platform/datasource.h"
+#include "platform/errors.h"
+#include "platform/msgbox.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QCompleter>
+#include <QValidator>
+
+#include <climits>
+
 TFormExt *FormExt = nullptr;
+
+// The window's pictures live in a static library: register them explicitly.
+static void initExtResources()
+{
+    Q_INIT_RESOURCE(UnitExt);
+}
+
+namespace {
+
+const QColor kMoneyGreen(192, 220, 192);
+const QColor kSilver(192, 192, 192);
+const QColor kShadowGrey(160, 160, 160);
+const QColor kCream(255, 251, 240);
+const QColor kRed(255, 0, 0);
+
+const QString kConfirmWords = QStringLiteral("ZERA TUDO");
+
+// Every letter typed into the confirmation field becomes upper case.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        const QString upper = input.toUpper();
+        if (upper != input) {
+            pos += int(upper.size() - input.size());
+            input = upper;
+        }
+        return Acceptable;
+    }
+};
+
+QFont tahoma(int pixels, bool bold = false)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+void fillWith(QWidget *w, const QColor &c, QPalette::ColorRole role = QPalette::Window)
+{
+    QPalette p = w->palette();
+    p.setColor(role, c);
+    w->setPalette(p);
+    if (role == QPalette::Window)
+        w->setAutoFillBackground(true);
+}
+
+bool inside(const QWidget *w, const QWidget *container)
+{
+    return w && container && (w == container || container->isAncestorOf(w));
+}
+
+// Runs a handler body; an error it does not handle gets the standard error box.
+template <typename F>
+void guarded(F &&f)
+{
+    runGuarded(std::forward<F>(f));
+}
+
+} // namespace
+
+const QStringList &TFormExt::chanceModes()
+{
+    static const QStringList modes{QStringLiteral("Única"), QStringLiteral("Dupla chance"),
+                                   QStringLiteral("Tripla chance")};
+    return modes;
+}
+
+bool TFormExt::isPrizeSize(int dezenas)
+{
+    return dezenas == 5 || dezenas == 10 || dezenas == 15;
+}
 
 TFormExt::TFormExt(QWidget *parent)
     : QDialog(parent), ui(new Ui::TFormExt)
 {
+    initExtResources();
     ui->setupUi(this);
+    setFixedSize(549, 689);
+    setModal(true);
+
+    // Looks.
+    fillWith(ui->Panel1, kMoneyGreen);
+    for (QLabel *caption : {ui->PanelData, ui->PanelChance, ui->PanelPre, ui->PanelPremio, ui->PanelDes, ui->PanelDez}) {
+        caption->setFont(tahoma(32));
+        QPalette p = caption->palette();
+        p.setColor(QPalette::Window, kSilver);   // shown through the picture's edges only
+        caption->setPalette(p);
+    }
+    for (QLabel *image : {ui->ImageData, ui->ImageChance, ui->ImagePre, ui->ImagePremio, ui->ImageDes, ui->ImageDez,
+                          ui->ImageNP, ui->ImageGP, ui->ImageEP, ui->ImageHint, ui->ImageZT}) {
+        fillWith(image, kSilver);
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    for (QWidget *field : {static_cast<QWidget *>(ui->EditData), static_cast<QWidget *>(ui->ComboChances),
+                           static_cast<QWidget *>(ui->EditNP), static_cast<QWidget *>(ui->EditNomePremio),
+                           static_cast<QWidget *>(ui->ComboDezenas)})
+        field->setFont(tahoma(32));
+    for (QWidget *command : {static_cast<QWidget *>(ui->PanelNP), static_cast<QWidget *>(ui->PanelGP),
+                             static_cast<QWidget *>(ui->PanelEP), static_cast<QWidget *>(ui->Label1),
+                             static_cast<QWidget *>(ui->Label2)})
+        command->setFont(tahoma(24, command == ui->Label1 || command == ui->Label2));
+    ui->GridPremios->setFont(tahoma(21));
+    ui->PanelHint->setFont(tahoma(21));
+    {
+        QPalette p = ui->EditNP->palette();
+        p.setColor(QPalette::Disabled, QPalette::Base, kShadowGrey);
+        p.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+        ui->EditNP->setPalette(p);
+    }
+    fillWith(ui->PanelZera, kCream);
+    ui->Label3->setFont(tahoma(24, true));
+    for (QLabel *l : {ui->Label4, ui->Label5, ui->Label6})
+        l->setFont(tahoma(18));
+    ui->EditZera->setFont(tahoma(24));
+    ui->ButtonZeraConfirma->setFont(tahoma(18));
+    ui->ButtonZeraDesiste->setFont(tahoma(18));
+    ui->EditZera->setValidator(new UpperCaseValidator(ui->EditZera));
+    ui->EditZera->setAccessibleName(ui->Label6->text());
+
+    // The chance modes are told apart by letter case too: a text typed in
+    // other letters must not be turned into one of the items on leaving.
+    if (QCompleter *c = ui->ComboChances->completer())
+        c->setCaseSensitivity(Qt::CaseSensitive);
+    // Tab leaves the date picker (the arrows move between day, month and year).
+    ui->EditData->installEventFilter(this);
+
+    // Each edit is announced by its caption.
+    ui->PanelData->setBuddy(ui->EditData);
+    ui->PanelChance->setBuddy(ui->ComboChances);
+    ui->PanelPremio->setBuddy(ui->EditNP);
+    ui->PanelDes->setBuddy(ui->EditNomePremio);
+    ui->PanelDez->setBuddy(ui->ComboDezenas);
+    ui->Label6->setBuddy(ui->EditZera);
+    ui->EditData->setAccessibleName(ui->PanelData->text());
+    ui->ComboChances->setAccessibleName(ui->PanelChance->text());
+    ui->EditNP->setAccessibleName(ui->PanelPremio->text());
+    ui->EditNomePremio->setAccessibleName(ui->PanelDes->text());
+    ui->ComboDezenas->setAccessibleName(ui->PanelDez->text());
+
+    // The prize grid over the data module's prize table.
+    if (DM) {
+        m_gridLink = new GridLink(ui->GridPremios, DM->TablePre, this);
+        m_gridLink->model()->setColumns({QStringLiteral("Premio"), QStringLiteral("NomePremio"), QStringLiteral("Dezenas")},
+                                        {QStringLiteral("Prêmio"), QStringLiteral("Descrição"), QStringLiteral("Dezenas")});
+        m_gridLink->model()->setColumnAlignment(0, Qt::AlignCenter);
+        m_gridLink->model()->setColumnAlignment(2, Qt::AlignCenter);
+        connect(m_gridLink, &GridLink::failed, this, [](const QString &message) { showErrorBox(message); });
+        connect(DM, &TDM::TablePreAfterScroll, this, &TFormExt::TablePreAfterScroll);
+    }
+    QHeaderView *h = ui->GridPremios->horizontalHeader();
+    h->setFont(tahoma(21));
+    h->setSectionResizeMode(QHeaderView::Fixed);
+    h->setStretchLastSection(false);
+    ui->GridPremios->verticalHeader()->setVisible(false);
+    ui->GridPremios->verticalHeader()->setDefaultSectionSize(30);
+    if (ui->GridPremios->model() && ui->GridPremios->model()->columnCount() == 3) {
+        ui->GridPremios->setColumnWidth(0, 100);
+        ui->GridPremios->setColumnWidth(2, 110);
+        h->setSectionResizeMode(1, QHeaderView::Stretch);
+    }
+
+    // Handlers.
+    connect(ui->EditZera, &QLineEdit::textChanged, this, &TFormExt::EditZeraChange);
+    connect(ui->ButtonZeraConfirma, &QPushButton::clicked, this, &TFormExt::ButtonZeraConfirmaClick);
+    connect(ui->ButtonZeraDesiste, &QPushButton::clicked, this, &TFormExt::ButtonZeraDesisteClick);
+    connect(qApp, &QApplication::focusChanged, this, &TFormExt::focusChanged);
+    for (QWidget *clickable : {static_cast<QWidget *>(ui->PanelNP), static_cast<QWidget *>(ui->PanelGP),
+                               static_cast<QWidget *>(ui->PanelEP), static_cast<QWidget *>(ui->PanelZT),
+                               static_cast<QWidget *>(ui->Label1), static_cast<QWidget *>(ui->Label2),
+                               static_cast<QWidget *>(ui->Label3), static_cast<QWidget *>(ui->Label4),
+                               static_cast<QWidget *>(ui->Label5), static_cast<QWidget *>(ui->Label6)})
+        clickable->installEventFilter(this);
+
+    FormCreate();
+    EditZeraChange();
 }
 
 TFormExt::~TFormExt()
 {
+    disconnect(qApp, &QApplication::focusChanged, this, &TFormExt::focusChanged);
     delete ui;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and activation
+
+void TFormExt::FormCreate()
+{
+    ui->ComboDezenas->clear();
+    ui->ComboDezenas->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15")});
+    ui->ComboDezenas->setCurrentIndex(-1);
+    ui->ComboChances->clear();
+    ui->ComboChances->addItems(chanceModes());
+    ui->ComboChances->setCurrentIndex(-1);
+
+    // Each picture lies behind its panel, over the panel's bounds.
+    const std::pair<QLabel *, QWidget *> pictures[] = {
+        {ui->ImageData, ui->PanelData}, {ui->ImageChance, ui->PanelChance}, {ui->ImagePre, ui->PanelPre},
+        {ui->ImagePremio, ui->PanelPremio}, {ui->ImageDes, ui->PanelDes}, {ui->ImageDez, ui->PanelDez},
+        {ui->ImageNP, ui->PanelNP}, {ui->ImageGP, ui->PanelGP}, {ui->ImageEP, ui->PanelEP},
+        {ui->ImageHint, ui->PanelHint}, {ui->ImageZT, ui->PanelZT},
+    };
+    for (const auto &[image, panel] : pictures) {
+        image->setGeometry(panel->geometry());
+        image->stackUnder(panel);
+    }
+}
+
+void TFormExt::showEventRecord()
+{
+    Table *t = DM->TableDados;
+    const QDate date = t->fieldByName(QStringLiteral("Data")).asDate();
+    if (date.isValid())
+        ui->EditData->setDate(date);
+    setComboText(ui->ComboChances, t->fieldByName(QStringLiteral("Chances")).asString());
+}
+
+void TFormExt::FormActivate()
+{
+    guarded([this] { showEventRecord(); });
+}
+
+void TFormExt::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        m_activateOnReturn = false;
+        FormActivate();
+    }
+}
+
+void TFormExt::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isVisible())
+        return;
+    if (!isActiveWindow()) {
+        // Only a window of ours other than a message box makes the next
+        // return an activation.
+        QWidget *now = QApplication::activeWindow();
+        m_activateOnReturn = now && now != this && !qobject_cast<QMessageBox *>(now);
+    } else if (m_activateOnReturn) {
+        m_activateOnReturn = false;
+        FormActivate();
+    }
+}
+
+void TFormExt::done(int result)
+{
+    // Closing the window leaves the focused field too: a date or chance mode
+    // just typed is stored, not lost.
+    QWidget *f = focusWidget();
+    if (inside(f, ui->EditData))
+        EditDataExit();
+    else if (inside(f, ui->ComboChances))
+        ComboChancesExit();
+    QDialog::done(result);
+}
+
+// ---------------------------------------------------------------------------
+// Event record
+
+void TFormExt::EditDataExit()
+{
+    guarded([this] {
+        Table *t = DM->TableDados;
+        t->edit();
+        try {
+            t->fieldByName(QStringLiteral("Data")).setAsDate(ui->EditData->date());
+            t->post();
+        } catch (...) {
+            if (t->state() == DataSet::Edit || t->state() == DataSet::Insert)
+                t->cancel();
+            throw;
+        }
+    });
+}
+
+void TFormExt::ComboChancesExit()
+{
+    guarded([this] {
+        const QString mode = ui->ComboChances->currentText().trimmed();
+        if (!chanceModes().contains(mode)) {
+            MessageBox(QStringLiteral("O número de chances deve ser igual a Única,Dupla ou Tripla chance. "),
+                       QStringLiteral("Número de chances"), MB_OK_INFO);
+            return;
+        }
+        Table *t = DM->TableDados;
+        t->edit();
+        try {
+            t->fieldByName(QStringLiteral("Chances")).setAsString(mode);
+            t->post();
+        } catch (...) {
+            if (t->state() == DataSet::Edit || t->state() == DataSet::Insert)
+                t->cancel();
+            throw;
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Prizes
+
+void TFormExt::setComboText(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text, Qt::MatchExactly);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    combo->setEditText(text);
+}
+
+void TFormExt::fillPrizeFields(bool evenAtEnd)
+{
+    if (!DM)
+        return;
+    Table *t = DM->TablePre;
+    if (!t->active() || (!evenAtEnd && t->eof()) || t->isEmpty())
+        return;
+    // Each field on its own: a value that cannot be read never stops the others.
+    try {
+        ui->EditNP->setText(t->fieldByName(QStringLiteral("Premio")).asString());
+    } catch (const AppError &) {
+    }
+    try {
+        ui->EditNomePremio->setText(t->fieldByName(QStringLiteral("NomePremio")).asString());
+    } catch (const AppError &) {
+    }
+    try {
+        const Field dezenas = t->fieldByName(QStringLiteral("Dezenas"));
+        if (!dezenas.isNull())
+            setComboText(ui->ComboDezenas, QString::number(dezenas.asInteger()));
+    } catch (const AppError &) {
+    }
+}
+
+void TFormExt::clearPrizeFields()
+{
+    ui->EditNP->clear();
+    ui->EditNomePremio->clear();
+    ui->ComboDezenas->setCurrentIndex(-1);
+    ui->ComboDezenas->setEditText(QString());
+}
+
+void TFormExt::TablePreAfterScroll()
+{
+    // At the end of the table (empty, or moved to or past the last record)
+    // the fields are left as they are.
+    if (!DM || DM->TablePre->eof())
+        return;
+    fillPrizeFields(false);
+}
+
+bool TFormExt::shownPrizeIsCurrent() const
+{
+    Table *t = DM->TablePre;
+    int shown = 0;
+    if (!TryStrToInt(ui->EditNP->text(), shown))
+        return false;
+    const Field premio = t->fieldByName(QStringLiteral("Premio"));
+    int current = 0;
+    return !premio.isNull() && TryStrToInt(premio.asString(), current) && current == shown;
+}
+
+void TFormExt::PanelNPClick()
+{
+    guarded([this] {
+        Table *t = DM->TablePre;
+        t->last();
+        int highest = 0;
+        if (!t->isEmpty()) {
+            try {
+                highest = t->fieldByName(QStringLiteral("Premio")).asInteger();
+            } catch (const EConvertError &) {
+                highest = 0;
+            }
+        }
+        if (highest == INT_MAX)
+            throw EConvertError(QStringLiteral("O último prêmio da tabela tem o maior número possível (%1); "
+                                               "não há número para um novo prêmio.")
+                                    .arg(highest));
+        t->insert();
+        try {
+            t->fieldByName(QStringLiteral("Premio")).setAsInteger(highest + 1);
+            t->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Descreva o prêmio"));
+            t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
+            t->post();
+        } catch (...) {
+            if (t->state() == DataSet::Insert)
+                t->cancel();
+            throw;
+        }
+        fillPrizeFields(true);
+        ui->EditNomePremio->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TFormExt::PanelGPClick()
+{
+    guarded([this] {
+        setHint(QString());
+        Table *t = DM->TablePre;
+
+        int number = 0;
+        if (!TryStrToInt(ui->EditNP->text(), number))
+            number = 0;
+        // No prize number shown, or nothing in the table to save into (the
+        // fields still show a prize that was deleted): nothing to save.
+        if (number == 0 || t->isEmpty()) {
+            MessageBox(QStringLiteral("Primeiro clique em Novo Prêmio para criar o número do prêmio. "),
+                       QStringLiteral("Sem prêmio a salvar"), MB_OK_INFO);
+            return;
+        }
+        // The fields show another prize than the one marked in the grid
+        // (the cursor was moved to the end elsewhere): saving would overwrite
+        // the marked prize with this one's name.
+        if (!shownPrizeIsCurrent()) {
+            MessageBox(QStringLiteral("O prêmio mostrado (%1) não é o prêmio marcado na tabela dos prêmios. "
+                                      "Clique no prêmio na tabela e edite-o de novo.")
+                           .arg(number),
+                       QStringLiteral("Sem prêmio a salvar"), MB_OK_INFO);
+            return;
+        }
+
+        int dezenas = 0;
+        if (!TryStrToInt(ui->ComboDezenas->currentText(), dezenas) || !isPrizeSize(dezenas)) {
+            MessageBox(QStringLiteral("O número de dezenas de um prêmios deve ser 5, 10 ou 15. "),
+                       QStringLiteral("Número de dezenas inválido"), MB_OK_INFO);
+            return;
+        }
+
+        const QString name = ui->EditNomePremio->text().trimmed();
+        if (name.isEmpty()) {
+            MessageBox(QStringLiteral("A descrição do prêmio está em branco"),
+                       QStringLiteral("Descrição do prêmio inválida"), MB_OK_INFO);
+            return;
+        }
+
+        t->edit();
+        try {
+            t->fieldByName(QStringLiteral("NomePremio")).setAsString(name.left(60));
+            t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
+            t->post();
+        } catch (...) {
+            if (t->state() == DataSet::Edit || t->state() == DataSet::Insert)
+                t->cancel();
+            throw;
+        }
+        setHint(QStringLiteral("Prêmio salvo"));
+    });
+}
+
+void TFormExt::PanelEPClick()
+{
+    guarded([this] {
+        Table *t = DM->TablePre;
+        // A prize number shown that is not the marked prize: the question
+        // must name the prize that would go, so the fields show it first.
+        if (t->active() && !t->isEmpty() && !ui->EditNP->text().trimmed().isEmpty() && !shownPrizeIsCurrent())
+            fillPrizeFields(true);
+
+        const QString question = QStringLiteral("Exclui mesmo o ") + ui->EditNP->text().trimmed()
+                                 + QStringLiteral("o. prêmio? ") + ui->EditNomePremio->text().trimmed();
+        if (MessageBox(question, QStringLiteral("Exclusão de prêmio."), MB_YESNO_DEFNO) != ID_YES)
+            return;
+        t->deleteRecord();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Hints
+
+void TFormExt::setHint(const QString &text)
+{
+    ui->PanelHint->setText(text);
+}
+
+void TFormExt::EditDataEnter() { setHint(QStringLiteral("Entre com a data do sorteio")); }
+void TFormExt::ComboChancesEnter() { setHint(QStringLiteral("Entre com o número de chances: Única,Dupla ou Tripla Chance")); }
+void TFormExt::EditNomePremioEnter() { setHint(QStringLiteral("Entre com a descrição(nome) do prêmio")); }
+void TFormExt::ComboDezenasEnter() { setHint(QStringLiteral("Número de dezenas na cartela: 5, 10 ou 15.")); }
+void TFormExt::PanelNPEnter() { setHint(QStringLiteral("Inserir um novo prêmio para sorteio")); }
+void TFormExt::PanelGPEnter() { setHint(QStringLiteral("Salvar os dados editados do prêmio")); }
+void TFormExt::PanelEPEnter() { setHint(QStringLiteral("Excluir o prêmio marcado na tabela dos prêmios")); }
+void TFormExt::GridPremiosEnter() { setHint(QString()); }
+void TFormExt::PanelLEEnter() { setHint(QString()); }
+void TFormExt::Panel1Exit() { setHint(QString()); }
+
+QWidget *TFormExt::hintControlOf(QWidget *w) const
+{
+    for (QWidget *c : {static_cast<QWidget *>(ui->EditData), static_cast<QWidget *>(ui->ComboChances),
+                       static_cast<QWidget *>(ui->EditNomePremio), static_cast<QWidget *>(ui->ComboDezenas),
+                       static_cast<QWidget *>(ui->PanelNP), static_cast<QWidget *>(ui->PanelGP),
+                       static_cast<QWidget *>(ui->PanelEP), static_cast<QWidget *>(ui->GridPremios),
+                       static_cast<QWidget *>(ui->PanelZera)}) {
+        if (inside(w, c))
+            return c;
+    }
+    return w;
+}
+
+void TFormExt::enterControl(QWidget *control)
+{
+    if (control == ui->EditData)
+        EditDataEnter();
+    else if (control == ui->ComboChances)
+        ComboChancesEnter();
+    else if (control == ui->EditNomePremio)
+        EditNomePremioEnter();
+    else if (control == ui->ComboDezenas)
+        ComboDezenasEnter();
+    else if (control == ui->PanelNP)
+        PanelNPEnter();
+    else if (control == ui->PanelGP)
+        PanelGPEnter();
+    else if (control == ui->PanelEP)
+        PanelEPEnter();
+    else if (control == ui->GridPremios)
+        GridPremiosEnter();
+    else if (control == ui->PanelZera)
+        PanelLEEnter();
+}
+
+void TFormExt::focusChanged(QWidget *old, QWidget *now)
+{
+    // Focus that goes to a message box, a drop-down or another window, and
+    // comes back from one, is no move between the window's controls.
+    if (!now || now->window() != this)
+        return;
+    if (old && old->window() == this) {
+        if (inside(old, ui->EditData) && !inside(now, ui->EditData))
+            EditDataExit();
+        if (inside(old, ui->ComboChances) && !inside(now, ui->ComboChances))
+            ComboChancesExit();
+        if (inside(old, ui->Panel1) && !inside(now, ui->Panel1))
+            Panel1Exit();
+    }
+    // Entering: only when the focused control really changes (not when the
+    // window gets the focus back after a message box or another window).
+    QWidget *control = hintControlOf(QApplication::focusWidget() ? QApplication::focusWidget() : now);
+    if (control->window() != this || control == m_lastFocusControl)
+        return;
+    m_lastFocusControl = control;
+    enterControl(control);
+}
+
+// ---------------------------------------------------------------------------
+// Command panels: clicked with the mouse, or with Space/Enter when focused.
+
+void TFormExt::commandPanelClicked(QObject *panel)
+{
+    if (panel == ui->PanelNP)
+        PanelNPClick();
+    else if (panel == ui->PanelGP)
+        PanelGPClick();
+    else if (panel == ui->PanelEP)
+        PanelEPClick();
+    else
+        PanelZTClick();   // the erase panel, its labels and the texts of the confirmation panel
+}
+
+bool TFormExt::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w)
+        return QDialog::eventFilter(watched, event);
+    if (w == ui->EditData) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *ke = static_cast<QKeyEvent *>(event);
+            const bool back = ke->key() == Qt::Key_Backtab
+                              || (ke->key() == Qt::Key_Tab && (ke->modifiers() & Qt::ShiftModifier));
+            if ((ke->key() == Qt::Key_Tab || back) && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                focusNextPrevChild(!back);
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            if (w->focusPolicy() & Qt::ClickFocus)
+                w->setFocus(Qt::MouseFocusReason);
+            else if (w->parentWidget() == ui->PanelZT)
+                ui->PanelZT->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::LeftButton) {
+            if (w->rect().contains(me->position().toPoint()))
+                commandPanelClicked(watched);
+            return true;
+        }
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((w->focusPolicy() & Qt::TabFocus)
+            && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            commandPanelClicked(watched);
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // Show which command panel has the keyboard focus.
+        if (auto *frame = qobject_cast<QFrame *>(w)) {
+            const bool in = event->type() == QEvent::FocusIn;
+            frame->setFrameShadow(in ? QFrame::Sunken : QFrame::Raised);
+            frame->setLineWidth(in ? 2 : 1);
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Erase-all
+
+void TFormExt::PanelZTClick()
+{
+    guarded([this] {
+        setHint(QString());
+        if (MessageBox(QStringLiteral("Zerar os dados significa apagar todos os arquivos. Confirma?"),
+                       QStringLiteral("Zerar todos os dados do sistema."), MB_YESNO_DEFNO)
+            != ID_YES)
+            return;
+        ui->EditZera->clear();
+        ui->PanelZera->show();
+        ui->PanelZera->raise();
+    });
+}
+
+void TFormExt::EditZeraChange()
+{
+    QPalette p = ui->EditZera->palette();
+    const QColor normal = QApplication::palette(ui->EditZera).color(QPalette::Active, QPalette::Base);
+    const QColor c = ui->EditZera->text() == kConfirmWords ? kRed : normal;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        p.setColor(g, QPalette::Base, c);
+    ui->EditZera->setPalette(p);
+}
+
+void TFormExt::ButtonZeraDesisteClick()
+{
+    guarded([this] {
+        if (inside(QApplication::focusWidget(), ui->PanelZera))
+            ui->GridPremios->setFocus(Qt::OtherFocusReason);
+        ui->PanelZera->hide();
+    });
+}
+
+void TFormExt::ButtonZeraConfirmaClick()
+{
+    guarded([this] {
+        if (ui->EditZera->text() != kConfirmWords) {
+            MessageBox(QStringLiteral("Tem que digitar ZERA TUDO para confirmar. "), QStringLiteral("Texto inválido"),
+                       MB_OK_INFO);
+            return;
+        }
+        if (inside(QApplication::focusWidget(), ui->PanelZera))
+            ui->GridPremios->setFocus(Qt::OtherFocusReason);
+        ui->PanelZera->hide();
+
+        EraseAllOutcome outcome;
+        try {
+            outcome = EraseAllShowData(*DM);
+        } catch (...) {
+            // The files are gone whatever failed: the fields must not show them.
+            clearPrizeFields();
+            throw;
+        }
+
+        clearPrizeFields();
+        showEventRecord();
+        if (!outcome.databaseCleared())
+            showErrorBox(eraseAllDatabaseFailureText(outcome.databaseError));
+    });
 }

@@ -1,0 +1,133 @@
+#pragma once
+// Helpers for the event window's tests: answering every message box in turn,
+// seeding data files and the database.
+#include "data/UnitDM.h"
+#include "platform/table.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QString defaultButton;
+};
+
+// Answers every modal message box shown while it lives, in turn with the
+// given button texts; boxes beyond the list get their escape button. Each
+// box is recorded.
+class BoxWatcher : public QObject {
+public:
+    explicit BoxWatcher(QStringList answers = {}) : m_answers(std::move(answers))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &BoxWatcher::poll);
+        m_timer.start(5);
+    }
+    QList<SeenBox> seen;
+    const SeenBox &only() const { return seen.constFirst(); }
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == m_last)
+            return;
+        m_last = box;
+        seen.append({box->windowTitle(), box->text(), box->defaultButton() ? box->defaultButton()->text() : QString()});
+        const QString want = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+        QAbstractButton *target = nullptr;
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == want)
+                target = b;
+        if (!target)
+            target = box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
+        if (target)
+            target->click();
+    }
+    QStringList m_answers;
+    QPointer<QMessageBox> m_last;
+    QTimer m_timer;
+};
+
+struct PrizeRow {
+    int premio;
+    QString nome;
+    int dezenas;
+};
+
+// Writes "premios.cds" with these prizes into a folder (before the data module opens it).
+inline void writePrizeFile(const QString &folder, const QList<PrizeRow> &prizes)
+{
+    Table t;
+    t.setFileName(folder + QStringLiteral("/premios.cds"));
+    TDM::definePremios(&t);
+    t.createDataSet();
+    for (const PrizeRow &p : prizes) {
+        t.append();
+        t.fieldByName(QStringLiteral("Premio")).setAsInteger(p.premio);
+        t.fieldByName(QStringLiteral("NomePremio")).setAsString(p.nome);
+        t.fieldByName(QStringLiteral("Dezenas")).setAsInteger(p.dezenas);
+        t.post();
+    }
+    t.close();
+}
+
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+inline int countRows(const QString &table)
+{
+    return DM->DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM ") + table).rows.at(0).at(0).toInt();
+}
+
+inline void addValidated(int numero, int lote, int lan, int regional = 0)
+{
+    DM->execSQL(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,CODAUT,REGIONAL) VALUES (?,?,?,?,?,?)"),
+                {numero, 1, lote, lan, QStringLiteral("ABCDE"), regional});
+}
+
+inline void addRegional(int code, const QString &name)
+{
+    DM->execSQL(QStringLiteral("INSERT INTO REGIONAIS (CODREG,REGIONAL) VALUES (?,?)"), {code, name});
+}
+
+// Fills every erasable table with something, so an erase has work to do.
+inline void fillShowData()
+{
+    DM->TableDados->edit();
+    DM->TableDados->fieldByName(QStringLiteral("Data")).setAsDate(QDate(2020, 1, 2));
+    DM->TableDados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Tripla chance"));
+    DM->TableDados->post();
+    for (int i = 1; i <= 3; ++i) {
+        DM->TablePre->append();
+        DM->TablePre->fieldByName(QStringLiteral("Premio")).setAsInteger(i);
+        DM->TablePre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Prêmio %1").arg(i));
+        DM->TablePre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
+        DM->TablePre->post();
+    }
+    DM->TableSort->append();
+    DM->TableSort->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+    DM->TableSort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Encerrado"));
+    DM->TableSort->post();
+    DM->TableVal->append();
+    DM->TableVal->fieldByName(QStringLiteral("Numero")).setAsInteger(123);
+    DM->TableVal->fieldByName(QStringLiteral("Lote")).setAsInteger(1);
+    DM->TableVal->fieldByName(QStringLiteral("Lan")).setAsInteger(1);
+    DM->TableVal->post();
+    DM->TableRod->append();
+    DM->TableRod->fieldByName(QStringLiteral("PremioRod")).setAsInteger(1);
+    DM->TableRod->post();
+    addValidated(10, 1, 1, 7);
+    addValidated(11, 1, 2, 7);
+    addRegional(7, QStringLiteral("Centro"));
+}
