@@ -14,34 +14,83 @@
 #include "UnitVal.h"
 #include "UnitVar.h"
 #include "data/UnitDM.h"
+#include "platform/errors.h"
 #include "platform/instance.h"
 #include "platform/msgbox.h"
 #include "platform/random.h"
 #include "platform/settings.h"
 
 #include <QApplication>
+#include <QFont>
+#include <vector>
+
+namespace {
+
+bool g_inShowLoop = false;   // RunShow's message loop is running
+
+std::function<void(QObject *)> &observer()
+{
+    static std::function<void(QObject *)> fn;
+    return fn;
+}
+
+template <typename T>
+T *created(T *object)
+{
+    if (observer())
+        observer()(object);
+    return object;
+}
+
+} // namespace
+
+void SetShowObjectObserver(std::function<void(QObject *)> fn)
+{
+    observer() = std::move(fn);
+}
+
+void StopShowLoop()
+{
+    if (g_inShowLoop)
+        QCoreApplication::exit(0);
+}
+
+void InitShowApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("QuelvoShow"));
+    // The windows name the type faces of the original installation; these
+    // free look-alikes (Debian fonts-liberation2, fonts-dejavu-core,
+    // fonts-comic-neue) stand in for them. Tahoma goes to Liberation Sans,
+    // whose widths are close to it (DejaVu Sans runs wider and would cut
+    // captions laid out for Tahoma).
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Consolas"), {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
+    Randomize();
+}
 
 bool CreateShowObjects()
 {
     try {
-        DM = new TDM(loadInstallationSettings().databaseKey);
+        DM = created(new TDM(loadInstallationSettings().databaseKey));
     } catch (const AppError &e) {
         showErrorBox(e.message());
         return false;
     }
-    FormMenu = new TFormMenu;
-    FormExt = new TFormExt;
-    FormSorteio = new TFormSorteio;
-    FormVal = new TFormVal;
-    FormRel = new TFormRel;
-    FormRelSor = new TFormRelSor;
-    FormRelGiro = new TFormRelGiro;
-    FormVar = new TFormVar;
-    FormRelCar = new TFormRelCar;
-    FormRReg = new TFormRReg;
-    FormReg = new TFormReg;
-    FormRelVal = new TFormRelVal;
-    FormGiro = new TFormGiro;
+    FormMenu = created(new TFormMenu);
+    FormExt = created(new TFormExt);
+    FormSorteio = created(new TFormSorteio);
+    FormVal = created(new TFormVal);
+    FormRel = created(new TFormRel);
+    FormRelSor = created(new TFormRelSor);
+    FormRelGiro = created(new TFormRelGiro);
+    FormVar = created(new TFormVar);
+    FormRelCar = created(new TFormRelCar);
+    FormRReg = created(new TFormRReg);
+    FormReg = created(new TFormReg);
+    FormRelVal = created(new TFormRelVal);
+    FormGiro = created(new TFormGiro);
     return true;
 }
 
@@ -63,20 +112,59 @@ void DestroyShowObjects()
     delete DM; DM = nullptr;
 }
 
+void CloseTablesForExit()
+{
+    if (!DM)
+        return;
+    const std::vector<Table *> order = {
+        DM->TableVal, DM->TableDados, DM->TablePre, DM->TableGanha,
+        DM->TableSort, DM->TableRod, DM->TableOrd, DM->TableApr, DM->TableImp, DM->TableOldVal,
+    };
+    std::vector<Table *> closed;
+    for (Table *t : order) {
+        if (!t->active())
+            continue;
+        try {
+            t->close();
+        } catch (...) {
+            // The exit stops here; what was closed so far goes back to work.
+            for (Table *c : closed) {
+                try {
+                    c->open();
+                } catch (const AppError &) {
+                    // The first failure is the one to report.
+                }
+            }
+            throw;
+        }
+        closed.push_back(t);
+    }
+}
+
 int RunShow(int argc, char **argv)
 {
+    // 1. Another instance running: end at once, silently.
     SingleInstance instance(applicationTitle());
     if (!instance.acquire())
         return 0;
 
+    // 2. The application object and its title.
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QuelvoShow"));
-    Randomize();
+    InitShowApplication();
+    // The exit question decides when the program ends, not the last window.
+    app.setQuitOnLastWindowClosed(false);
 
+    // 3. The data module and the windows, in order.
     if (!CreateShowObjects())
         return 1;
+
+    // 4. The message loop, with the main window on screen.
     FormMenu->show();
+    g_inShowLoop = true;
     const int rc = app.exec();
+    g_inShowLoop = false;
+
+    // 5. Every window and the data module go (open tables are written back).
     DestroyShowObjects();
     return rc;
 }

@@ -1,11 +1,40 @@
 #pragma once
 // The program's start-up and end: single-instance check, the data module and
-// the windows in their fixed order, the message loop.
+// the windows in their fixed order, the message loop, and the write-back of
+// the tables at exit.
+#include <functional>
+
+class QObject;
+
+// The whole run: returns the exit code (0 also when another instance runs).
 int RunShow(int argc, char **argv);
 
-// Creates the data module and every window, in order (tests call this on an
-// existing application object). Returns false when the database could not be
-// opened (the message was shown).
+// Application-wide preparation, once the application object exists: names,
+// title, type faces the machine lacks mapped to installed look-alikes, and the
+// random generator's seed.
+void InitShowApplication();
+
+// Creates the data module and every window, each once, in the fixed order
+// (tests call this on an existing application object). Returns false when
+// the database could not be opened (the message was shown); nothing else is
+// created then.
 bool CreateShowObjects();
 // Destroys the windows and the data module (tables still open are written back).
 void DestroyShowObjects();
+
+// Called with each object right after CreateShowObjects has made it (tests
+// follow the creation order with it); empty by default.
+void SetShowObjectObserver(std::function<void(QObject *)> observer);
+
+// Tells RunShow's message loop to stop (the exit's last step). Outside that
+// loop (tests driving the windows themselves) it does nothing. The windows
+// are not asked to close: none of their own closing steps runs.
+void StopShowLoop();
+
+// The exit's write-back: closes the movement, event, prize and winners tables
+// (each written to its file when it changed or its file is missing), then
+// every other table of the data module that is still open. A table that is
+// not open is left alone. When one cannot be written, the tables closed
+// before it are opened again (so the program can go on as it was) and the
+// error is raised.
+void CloseTablesForExit();

@@ -1,8 +1,28 @@
+// UnitCart.h first: its slot table must not meet Qt's keyword macros.
+#include "UnitCart.h"
+
 #include "UnitMenu.h"
 #include "ui_UnitMenu.h"
 
-#include "UnitCart.h"
+#include "ShowApp.h"
+#include "UnitExt.h"
+#include "UnitGiro.h"
+#include "UnitReg.h"
+#include "UnitRel.h"
+#include "UnitRelVal.h"
+#include "UnitSorteio.h"
+#include "UnitVal.h"
+#include "UnitVar.h"
+#include "data/UnitDM.h"
+#include "platform/browser.h"
+#include "platform/msgbox.h"
 #include "platform/settings.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QValidator>
 
 QString wsenhacart;
 int Copia = 1;
@@ -10,18 +30,389 @@ QString wnomecliente;
 
 TFormMenu *FormMenu = nullptr;
 
+// The pictures of the window live in the library's resources, which a static
+// library must register itself.
+static void initMenuResources()
+{
+    Q_INIT_RESOURCE(UnitMenu);
+}
+
+QString TutorialPageAddress()
+{
+    return QStringLiteral("https://quelvoshow.example/tutorial");
+}
+
+QString CorelTutorialPageAddress()
+{
+    return QStringLiteral("https://quelvoshow.example/tutorial-corel");
+}
+
+QString CardDesignPageAddress()
+{
+    return QStringLiteral("https://quelvoshow.example/cartelas-personalizadas");
+}
+
+namespace {
+
+// Blanks and control characters come off both ends.
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+// Turns letters to upper case as they are typed or pasted, one character for
+// one, so the text keeps its length and the cursor its place.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        for (QChar &c : input)
+            c = c.toUpper();
+        return Acceptable;
+    }
+};
+
+QFont pixelFont(const QString &family, int pixels, bool bold)
+{
+    QFont f(family);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+void paintPanel(QWidget *w, const QColor &colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+const QColor kSkyBlue(166, 202, 240);
+const QColor kSilver(192, 192, 192);
+
+} // namespace
+
+SenhaCheck ConfirmaSenha(const QString &entry1, const QString &entry2)
+{
+    const QString s1 = trimBlanks(entry1);
+    const QString s2 = trimBlanks(entry2);
+    if (s1 != s2)
+        return {SenhaOutcome::Different, QString()};
+    if (s1.isEmpty())
+        return {SenhaOutcome::Cleared, QString()};
+    if (s1.size() != 5)
+        return {SenhaOutcome::WrongLength, QString()};
+    return {SenhaOutcome::Accepted, s1};
+}
+
 TFormMenu::TFormMenu(QWidget *parent)
     : QWidget(parent), ui(new Ui::TFormMenu)
 {
+    initMenuResources();
     ui->setupUi(this);
-    const InstallationSettings settings = loadInstallationSettings();
-    Copia = settings.copia;
-    wnomecliente = settings.nomeCliente;
-    wsenhacart.clear();
-    fillCardBank();
+    move(0, 0);
+
+    // Type faces and colours of the form.
+    setFont(pixelFont(QStringLiteral("Tahoma"), 11, false));
+    for (QPushButton *b : {ui->ButtonCad, ui->ButonGes, ui->ButtonSor, ui->ButtonRel, ui->ButtonReg})
+        b->setFont(pixelFont(QStringLiteral("Comic Sans MS"), 19, true));
+    for (QPushButton *b : {ui->ButtonImp, ui->ButtonGer, ui->ButtonSenha, ui->ButtonTut, ui->ButtonTutCorel})
+        b->setFont(pixelFont(QStringLiteral("Comic Sans MS"), 16, true));
+    // A longer caption on a button of the same width.
+    ui->ButtonVarsel->setFont(pixelFont(QStringLiteral("Comic Sans MS"), 13, true));
+    paintPanel(ui->PanelMenu, kSkyBlue);
+    paintPanel(ui->Panel1, kSkyBlue);
+    paintPanel(ui->PanelSenha, kSilver);
+    paintPanel(ui->PanelTexto, kSilver);
+    paintPanel(ui->PanelVarsel, kSilver);
+
+    // Password panel.
+    ui->Label8->setFont(pixelFont(QStringLiteral("Tahoma"), 16, true));
+    for (QLineEdit *e : {ui->EditS1, ui->EditS2}) {
+        e->setValidator(new UpperCaseValidator(e));
+        e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; "
+                                        "lineedit-password-mask-delay: 0; }"));
+    }
+
+    // Advert panel: its address in white, bold.
+    QFont addressFont = pixelFont(QStringLiteral("Tahoma"), 18, true);
+    ui->LabelVarsel->setFont(addressFont);
+    QPalette white = ui->LabelVarsel->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    ui->LabelVarsel->setPalette(white);
+    ui->LabelVarsel->setText(CardDesignPageAddress());
+    ui->Label25->setFont(pixelFont(QStringLiteral("Tahoma"), 13, true));
+    for (QWidget *w : {static_cast<QWidget *>(ui->PanelVarsel), static_cast<QWidget *>(ui->Image6),
+                       static_cast<QWidget *>(ui->Label25), static_cast<QWidget *>(ui->LabelVarsel)})
+        w->installEventFilter(this);
+
+    // Popup menus.
+    PMSor = new QMenu(this);
+    PMSor->setObjectName(QStringLiteral("PMSor"));
+    PMSor->addAction(ui->MenuSorteio);
+    PMSor->addAction(ui->MenuGiro);
+    PMReg = new QMenu(this);
+    PMReg->setObjectName(QStringLiteral("PMReg"));
+    PMReg->addAction(ui->MenuReg);
+    PMReg->addAction(ui->MenuRes);
+
+    connect(ui->ButtonCad, &QPushButton::clicked, this, &TFormMenu::ButtonCadClick);
+    connect(ui->ButonGes, &QPushButton::clicked, this, &TFormMenu::ButonGesClick);
+    connect(ui->ButtonSor, &QPushButton::clicked, this, &TFormMenu::ButtonSorClick);
+    connect(ui->ButtonRel, &QPushButton::clicked, this, &TFormMenu::ButtonRelClick);
+    connect(ui->ButtonReg, &QPushButton::clicked, this, &TFormMenu::ButtonRegClick);
+    connect(ui->MenuSorteio, &QAction::triggered, this, &TFormMenu::MenuSorteioClick);
+    connect(ui->MenuGiro, &QAction::triggered, this, &TFormMenu::MenuGiroClick);
+    connect(ui->MenuReg, &QAction::triggered, this, &TFormMenu::MenuRegClick);
+    connect(ui->MenuRes, &QAction::triggered, this, &TFormMenu::MenuResClick);
+    connect(ui->ButtonImp, &QPushButton::clicked, this, &TFormMenu::ButtonImpClick);
+    connect(ui->ButtonGer, &QPushButton::clicked, this, &TFormMenu::ButtonGerClick);
+    connect(ui->ButtonSenha, &QPushButton::clicked, this, &TFormMenu::ButtonSenhaClick);
+    connect(ui->ButtonTut, &QPushButton::clicked, this, &TFormMenu::ButtonTutClick);
+    connect(ui->ButtonTutCorel, &QPushButton::clicked, this, &TFormMenu::ButtonTutCorelClick);
+    connect(ui->ButtonVarsel, &QPushButton::clicked, this, &TFormMenu::ButtonVarselClick);
+    connect(ui->ButtonOkSenha, &QPushButton::clicked, this, &TFormMenu::ButtonOkSenhaClick);
+    connect(ui->ButtonSai, &QPushButton::clicked, this, &TFormMenu::ButtonSaiClick);
+
+    FormCreate();
 }
 
 TFormMenu::~TFormMenu()
 {
+    if (FormMenu == this)
+        FormMenu = nullptr;
     delete ui;
+}
+
+void TFormMenu::FormCreate()
+{
+    // 1. The installation number (and the owner's name) from the settings.
+    const InstallationSettings settings = loadInstallationSettings();
+    Copia = settings.copia;
+    wnomecliente = settings.nomeCliente;
+    if (!settings.problems.isEmpty())
+        MessageBox(settings.problems.join(QLatin1Char('\n')), QStringLiteral("Configuração da instalação"),
+                   MB_OK_INFO);
+    // 2. No card-authentication password until the operator sets one.
+    wsenhacart.clear();
+    // 3. The export panel lies over the whole window when shown.
+    ui->PanelTexto->move(2, 2);
+    // 4. The card bank, once for the whole run.
+    fillCardBank();
+}
+
+// ---- Commands of the top bar ----------------------------------------------
+
+void TFormMenu::ButtonCadClick()
+{
+    runGuarded([] { FormExt->exec(); });
+}
+
+void TFormMenu::ButonGesClick()
+{
+    runGuarded([] { FormVal->exec(); });
+}
+
+void TFormMenu::popupAt(QMenu *menu, int x, int y)
+{
+    m_contextMenu = menu;
+    menu->popup(QPoint(x, y));
+}
+
+void TFormMenu::ButtonSorClick()
+{
+    runGuarded([this] { popupAt(PMSor, kPMSorX, kPMSorY); });
+}
+
+void TFormMenu::ButtonRegClick()
+{
+    runGuarded([this] { popupAt(PMReg, kPMRegX, kPMRegY); });
+}
+
+void TFormMenu::ButtonRelClick()
+{
+    runGuarded([] {
+        // The reports read the files: write what changed, then load it again.
+        for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort}) {
+            t->close();
+            t->open();
+        }
+        FormRel->exec();
+    });
+}
+
+void TFormMenu::MenuSorteioClick()
+{
+    runGuarded([] {
+        FormSorteio->LimpaSorteio();
+        FormSorteio->exec();
+    });
+}
+
+void TFormMenu::MenuGiroClick()
+{
+    runGuarded([] { FormGiro->exec(); });
+}
+
+void TFormMenu::MenuRegClick()
+{
+    runGuarded([] { FormReg->show(); });
+}
+
+void TFormMenu::MenuResClick()
+{
+    runGuarded([] { FormRelVal->Preview(); });
+}
+
+// ---- Commands of the bottom bar -------------------------------------------
+
+void TFormMenu::ButtonImpClick()
+{
+    runGuarded([] {
+        if (DM->TablePre->recordCount() > 0) {
+            FormVar->show();
+            FormVar->raise();
+            FormVar->activateWindow();
+        } else {
+            MessageBox(QStringLiteral("Não há prêmios definidos no cadastro da extração."),
+                       QStringLiteral("Emissão das cartelas"), MB_OK_INFO);
+        }
+    });
+}
+
+void TFormMenu::ButtonGerClick()
+{
+    runGuarded([this] { ui->PanelTexto->show(); });
+}
+
+void TFormMenu::ButtonSenhaClick()
+{
+    runGuarded([this] { ui->PanelSenha->show(); });
+}
+
+void TFormMenu::ButtonTutClick()
+{
+    runGuarded([] { OpenWebPage(TutorialPageAddress()); });
+}
+
+// ---- Card-export panel ------------------------------------------------------
+
+void TFormMenu::ButtonTutCorelClick()
+{
+    runGuarded([] { OpenWebPage(CorelTutorialPageAddress()); });
+}
+
+void TFormMenu::ButtonVarselClick()
+{
+    runGuarded([this] { ui->PanelVarsel->show(); });
+}
+
+void TFormMenu::PanelVarselClick()
+{
+    runGuarded([this] { ui->PanelVarsel->hide(); });
+}
+
+void TFormMenu::LabelVarselClick()
+{
+    runGuarded([] { OpenWebPage(CardDesignPageAddress()); });
+}
+
+void TFormMenu::ButtonSaiClick()
+{
+    runGuarded([this] { ui->PanelTexto->hide(); });
+}
+
+bool TFormMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    // Labels and pictures have no click of their own: a left press and its
+    // release over the same one make a click.
+    // The press is taken here, so it does not reach the panel behind.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_pressedOn = watched;
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::LeftButton) {
+            auto *w = qobject_cast<QWidget *>(watched);
+            const bool click = m_pressedOn == watched && w && w->rect().contains(me->position().toPoint());
+            m_pressedOn = nullptr;
+            if (click) {
+                if (watched == ui->LabelVarsel)
+                    LabelVarselClick();
+                else
+                    PanelVarselClick();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Card-authentication password --------------------------------------------
+
+void TFormMenu::ButtonOkSenhaClick()
+{
+    runGuarded([this] {
+        wsenhacart.clear();
+        const SenhaCheck check = ConfirmaSenha(ui->EditS1->text(), ui->EditS2->text());
+        switch (check.outcome) {
+        case SenhaOutcome::Different:
+            MessageBox(QStringLiteral("As senhas digitadas dever ser idênticas."), QStringLiteral("Senhas diferentes."),
+                       MB_OK_INFO);
+            break;
+        case SenhaOutcome::Cleared:
+            ui->PanelSenha->hide();
+            break;
+        case SenhaOutcome::WrongLength:
+            MessageBox(QStringLiteral("A senha deve ter 5 caracteres."), QStringLiteral("Senha inválida."), MB_OK_INFO);
+            break;
+        case SenhaOutcome::Accepted:
+            wsenhacart = check.senha;
+            ui->PanelSenha->hide();
+            break;
+        }
+    });
+}
+
+// ---- Context menu and exit ----------------------------------------------------
+
+void TFormMenu::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_contextMenu) {
+        event->ignore();
+        return;
+    }
+    m_contextMenu->popup(event->globalPos());
+    event->accept();
+}
+
+bool TFormMenu::FormClose()
+{
+    if (MessageBox(QStringLiteral("Confirma a saida do sistema? "), QStringLiteral("Sair do sistema de bingo."),
+                   MB_YESNO_QUESTION) != ID_YES)
+        return false;
+    // Tables written back in order, then the database; a failure is shown
+    // and the window stays.
+    return runGuarded([] {
+        CloseTablesForExit();
+        DM->DBRegLoc.close();
+        StopShowLoop();
+    });
+}
+
+void TFormMenu::closeEvent(QCloseEvent *event)
+{
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
 }

@@ -9,6 +9,9 @@ public:
     explicit TFormRelVal(QWidget *parent = nullptr);
     ~TFormRelVal() override;
 
+    // Shows the sold-cards summary report in its preview (not built yet: does nothing).
+    void Preview() {}
+
 private:
     Ui::TFormRelVal *ui;
 };

@@ -1,17 +1,24 @@
 #pragma once
-// One instance at a time: a lock keyed on the application title. A stale lock
-// left by a crashed instance does not block.
+// One instance at a time, per user session: an advisory lock on a file named
+// after the application title, held for the life of the process. The system
+// drops the lock when the process ends in any way, so a crashed instance never
+// blocks the next start. The lock file lives in $XDG_RUNTIME_DIR (the
+// temporary folder when that is not set).
 #include <QString>
-#include <memory>
-
-class QLockFile;
 
 class SingleInstance {
 public:
     explicit SingleInstance(const QString &key);
     ~SingleInstance();
-    // True when this process holds the lock (no other instance runs).
+    SingleInstance(const SingleInstance &) = delete;
+    SingleInstance &operator=(const SingleInstance &) = delete;
+
+    // True when this process holds the lock (no other instance runs). Creates
+    // nothing but the lock file itself and writes nothing to the console.
     bool acquire();
+    QString lockFilePath() const { return m_path; }
+
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
+    int m_fd = -1;
 };

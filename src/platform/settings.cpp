@@ -1,30 +1,147 @@
 #include "settings.h"
+#include "errors.h"
 #include "files.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QStringDecoder>
+
+namespace {
+
+// Blanks and control characters, the way the settings are trimmed.
+bool isBlank(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString decode(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    return text;
+}
+
+// The value part of "key=value": quoted exactly, or up to an inline comment.
+QString valueOf(const QString &raw)
+{
+    QString v = raw;
+    qsizetype start = 0;
+    while (start < v.size() && isBlank(v[start]))
+        ++start;
+    v = v.mid(start);
+    if (v.startsWith(QLatin1Char('"'))) {
+        const qsizetype end = v.indexOf(QLatin1Char('"'), 1);
+        if (end > 0)
+            return v.mid(1, end - 1);
+        return v.mid(1);   // no closing quote: the rest of the line
+    }
+    if (v.startsWith(QLatin1Char(';')))
+        return QString();
+    for (qsizetype i = 1; i < v.size(); ++i) {
+        if (v[i] == QLatin1Char(';') && isBlank(v[i - 1])) {
+            v.truncate(i);
+            break;
+        }
+    }
+    return trimBlanks(v);
+}
+
+} // namespace
 
 QString settingsFileName()
 {
     return QStringLiteral("QuelvoShow.ini");
 }
 
-InstallationSettings loadInstallationSettings()
+bool copiaUsable(int copia)
+{
+    return copia == 1 || copia >= 10000;
+}
+
+InstallationSettings parseInstallationSettings(const QByteArray &fileContents)
 {
     InstallationSettings s;
+    QString copiaText, nomeCliente, chave;
+    bool haveCopia = false, haveNome = false, haveChave = false;
+
+    bool inSection = false;
+    const QString text = decode(fileContents);
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = trimBlanks(line);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            const qsizetype end = line.indexOf(QLatin1Char(']'));
+            const QString name = trimBlanks(line.mid(1, end < 0 ? -1 : end - 1));
+            inSection = name.compare(QLatin1String("Instalacao"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = trimBlanks(line.left(eq));
+        const QString value = valueOf(line.mid(eq + 1));
+        if (key.compare(QLatin1String("Copia"), Qt::CaseInsensitive) == 0) {
+            copiaText = value;
+            haveCopia = true;
+        } else if (key.compare(QLatin1String("NomeCliente"), Qt::CaseInsensitive) == 0) {
+            nomeCliente = value;
+            haveNome = true;
+        } else if (key.compare(QLatin1String("ChaveBanco"), Qt::CaseInsensitive) == 0) {
+            chave = value;
+            haveChave = true;
+        }
+    }
+
+    if (haveCopia && !copiaText.isEmpty()) {
+        int copia = 1;
+        if (!TryStrToInt(copiaText, copia)) {
+            s.problems << QStringLiteral("O número de instalação (Copia) do arquivo %1 não é um número inteiro "
+                                         "válido: \"%2\". O sistema seguirá sem número de instalação.")
+                              .arg(settingsFileName(), copiaText);
+        } else {
+            s.copia = copia;
+            if (!copiaUsable(copia))
+                s.problems << QStringLiteral("O número de instalação (Copia) do arquivo %1 deve ser 1 ou ter "
+                                             "pelo menos cinco dígitos: \"%2\". Os códigos de autenticação das "
+                                             "cartelas não poderão ser calculados.")
+                                  .arg(settingsFileName(), copiaText);
+        }
+    }
+    if (haveNome)
+        s.nomeCliente = nomeCliente;
+    if (haveChave && !chave.isEmpty())
+        s.databaseKey = chave.toUtf8();
+    return s;
+}
+
+InstallationSettings loadInstallationSettings()
+{
     const QString path = resolveFile(settingsFileName());
     if (!QFileInfo::exists(path))
+        return InstallationSettings();
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
+        InstallationSettings s;
+        s.problems << QStringLiteral("O arquivo %1 não pôde ser lido; foram usados os valores padrão.")
+                          .arg(settingsFileName());
         return s;
-    QSettings ini(path, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Instalacao"));
-    bool ok = false;
-    const int copia = ini.value(QStringLiteral("Copia")).toString().trimmed().toInt(&ok);
-    if (ok)
-        s.copia = copia;
-    s.nomeCliente = ini.value(QStringLiteral("NomeCliente"), QString()).toString();
-    const QString key = ini.value(QStringLiteral("ChaveBanco")).toString();
-    if (!key.isEmpty())
-        s.databaseKey = key.toUtf8();
-    ini.endGroup();
-    return s;
+    }
+    return parseInstallationSettings(f.readAll());
 }

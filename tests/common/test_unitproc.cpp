@@ -4,6 +4,7 @@
 #include "UnitCart.h"
 
 #include <QElapsedTimer>
+#include <cstring>
 #include <QTimer>
 #include <QtTest>
 
@@ -24,7 +25,9 @@ private slots:
 
     void codaut_values_data();
     void codaut_values();
-    void codaut_shortInstallationNumberFails();
+    void codaut_cardsOfTheBank();
+    void codaut_unusableInstallationNumber_data();
+    void codaut_unusableInstallationNumber();
 
     void random_sequence();
 };
@@ -67,6 +70,8 @@ void TestUnitProc::delay_nonPositiveReturnsAtOnce()
     Delay(-5);
     QVERIFY(t.elapsed() < 50);
     QVERIFY2(!fired, "a wait of 0 must not handle pending events");
+    // Let the timer fire while `fired` still exists.
+    QTRY_VERIFY(fired);
 }
 
 void TestUnitProc::delay_waitsAndHandlesEvents()
@@ -122,28 +127,43 @@ void TestUnitProc::codbarra_pattern()
     QCOMPARE(row, QStringLiteral("#.#." "#" "..." "#" "." "###" "..." "###" "." "#" "." "###.#"));
 }
 
+// The example row of the card bank: chance A's 15-number group is
+// 04 09 17 22 25 32 40 41 44 45 48 57 59 66 73, so the numbers at digits
+// 15, 5, 25, 9 and 21 (the 8th, 3rd, 13th, 5th and 11th) are 41, 17, 59, 25, 48.
+static const char kExampleRow[] =
+    "040917222532404144454857596673010725505112142124293061646970061516193336373956586067727475"
+    "235257647002070820424651525565011013272831343547495053546268081228367403051118232638436371";
+
 void TestUnitProc::codaut_values_data()
 {
-    // Example row: chance A's Qui is 04 09 17 22 25 32 40 41 44 45 48 57 59 66 73,
-    // so num(15)=40, num(5)=17, num(25)=48, num(9)=25, num(21)=44.
     QTest::addColumn<QString>("senha");
     QTest::addColumn<int>("copia");
     QTest::addColumn<QString>("code");
-    // Copia 1 -> key 98797: K1=9 K2=8 K3=7 K4=9 K5=7.
-    // ABCDE: codes 65..69.
-    //  x1 = 7 + 40*66 = 2647 -> dg11 ; x2 = 8 + 17*69 = 1181 ; x3 = 9 + 48*67 = 3225
-    //  x4 = 9 + 25*68 = 1709 ; x5 = 7 + 44*65 = 2867
-    auto d = [](int x) { return dg11(QString::number(x)); };
-    QTest::newRow("letters, no installation")
-        << "ABCDE" << 1 << (d(2647) + d(1181) + d(3225) + d(1709) + d(2867));
-    // "12 45": codes 49 50 32 52 53; key 12345: K1=1 K2=2 K3=3 K4=4 K5=5.
-    //  x1 = 3 + 40*50 ; x2 = 2 + 17*53 ; x3 = 4 + 48*32 ; x4 = 1 + 25*52 ; x5 = 5 + 44*49
-    QTest::newRow("digits and a blank, five-digit number")
-        << "12 45" << 12345 << (d(2003) + d(903) + d(1540) + d(1301) + d(2161));
-    QTest::newRow("only five digits count")
-        << "12 45" << 1234599 << (d(2003) + d(903) + d(1540) + d(1301) + d(2161));
-    // Hand check of one value: 2647 -> 7*2+4*3+6*4+2*5 = 60, 60 mod 11 = 5, 11-5 = 6.
-    QTest::newRow("hand-checked first digit") << "ABCDE" << 1 << QString();
+    // Key 98797 (K1..K5 = 9 8 7 9 7); A..E are 65..69.
+    //  x1 = 7 + 41*66 = 2713: 3*2+1*3+7*4+2*5 = 47, 47 mod 11 = 3 -> 8
+    //  x2 = 8 + 17*69 = 1181: 1*2+8*3+1*4+1*5 = 35, mod 11 = 2 -> 9
+    //  x3 = 9 + 59*67 = 3962: 2*2+6*3+9*4+3*5 = 73, mod 11 = 7 -> 4
+    //  x4 = 9 + 25*68 = 1709: 9*2+0*3+7*4+1*5 = 51, mod 11 = 7 -> 4
+    //  x5 = 7 + 48*65 = 3127: 7*2+2*3+1*4+3*5 = 39, mod 11 = 6 -> 5
+    QTest::newRow("letters, no installation number") << "ABCDE" << 1 << "89445";
+    // Key 12345; "12 45" is 49 50 32 52 53 (a blank inside counts as 32).
+    //  x1 = 3 + 41*50 = 2053 -> 31 mod 11 = 9 -> 2
+    //  x2 = 2 + 17*53 =  903 -> 42 mod 11 = 9 -> 2
+    //  x3 = 4 + 59*32 = 1892 -> 68 mod 11 = 2 -> 9
+    //  x4 = 1 + 25*52 = 1301 -> 19 mod 11 = 8 -> 3
+    //  x5 = 5 + 48*49 = 2357 -> 51 mod 11 = 7 -> 4
+    QTest::newRow("digits and a blank, five-digit number") << "12 45" << 12345 << "22934";
+    QTest::newRow("digits past the fifth change nothing") << "12 45" << 1234599 << "22934";
+    // Key 10000 (K3 K2 K4 K1 K5 = 0 0 0 1 0 in step order); "A1B2C" = 65 49 66 50 67.
+    //  2009 -> 9*2+0*3+0*4+2*5 = 28, mod 11 = 6 -> 5
+    //  1139 -> 9*2+3*3+1*4+1*5 = 36, mod 11 = 3 -> 8
+    //  3894 -> 4*2+9*3+8*4+3*5 = 82, mod 11 = 5 -> 6
+    //  1251 -> 1*2+5*3+2*4+1*5 = 30, mod 11 = 8 -> 3
+    //  3120 -> 0*2+2*3+1*4+3*5 = 25, mod 11 = 3 -> 8
+    QTest::newRow("smallest five-digit number") << "A1B2C" << 10000 << "58638";
+    QTest::newRow("five blanks") << "     " << 1 << "65051";
+    // Codes beyond Latin-1 enter with their UTF-16 value (the euro sign is 8364).
+    QTest::newRow("accented letters and the euro sign") << QStringLiteral("ÇÃO€Z") << 54321 << "72942";
 }
 
 void TestUnitProc::codaut_values()
@@ -151,22 +171,49 @@ void TestUnitProc::codaut_values()
     QFETCH(QString, senha);
     QFETCH(int, copia);
     QFETCH(QString, code);
-    const QString row = QStringLiteral(
-        "040917222532404144454857596673010725505112142124293061646970061516193336373956586067727475"
-        "235257647002070820424651525565011013272831343547495053546268081228367403051118232638436371");
-    const QString got = CodAutForRow(row, senha, copia);
-    QCOMPARE(got.size(), 5);
-    if (code.isEmpty())
-        QCOMPARE(got.left(1), QStringLiteral("6"));
-    else
-        QCOMPARE(got, code);
+    QCOMPARE(CodAutForRow(QString::fromLatin1(kExampleRow), senha, copia), code);
 }
 
-void TestUnitProc::codaut_shortInstallationNumberFails()
+void TestUnitProc::codaut_cardsOfTheBank()
 {
-    const QString row(180, QLatin1Char('1'));
-    QVERIFY_THROWS_EXCEPTION(EConvertError, CodAutForRow(row, QStringLiteral("ABCDE"), 1234));
-    QVERIFY_THROWS_EXCEPTION(EConvertError, CodAutForRow(row, QStringLiteral("ABCDE"), -12345));
+    // Cards are read from the bank; a card that agrees with another in the
+    // five numbers that count gets the same code, whatever its other numbers.
+    clearCardBankForTests();
+    auto put = [](int card, const QByteArray &row) {
+        Cartela[card].length = std::uint8_t(row.size());
+        std::memcpy(Cartela[card].digits, row.constData(), size_t(row.size()));
+    };
+    const QByteArray row(kExampleRow);
+    QByteArray other = row;
+    for (int p : {1, 3, 7, 11, 13, 17, 19, 23, 27, 29})   // numbers that play no part in chance A
+        other.replace(p - 1, 2, "75");
+    other.replace(60, 120, QByteArray(120, '1'));           // chances B and C
+    put(1, row);
+    put(99999, other);
+    QCOMPARE(CodAut(1, QStringLiteral("ABCDE"), 1), QStringLiteral("89445"));
+    QCOMPARE(CodAut(99999, QStringLiteral("ABCDE"), 1), QStringLiteral("89445"));
+    QByteArray moved = row;
+    moved.replace(14, 2, "42");   // the 8th number
+    put(2, moved);
+    QVERIFY(CodAut(2, QStringLiteral("ABCDE"), 1) != QStringLiteral("89445"));
+    // Slot 100,000 stays empty: no number to read.
+    QVERIFY_THROWS_EXCEPTION(EConvertError, CodAut(100000, QStringLiteral("ABCDE"), 1));
+    clearCardBankForTests();
+}
+
+void TestUnitProc::codaut_unusableInstallationNumber_data()
+{
+    QTest::addColumn<int>("copia");
+    QTest::newRow("four digits") << 1234;
+    QTest::newRow("negative") << -12345;
+    QTest::newRow("zero") << 0;
+    QTest::newRow("two") << 2;
+}
+
+void TestUnitProc::codaut_unusableInstallationNumber()
+{
+    QFETCH(int, copia);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, CodAutForRow(QString::fromLatin1(kExampleRow), QStringLiteral("ABCDE"), copia));
 }
 
 void TestUnitProc::random_sequence()

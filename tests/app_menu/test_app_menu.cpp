@@ -1,0 +1,798 @@
+// The main window: its controls, every command, the popup and context menus,
+// the panels, the card-authentication password panel and the exit.
+#include "app/ShowApp.h"
+#include "app/UnitExt.h"
+#include "app/UnitGiro.h"
+#include "app/UnitMenu.h"
+#include "app/UnitReg.h"
+#include "app/UnitRel.h"
+#include "app/UnitSorteio.h"
+#include "app/UnitVal.h"
+#include "app/UnitVar.h"
+#include "data/UnitDM.h"
+#include "platform/table.h"
+#include "support/fixture.h"
+#include "offscreen_screen.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// Answers every message box that shows while it lives, recording them.
+class BoxWatch {
+public:
+    struct Box {
+        QString title, text;
+    };
+    explicit BoxWatch(const QString &button = QStringLiteral("OK"))
+        : m_state(std::make_shared<State>())
+    {
+        m_state->button = button;
+        poll(m_state);
+    }
+    ~BoxWatch() { m_state->stop = true; }
+    QList<Box> boxes() const { return m_state->boxes; }
+    bool none() const { return m_state->boxes.isEmpty(); }
+    void setButton(const QString &b) { m_state->button = b; }
+
+private:
+    struct State {
+        QString button;
+        QList<Box> boxes;
+        bool stop = false;
+    };
+    static void poll(std::shared_ptr<State> s)
+    {
+        QTimer::singleShot(5, [s] {
+            if (s->stop)
+                return;
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                s->boxes << Box{box->windowTitle(), box->text()};
+                bool clicked = false;
+                for (QAbstractButton *b : box->buttons()) {
+                    if (b->text() == s->button) {
+                        b->click();
+                        clicked = true;
+                        break;
+                    }
+                }
+                if (!clicked)
+                    box->reject();
+            }
+            poll(s);
+        });
+    }
+    std::shared_ptr<State> m_state;
+};
+
+// Runs the action; true when `dialog` came up modally meanwhile. `inside`
+// runs while the dialog is up; then the dialog is closed.
+bool opensModally(QDialog *dialog, const std::function<void()> &action, const std::function<void()> &inside = {})
+{
+    struct State {
+        bool seen = false, stop = false;
+    };
+    auto s = std::make_shared<State>();
+    auto fn = std::make_shared<std::function<void()>>();
+    *fn = [s, dialog, inside, weak = std::weak_ptr<std::function<void()>>(fn)]() {
+        if (s->stop)
+            return;
+        if (QApplication::activeModalWidget() == dialog) {
+            s->seen = true;
+            if (inside)
+                inside();
+            dialog->reject();
+            return;
+        }
+        if (auto again = weak.lock())
+            QTimer::singleShot(5, *again);
+    };
+    QTimer::singleShot(0, *fn);
+    action();
+    s->stop = true;
+    return s->seen;
+}
+
+void typeInto(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+template <typename T>
+T *child(const char *name)
+{
+    T *w = FormMenu->findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+QPushButton *button(const char *name) { return child<QPushButton>(name); }
+
+void click(const char *name)
+{
+    QTest::mouseClick(button(name), Qt::LeftButton);
+}
+
+// A table's file, read on its own.
+std::unique_ptr<Table> readFile(const QString &name)
+{
+    auto t = std::make_unique<Table>();
+    t->setFileName(name);
+    t->open();
+    return t;
+}
+
+} // namespace
+
+class TestAppMenu : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void controls_data();
+    void controls();
+    void captionsFit();
+    void tabOrder();
+    void passwordPanelControls();
+
+    void eventWindow();
+    void validationWindow();
+    void drawMenu();
+    void luckySpinMenu();
+    void reportsWriteTablesFirst();
+    void regionalMenu();
+    void contextMenu();
+    void cardIssueNeedsAPrize();
+    void exportAndAdvertPanels();
+    void helpPages();
+    void failingCommandShowsErrorAndGoesOn();
+
+    void password_data();
+    void password();
+    void passwordPanelKeepsEntries();
+
+    void exitAnsweredNo();
+    void exitAnsweredYes();
+    void exitWithATableThatCannotBeWritten();
+
+    void screenshots();
+
+private:
+    std::unique_ptr<ShowFixture> m_show;
+    UrlCatcher m_urls;
+};
+
+void TestAppMenu::initTestCase()
+{
+    InitShowApplication();
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open");
+}
+
+void TestAppMenu::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void TestAppMenu::init()
+{
+    m_show = std::make_unique<ShowFixture>();
+    QVERIFY(m_show->ok);
+    m_urls.urls.clear();
+    FormMenu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormMenu));
+}
+
+void TestAppMenu::cleanup()
+{
+    for (QMenu *m : {FormMenu->PMSor, FormMenu->PMReg})
+        m->hide();
+    m_show.reset();
+}
+
+void TestAppMenu::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shownAtStart");
+    auto row = [](const char *n, const char *p, QRect g, const QString &t, bool shown = true) {
+        QTest::newRow(n) << QString::fromLatin1(n) << QString::fromLatin1(p) << g << t << shown;
+    };
+    row("PanelMenu", "FormMenu", {7, 4, 815, 48}, "");
+    row("ButtonCad", "PanelMenu", {9, 6, 237, 35}, "Cadastro da extração");
+    row("ButonGes", "PanelMenu", {253, 6, 206, 35}, "Gestão de cartelas");
+    row("ButtonSor", "PanelMenu", {467, 6, 96, 35}, "Sorteio");
+    row("ButtonRel", "PanelMenu", {570, 6, 116, 35}, "Relatórios");
+    row("ButtonReg", "PanelMenu", {692, 6, 116, 35}, "Regionais");
+    row("ImageLogo", "FormMenu", {64, 58, 696, 481}, "");
+    row("Panel1", "FormMenu", {7, 545, 813, 48}, "");
+    row("ButtonImp", "Panel1", {6, 7, 177, 35}, "Emissão de cartelas");
+    row("ButtonGer", "Panel1", {188, 7, 239, 35}, "Geração de banco de dados");
+    row("ButtonSenha", "Panel1", {432, 7, 191, 35}, "Senha de autenticação");
+    row("ButtonTut", "Panel1", {629, 7, 177, 35}, "Tutorial do sistema");
+    row("PanelSenha", "FormMenu", {157, 103, 491, 335}, "", false);
+    row("PanelTexto", "FormMenu", {2, 2, 788, 597}, "", false);
+    row("ButtonTutCorel", "PanelTexto", {476, 399, 210, 35}, "Tutorial para o Corel");
+    row("ButtonVarsel", "PanelTexto", {476, 451, 210, 37}, "Cartelas personalizadas no Corel");
+    row("PanelVarsel", "PanelTexto", {-1, 41, 785, 404}, "", false);
+    row("Image6", "PanelVarsel", {9, 72, 769, 322}, "");
+    row("LabelVarsel", "PanelVarsel", {9, 350, 769, 42}, CardDesignPageAddress());
+    row("Label8", "PanelSenha", {12, 8, 467, 24}, "Senha de autenticação das cartelas");
+    row("Label32", "PanelSenha", {12, 218, 467, 18}, "Digite a senha com 5 caracteres alfanuméricos.");
+    row("Label16", "PanelSenha", {60, 249, 72, 21}, "Senha");
+    row("Label9", "PanelSenha", {60, 285, 72, 21}, "Confirme");
+    row("ButtonOkSenha", "PanelSenha", {322, 252, 100, 50}, "OK");
+}
+
+void TestAppMenu::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(bool, shownAtStart);
+    auto *w = FormMenu->findChild<QWidget *>(name);
+    QVERIFY(w);
+    QCOMPARE(w->parentWidget()->objectName(), parent);
+    QCOMPARE(w->geometry(), geometry);
+    if (auto *b = qobject_cast<QPushButton *>(w))
+        QCOMPARE(b->text(), text);
+    else if (auto *l = qobject_cast<QLabel *>(w); l && !text.isEmpty())
+        QCOMPARE(l->text(), text);
+    QCOMPARE(w->isVisibleTo(w->parentWidget()), shownAtStart);
+}
+
+void TestAppMenu::captionsFit()
+{
+    // With the look-alike type faces every caption is whole on its button.
+    for (QPushButton *b : FormMenu->findChildren<QPushButton *>()) {
+        const int needed = QFontMetrics(b->font()).horizontalAdvance(b->text())
+                           + (b->icon().isNull() ? 0 : b->iconSize().width() + 4) + 8;
+        QVERIFY2(needed <= b->width(), qPrintable(QStringLiteral("%1: %2 > %3").arg(b->objectName()).arg(needed).arg(b->width())));
+    }
+    for (QLabel *l : FormMenu->findChildren<QLabel *>()) {
+        if (l->wordWrap() || l->text().isEmpty())
+            continue;
+        const int needed = QFontMetrics(l->font()).horizontalAdvance(l->text());
+        QVERIFY2(needed <= l->width(), qPrintable(QStringLiteral("%1: %2 > %3").arg(l->objectName()).arg(needed).arg(l->width())));
+    }
+}
+
+void TestAppMenu::tabOrder()
+{
+    // The keyboard's way through the window starts on the top bar, in the
+    // order of its tab stops, and goes through the password panel as it says.
+    QStringList order;
+    QWidget *w = button("ButtonCad");
+    for (int i = 0; i < 200 && order.size() < 16; ++i) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->window() == FormMenu && !order.contains(w->objectName()))
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    }
+    const QStringList expected = {"ButtonCad", "ButonGes", "ButtonRel", "ButtonSor", "ButtonReg", "ButtonImp",
+                                  "ButtonGer", "ButtonSenha", "ButtonTut", "EditS1", "EditS2", "Memo6",
+                                  "ButtonOkSenha"};
+    QCOMPARE(order.mid(0, expected.size()), expected);
+
+    // The focus starts on "Cadastro da extração".
+    FormMenu->activateWindow();
+    QTRY_VERIFY(FormMenu->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button("ButtonCad")));
+}
+
+void TestAppMenu::passwordPanelControls()
+{
+    auto *e1 = child<QLineEdit>("EditS1");
+    auto *e2 = child<QLineEdit>("EditS2");
+    QCOMPARE(child<QLabel>("Label16")->buddy(), e1);
+    QCOMPARE(child<QLabel>("Label9")->buddy(), e2);
+    for (QLineEdit *e : {e1, e2}) {
+        QCOMPARE(e->echoMode(), QLineEdit::Password);
+        QCOMPARE(e->maxLength(), 32767);   // no limit of its own
+    }
+    auto *memo = child<QPlainTextEdit>("Memo6");
+    QVERIFY(memo->isReadOnly());
+    const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    const QStringList third = {
+        QStringLiteral("Por segurança, essa senha não é salva no sistema, tendo que ser digitada e "),
+        QStringLiteral("confirmada antes de emitir cartelas ou realizar validações. Se não for "),
+        QStringLiteral("digitada,não será gerado código de autenticação."),
+    };
+    QVERIFY(lines.size() > 3);
+    QCOMPARE(lines.mid(lines.size() - 3), third);
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(!button("ButtonOkSenha")->icon().isNull());
+    QVERIFY(!child<QLabel>("ImageLogo")->pixmap().isNull());
+    QVERIFY(!child<QLabel>("Image6")->pixmap().isNull());
+    QVERIFY(child<QLabel>("Image6")->hasScaledContents());
+    QVERIFY(!child<QLabel>("ImageLogo")->hasScaledContents());
+}
+
+void TestAppMenu::eventWindow()
+{
+    QVERIFY(opensModally(FormExt, [] { click("ButtonCad"); }));
+}
+
+void TestAppMenu::validationWindow()
+{
+    QVERIFY(opensModally(FormVal, [] { click("ButonGes"); }));
+}
+
+void TestAppMenu::drawMenu()
+{
+    QVERIFY(!FormMenu->PMSor->isVisible());
+    click("ButtonSor");
+    QMenu *menu = FormMenu->PMSor;
+    QVERIFY(menu->isVisible());
+    QCOMPARE(menu->geometry().topLeft(), QPoint(600, 300));
+    const QList<QAction *> items = menu->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->objectName(), QStringLiteral("MenuSorteio"));
+    QCOMPARE(items[0]->text(), QStringLiteral("Sorteio dos prêmios"));
+    QCOMPARE(items[1]->objectName(), QStringLiteral("MenuGiro"));
+    QCOMPARE(items[1]->text(), QStringLiteral("Giro da sorte"));
+    QCOMPARE(FormMenu->contextMenu(), menu);
+    // Picking "Sorteio dos prêmios" opens the draw window.
+    const QPoint at = menu->actionGeometry(items[0]).center();
+    QVERIFY(opensModally(FormSorteio, [&] { QTest::mouseClick(menu, Qt::LeftButton, {}, at); }));
+    QVERIFY(!menu->isVisible());
+
+    // Wherever the main window is, the menu opens at the same screen point.
+    FormMenu->move(200, 150);
+    click("ButtonSor");
+    QCOMPARE(menu->geometry().topLeft(), QPoint(600, 300));
+    menu->hide();
+}
+
+void TestAppMenu::luckySpinMenu()
+{
+    click("ButtonSor");
+    QVERIFY(opensModally(FormGiro, [] { child<QAction>("MenuGiro")->trigger(); }));
+}
+
+void TestAppMenu::reportsWriteTablesFirst()
+{
+    // A ball drawn a moment ago is in the draw-state file when the reports open.
+    DM->TableSort->append();
+    DM->TableSort->fieldByName(QStringLiteral("Premio")).setAsInteger(3);
+    DM->TableSort->fieldByName(QStringLiteral("Pedras")).setAsString(QStringLiteral("07"));
+    DM->TableSort->post();
+    DM->TableDados->edit();
+    DM->TableDados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Tripla chance"));
+    DM->TableDados->post();
+
+    QStringList closedInOrder;
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort})
+        connect(t, &DataSet::dataChanged, this, [t, &closedInOrder] {
+            if (!t->active())
+                closedInOrder << t->objectName();
+        });
+    int sortRows = -1;
+    QString chances;
+    BoxWatch boxes;
+    QVERIFY(opensModally(FormRel, [] { click("ButtonRel"); }, [&] {
+        sortRows = readFile(QStringLiteral("Sorteio.cds"))->recordCount();
+        chances = readFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString();
+    }));
+    QVERIFY(boxes.none());
+    QCOMPARE(closedInOrder, (QStringList{"TableDados", "TablePre", "TableSort"}));
+    QCOMPARE(sortRows, 1);
+    QCOMPARE(chances, QStringLiteral("Tripla chance"));
+    // Open again, with what they held.
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort})
+        QVERIFY(t->active());
+    QCOMPARE(DM->TableSort->recordCount(), 1);
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort})
+        disconnect(t, nullptr, this, nullptr);
+}
+
+void TestAppMenu::regionalMenu()
+{
+    click("ButtonReg");
+    QMenu *menu = FormMenu->PMReg;
+    QVERIFY(menu->isVisible());
+    QCOMPARE(menu->geometry().topLeft(), QPoint(650, 300));
+    const QList<QAction *> items = menu->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->objectName(), QStringLiteral("MenuReg"));
+    QCOMPARE(items[0]->text(), QStringLiteral("Tabela das regionais"));
+    QCOMPARE(items[1]->objectName(), QStringLiteral("MenuRes"));
+    QCOMPARE(items[1]->text(), QStringLiteral("Resumo de cartelas validadas"));
+    // "Tabela das regionais" opens beside the main window.
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items[0]).center());
+    QTRY_VERIFY(FormReg->isVisible());
+    QVERIFY(!FormReg->isModal());
+    QVERIFY(!QApplication::activeModalWidget());
+    // The summary report: its preview is not built yet; nothing fails.
+    BoxWatch boxes;
+    click("ButtonReg");
+    items[1]->trigger();
+    QVERIFY(boxes.none());
+    FormReg->hide();
+}
+
+void TestAppMenu::contextMenu()
+{
+    auto rightClick = [](QWidget *on) {
+        const QPoint local(on->width() / 2, on->height() / 2);
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, local, on->mapToGlobal(local));
+        QApplication::sendEvent(on, &ev);
+        return on->mapToGlobal(local);
+    };
+    auto *logo = child<QLabel>("ImageLogo");
+    // Nothing before either button was clicked.
+    rightClick(FormMenu);
+    rightClick(logo);
+    QVERIFY(!FormMenu->PMSor->isVisible());
+    QVERIFY(!FormMenu->PMReg->isVisible());
+
+    click("ButtonSor");
+    FormMenu->PMSor->hide();
+    QPoint at = rightClick(logo);
+    QVERIFY(FormMenu->PMSor->isVisible());
+    QCOMPARE(FormMenu->PMSor->geometry().topLeft(), at);
+    FormMenu->PMSor->hide();
+
+    click("ButtonReg");
+    FormMenu->PMReg->hide();
+    at = rightClick(FormMenu);
+    QVERIFY(FormMenu->PMReg->isVisible());
+    QVERIFY(!FormMenu->PMSor->isVisible());
+    QCOMPARE(FormMenu->PMReg->geometry().topLeft(), at);
+    FormMenu->PMReg->hide();
+}
+
+void TestAppMenu::cardIssueNeedsAPrize()
+{
+    {
+        BoxWatch boxes;
+        click("ButtonImp");
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Emissão das cartelas"));
+        QCOMPARE(boxes.boxes()[0].text, QStringLiteral("Não há prêmios definidos no cadastro da extração."));
+        QVERIFY(!FormVar->isVisible());
+    }
+    DM->TablePre->append();
+    DM->TablePre->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+    DM->TablePre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Geladeira"));
+    DM->TablePre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
+    DM->TablePre->post();
+    BoxWatch boxes;
+    click("ButtonImp");
+    QVERIFY(FormVar->isVisible());
+    QVERIFY(!FormVar->isModal());
+    QTRY_VERIFY(FormVar->isActiveWindow());
+    // A second click brings it to the front again.
+    FormMenu->activateWindow();
+    QTRY_VERIFY(FormMenu->isActiveWindow());
+    click("ButtonImp");
+    QTRY_VERIFY(FormVar->isActiveWindow());
+    QVERIFY(boxes.none());
+    FormVar->hide();
+}
+
+void TestAppMenu::exportAndAdvertPanels()
+{
+    auto *texto = child<QFrame>("PanelTexto");
+    auto *varsel = child<QFrame>("PanelVarsel");
+    click("ButtonGer");
+    QVERIFY(texto->isVisible());
+    QCOMPARE(texto->pos(), QPoint(2, 2));
+    QVERIFY(!varsel->isVisible());
+
+    // A click on the advert, its picture or its text hides it.
+    for (const char *on : {"PanelVarsel", "Image6", "Label25"}) {
+        click("ButtonVarsel");
+        QVERIFY(varsel->isVisible());
+        auto *target = FormMenu->findChild<QWidget *>(QString::fromLatin1(on));
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY2(!varsel->isVisible(), on);
+        QVERIFY(texto->isVisible());
+    }
+    // A right click does not.
+    click("ButtonVarsel");
+    QTest::mouseClick(child<QLabel>("Image6"), Qt::RightButton);
+    QVERIFY(varsel->isVisible());
+    // The address opens the service's page and leaves the advert shown.
+    QTest::mouseClick(child<QLabel>("LabelVarsel"), Qt::LeftButton);
+    QCOMPARE(m_urls.urls, (QList<QUrl>{QUrl(CardDesignPageAddress())}));
+    QVERIFY(varsel->isVisible());
+    QCOMPARE(child<QLabel>("LabelVarsel")->text(), CardDesignPageAddress());
+
+    // "Sai" puts the export panel away.
+    QTest::mouseClick(child<QLabel>("Image6"), Qt::LeftButton);
+    click("ButtonSai");
+    QVERIFY(!texto->isVisible());
+}
+
+void TestAppMenu::helpPages()
+{
+    click("ButtonTut");
+    click("ButtonGer");
+    click("ButtonTutCorel");
+    QCOMPARE(m_urls.urls, (QList<QUrl>{QUrl(TutorialPageAddress()), QUrl(CorelTutorialPageAddress())}));
+    QVERIFY(QUrl(TutorialPageAddress()).isValid());
+    QVERIFY(TutorialPageAddress() != CorelTutorialPageAddress());
+}
+
+void TestAppMenu::failingCommandShowsErrorAndGoesOn()
+{
+    // The event file turns into a folder: "Relatórios" cannot load it again.
+    DM->TableDados->close();
+    QVERIFY(QFile::remove(m_show->folder.file(QStringLiteral("dados.cds"))));
+    QVERIFY(QDir(m_show->folder.path()).mkdir(QStringLiteral("dados.cds")));
+    BoxWatch boxes;
+    QVERIFY(!opensModally(FormRel, [] { click("ButtonRel"); }));
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].title, QStringLiteral(" QuelvoShow "));
+    QVERIFY(boxes.boxes()[0].text.contains(QLatin1String("dados.cds")));
+    // The program goes on.
+    QVERIFY(FormMenu->isVisible());
+    QVERIFY(opensModally(FormExt, [] { click("ButtonCad"); }));
+}
+
+void TestAppMenu::password_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed1");
+    QTest::addColumn<QString>("typed2");
+    QTest::addColumn<QString>("boxTitle");
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<bool>("panelShown");
+    QTest::addColumn<QString>("after");
+    const QString lengthTitle = QStringLiteral("Senha inválida.");
+    const QString lengthText = QStringLiteral("A senha deve ter 5 caracteres.");
+    QTest::newRow("both empty: hidden, no password") << "ZZZZZ" << "" << "" << "" << "" << false << "";
+    QTest::newRow("blanks at the ends removed") << "" << "  ab1de" << "AB1DE  " << "" << "" << false << "AB1DE";
+    QTest::newRow("four characters") << "ZZZZZ" << "abcd" << "abcd" << lengthTitle << lengthText << true << "";
+    QTest::newRow("six characters") << "ZZZZZ" << "abcdef" << "abcdef" << lengthTitle << lengthText << true << "";
+    QTest::newRow("blank in the middle") << "" << "ab de" << "ab de" << "" << "" << false << "AB DE";
+    QTest::newRow("accented letters") << "" << QStringLiteral("çãoéz") << QStringLiteral("ÇÃOÉZ") << "" << ""
+                                      << false << QStringLiteral("ÇÃOÉZ");
+    QTest::newRow("different") << "ZZZZZ" << "abcde" << "abcdx" << QStringLiteral("Senhas diferentes.")
+                               << QStringLiteral("As senhas digitadas dever ser idênticas.") << true << "";
+}
+
+void TestAppMenu::password()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, typed1);
+    QFETCH(QString, typed2);
+    QFETCH(QString, boxTitle);
+    QFETCH(QString, boxText);
+    QFETCH(bool, panelShown);
+    QFETCH(QString, after);
+
+    wsenhacart = before;
+    auto *panel = child<QFrame>("PanelSenha");
+    click("ButtonSenha");
+    QVERIFY(panel->isVisible());
+    auto *e1 = child<QLineEdit>("EditS1");
+    auto *e2 = child<QLineEdit>("EditS2");
+    typeInto(e1, typed1);
+    typeInto(e2, typed2);
+    // Upper case as typed, shown as stars.
+    QCOMPARE(e1->text(), typed1.toUpper());
+    QCOMPARE(e1->displayText(), QString(typed1.size(), QLatin1Char('*')));
+
+    BoxWatch boxes;
+    click("ButtonOkSenha");
+    if (boxTitle.isEmpty()) {
+        QVERIFY(boxes.none());
+    } else {
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes()[0].title, boxTitle);
+        QCOMPARE(boxes.boxes()[0].text, boxText);
+    }
+    QCOMPARE(panel->isVisible(), panelShown);
+    QCOMPARE(wsenhacart, after);
+    // The entries are never emptied.
+    QCOMPARE(e1->text(), typed1.toUpper());
+}
+
+void TestAppMenu::passwordPanelKeepsEntries()
+{
+    auto *panel = child<QFrame>("PanelSenha");
+    auto *e1 = child<QLineEdit>("EditS1");
+    auto *e2 = child<QLineEdit>("EditS2");
+    click("ButtonSenha");
+    typeInto(e1, QStringLiteral("q1w2e"));
+    typeInto(e2, QStringLiteral("Q1W2E"));
+    click("ButtonOkSenha");
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(wsenhacart, QStringLiteral("Q1W2E"));
+    // Opening it again changes nothing and shows the entries as they were left.
+    click("ButtonSenha");
+    QVERIFY(panel->isVisible());
+    QCOMPARE(wsenhacart, QStringLiteral("Q1W2E"));
+    QCOMPARE(e1->text(), QStringLiteral("Q1W2E"));
+    QCOMPARE(e2->text(), QStringLiteral("Q1W2E"));
+    QCOMPARE(e1->displayText(), QStringLiteral("*****"));
+    // The rest of the window stays in use meanwhile.
+    QVERIFY(opensModally(FormExt, [] { click("ButtonCad"); }));
+    QVERIFY(panel->isVisible());
+}
+
+namespace {
+
+// Changes every table the exit writes, so each has something to write.
+void changeTables()
+{
+    DM->TableVal->append();
+    DM->TableVal->fieldByName(QStringLiteral("Numero")).setAsInteger(12345);
+    DM->TableVal->fieldByName(QStringLiteral("Digito")).setAsInteger(5);
+    DM->TableVal->fieldByName(QStringLiteral("Lote")).setAsInteger(0);
+    DM->TableVal->fieldByName(QStringLiteral("Lan")).setAsInteger(0);
+    DM->TableVal->post();
+    DM->TableDados->edit();
+    DM->TableDados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Dupla chance"));
+    DM->TableDados->post();
+    DM->TablePre->append();
+    DM->TablePre->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+    DM->TablePre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
+    DM->TablePre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(10);
+    DM->TablePre->post();
+    if (!DM->TableGanha->active()) {
+        DM->TableGanha->clearFieldDefs();
+        DM->TableGanha->addFieldDef(QStringLiteral("Numero"), FieldType::Integer);
+        DM->TableGanha->addFieldDef(QStringLiteral("Chance"), FieldType::String, 1);
+        DM->TableGanha->createDataSet();
+    }
+    DM->TableGanha->append();
+    DM->TableGanha->fieldByName(QStringLiteral("Numero")).setAsInteger(12345);
+    DM->TableGanha->post();
+    DM->TableSort->append();
+    DM->TableSort->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+    DM->TableSort->post();
+    if (DM->TableRod->active()) {
+        DM->TableRod->append();
+        DM->TableRod->fieldByName(QStringLiteral("PremioRod")).setAsInteger(1);
+        DM->TableRod->post();
+    }
+}
+
+QList<Table *> exitTables()
+{
+    return {DM->TableVal, DM->TableDados, DM->TablePre, DM->TableGanha, DM->TableSort, DM->TableRod};
+}
+
+} // namespace
+
+void TestAppMenu::exitAnsweredNo()
+{
+    changeTables();
+    BoxWatch boxes(QStringLiteral("Não"));
+    QVERIFY(!FormMenu->close());
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Sair do sistema de bingo."));
+    QCOMPARE(boxes.boxes()[0].text, QStringLiteral("Confirma a saida do sistema? "));
+    QVERIFY(FormMenu->isVisible());
+    for (Table *t : exitTables()) {
+        if (t == DM->TableRod && !t->active())
+            continue;
+        QVERIFY2(t->active() && t->modified(), qPrintable(t->objectName()));
+    }
+    QVERIFY(DM->DBRegLoc.connected());
+    QCOMPARE(readFile(QStringLiteral("premios.cds"))->recordCount(), 0);
+    QVERIFY(!QFileInfo::exists(m_show->folder.file(QStringLiteral("ganha1.cds"))));
+}
+
+void TestAppMenu::exitAnsweredYes()
+{
+    changeTables();
+    QStringList closedInOrder;
+    for (Table *t : exitTables())
+        connect(t, &DataSet::dataChanged, this, [t, &closedInOrder] {
+            if (!t->active() && !closedInOrder.contains(t->objectName()))
+                closedInOrder << t->objectName();
+        });
+    const bool rodOpen = DM->TableRod->active();
+    {
+        BoxWatch boxes(QStringLiteral("Sim"));
+        QVERIFY(FormMenu->close());
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Sair do sistema de bingo."));
+    }
+    QVERIFY(!FormMenu->isVisible());
+    QStringList expected = {"TableVal", "TableDados", "TablePre", "TableGanha", "TableSort"};
+    if (rodOpen)
+        expected << "TableRod";
+    QCOMPARE(closedInOrder, expected);
+    QVERIFY(!DM->DBRegLoc.connected());
+    for (Table *t : exitTables())
+        disconnect(t, nullptr, this, nullptr);
+
+    // Every change is in its file.
+    auto val = readFile(QStringLiteral("Validadas.cds"));
+    QCOMPARE(val->recordCount(), 1);
+    QCOMPARE(val->fieldByName(QStringLiteral("Numero")).asInteger(), 12345);
+    QCOMPARE(readFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString(),
+             QStringLiteral("Dupla chance"));
+    QCOMPARE(readFile(QStringLiteral("premios.cds"))->fieldByName(QStringLiteral("NomePremio")).asString(),
+             QStringLiteral("Moto"));
+    QCOMPARE(readFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
+    QCOMPARE(readFile(QStringLiteral("Sorteio.cds"))->recordCount(), 1);
+    if (rodOpen)
+        QCOMPARE(readFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
+}
+
+void TestAppMenu::exitWithATableThatCannotBeWritten()
+{
+    changeTables();
+    // The prize file cannot be replaced: a folder stands in its place.
+    QVERIFY(QFile::remove(m_show->folder.file(QStringLiteral("premios.cds"))));
+    QVERIFY(QDir(m_show->folder.path()).mkdir(QStringLiteral("premios.cds")));
+    {
+        BoxWatch boxes(QStringLiteral("Sim"));
+        QVERIFY(!FormMenu->close());
+        QCOMPARE(boxes.boxes().size(), 2);
+        QCOMPARE(boxes.boxes()[1].title, QStringLiteral(" QuelvoShow "));
+        QVERIFY(boxes.boxes()[1].text.contains(QLatin1String("premios.cds")));
+    }
+    // The window stays, the database stays connected, and every table is
+    // open: those written before the failure are back with what they held.
+    QVERIFY(FormMenu->isVisible());
+    QVERIFY(DM->DBRegLoc.connected());
+    for (Table *t : exitTables()) {
+        if (t == DM->TableRod && !t->active())
+            continue;
+        QVERIFY2(t->active(), qPrintable(t->objectName()));
+    }
+    QCOMPARE(DM->TableVal->recordCount(), 1);
+    QCOMPARE(DM->TableDados->fieldByName(QStringLiteral("Chances")).asString(), QStringLiteral("Dupla chance"));
+    QVERIFY(DM->TablePre->modified());
+    QVERIFY(DM->TableGanha->modified());   // not reached
+    QVERIFY(!QFileInfo::exists(m_show->folder.file(QStringLiteral("ganha1.cds"))));
+
+    // Once the cause is gone, the exit goes through.
+    QVERIFY(QDir(m_show->folder.path()).rmdir(QStringLiteral("premios.cds")));
+    BoxWatch boxes(QStringLiteral("Sim"));
+    QVERIFY(FormMenu->close());
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(readFile(QStringLiteral("premios.cds"))->recordCount(), 1);
+    QCOMPARE(readFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
+}
+
+void TestAppMenu::screenshots()
+{
+    const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("QUELVO_SCREENSHOT_DIR not set");
+    QVERIFY(FormMenu->grab().save(dir + QStringLiteral("/menu.png")));
+    click("ButtonSenha");
+    typeInto(child<QLineEdit>("EditS1"), QStringLiteral("abc"));
+    QVERIFY(FormMenu->grab().save(dir + QStringLiteral("/menu-senha.png")));
+    click("ButtonGer");
+    QVERIFY(FormMenu->grab().save(dir + QStringLiteral("/menu-texto.png")));
+    click("ButtonVarsel");
+    QVERIFY(FormMenu->grab().save(dir + QStringLiteral("/menu-varsel.png")));
+}
+
+QUELVO_MENU_TEST_MAIN(TestAppMenu)
+#include "test_app_menu.moc"

@@ -1,0 +1,222 @@
+// Start-up: the objects in their order, what the main window's creation does,
+// the installation settings, a database that cannot be opened, and the
+// single-instance rule (with the real program).
+#include "app/ShowApp.h"
+#include "app/UnitExt.h"
+#include "app/UnitGiro.h"
+#include "app/UnitMenu.h"
+#include "app/UnitReg.h"
+#include "app/UnitRel.h"
+#include "data/UnitDM.h"
+#include "platform/msgbox.h"
+#include "support/fixture.h"
+#include "offscreen_screen.h"
+
+#include "UnitCart.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Created {
+    QString name;
+    QString className;
+    bool visible = false;
+    bool bankFilled = false;    // slot 99,999 held a row when the object was made
+    bool eventTableOpen = false;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestAppStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void creationOrder();
+    void mainWindowCreation();
+    void installationSettingsReachTheProgram();
+    void badInstallationNumberIsReported();
+    void databaseThatCannotBeOpenedStopsStartup();
+    void secondInstanceEndsSilently();
+};
+
+void TestAppStartup::initTestCase()
+{
+    InitShowApplication();
+}
+
+void TestAppStartup::creationOrder()
+{
+    ScratchFolder folder;
+    clearCardBankForTests();
+    QList<Created> created;
+    TDM *dm = nullptr;
+    SetShowObjectObserver([&created, &dm](QObject *o) {
+        if (auto *module = qobject_cast<TDM *>(o))
+            dm = module;
+        Created c;
+        c.name = o->objectName();
+        c.className = QString::fromLatin1(o->metaObject()->className());
+        if (auto *w = qobject_cast<QWidget *>(o))
+            c.visible = w->isVisible();
+        c.bankFilled = Cartela[99999].length == 180;
+        c.eventTableOpen = dm && dm->TableDados->active();
+        created << c;
+    });
+    QVERIFY(CreateShowObjects());
+    SetShowObjectObserver({});
+
+    const QStringList names = {
+        "DM", "FormMenu", "FormExt", "FormSorteio", "FormVal", "FormRel", "FormRelSor",
+        "FormRelGiro", "FormVar", "FormRelCar", "FormRReg", "FormReg", "FormRelVal", "FormGiro",
+    };
+    QCOMPARE(created.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(created[i].name, names[i]);
+        QCOMPARE(created[i].className, QStringLiteral("T") + (i == 0 ? QStringLiteral("DM") : names[i]));
+        QVERIFY2(!created[i].visible, qPrintable(names[i] + " is visible when created"));
+        // The data module has its files ready before the first window exists.
+        QVERIFY(created[i].eventTableOpen);
+    }
+    // The bank is empty until the main window's creation, and full from then on.
+    QVERIFY(!created[0].bankFilled);
+    for (int i = 1; i < created.size(); ++i)
+        QVERIFY(created[i].bankFilled);
+    QCOMPARE(int(Cartela[1].length), 180);
+    QCOMPARE(int(Cartela[99999].length), 180);
+    QCOMPARE(int(Cartela[100000].length), 0);
+
+    // The windows keep their captions.
+    QCOMPARE(FormMenu->windowTitle(), QStringLiteral("Quelvo Show"));
+    QCOMPARE(FormExt->windowTitle(), QStringLiteral("Cadastro da extração"));
+    QCOMPARE(FormReg->windowTitle(), QStringLiteral("Tabela das Regionais"));
+    QCOMPARE(FormGiro->windowTitle(), QStringLiteral("Giro da sorte"));
+    QCOMPARE(FormRel->windowTitle(), QStringLiteral("Relatório de sorteio"));
+    DestroyShowObjects();
+    QVERIFY(!DM && !FormMenu && !FormGiro);
+}
+
+void TestAppStartup::mainWindowCreation()
+{
+    ScratchFolder folder;
+    wsenhacart = QStringLiteral("ABCDE");   // left from before: the creation clears it
+    Copia = 777777;
+    QVERIFY(CreateShowObjects());
+    QVERIFY(wsenhacart.isEmpty());
+    QCOMPARE(Copia, 1);
+    QCOMPARE(FormMenu->pos(), QPoint(0, 0));
+    QCOMPARE(FormMenu->size(), QSize(834, 606));
+    auto *texto = FormMenu->findChild<QWidget *>(QStringLiteral("PanelTexto"));
+    QVERIFY(texto);
+    QCOMPARE(texto->pos(), QPoint(2, 2));
+    QVERIFY(!texto->isVisibleTo(FormMenu));
+    QVERIFY(!FormMenu->findChild<QWidget *>(QStringLiteral("PanelSenha"))->isVisibleTo(FormMenu));
+    QVERIFY(!FormMenu->findChild<QWidget *>(QStringLiteral("PanelVarsel"))->isVisibleTo(FormMenu));
+    QVERIFY(!FormMenu->contextMenu());
+    // The title that heads the standard error box.
+    QCOMPARE(applicationTitle(), QStringLiteral(" QuelvoShow "));
+    // Missing type faces map to installed look-alikes.
+    auto *cad = FormMenu->findChild<QWidget *>(QStringLiteral("ButtonCad"));
+    QCOMPARE(cad->font().family(), QStringLiteral("Comic Sans MS"));
+    QCOMPARE(QFontInfo(cad->font()).family(), QStringLiteral("Comic Neue"));
+    QCOMPARE(QFontInfo(FormMenu->font()).family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(QFontInfo(QFont(QStringLiteral("Arial"))).family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(QFontInfo(QFont(QStringLiteral("Consolas"))).family(), QStringLiteral("DejaVu Sans Mono"));
+    DestroyShowObjects();
+}
+
+void TestAppStartup::installationSettingsReachTheProgram()
+{
+    ScratchFolder folder;
+    writeFile(folder.file(QStringLiteral("QuelvoShow.ini")),
+              "[Instalacao]\nCopia=1234567\nNomeCliente=Quermesse São João\n");
+    QVERIFY(CreateShowObjects());
+    QCOMPARE(Copia, 1234567);
+    QCOMPARE(wnomecliente, QStringLiteral("Quermesse São João"));
+    DestroyShowObjects();
+}
+
+void TestAppStartup::badInstallationNumberIsReported()
+{
+    ScratchFolder folder;
+    writeFile(folder.file(QStringLiteral("QuelvoShow.ini")), "[Instalacao]\nCopia=12ab\n");
+    auto box = answerNextBox(QStringLiteral("OK"));
+    QVERIFY(CreateShowObjects());
+    QVERIFY(box->seen);
+    QCOMPARE(box->title, QStringLiteral("Configuração da instalação"));
+    QVERIFY(box->text.contains(QLatin1String("\"12ab\"")));
+    QCOMPARE(Copia, 1);
+    QVERIFY(FormGiro);   // start-up went on
+    DestroyShowObjects();
+}
+
+void TestAppStartup::databaseThatCannotBeOpenedStopsStartup()
+{
+    ScratchFolder folder;
+    writeFile(folder.file(QStringLiteral("RegShow.db")), QByteArray(4096, 'x'));
+    auto box = answerNextBox(QStringLiteral("OK"));
+    QVERIFY(!CreateShowObjects());
+    QVERIFY(box->seen);
+    QCOMPARE(box->title, QStringLiteral(" QuelvoShow "));
+    QVERIFY(!DM);
+    QVERIFY(!FormMenu);
+    QVERIFY(!FormGiro);
+}
+
+void TestAppStartup::secondInstanceEndsSilently()
+{
+    QTemporaryDir runtime;   // where the instances keep their lock
+    QTemporaryDir first, second;
+    QVERIFY(runtime.isValid() && first.isValid() && second.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    auto start = [&env](QProcess &p, const QString &folder) {
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder);
+        p.start(QStringLiteral(QUELVO_SHOW_BINARY), {});
+        return p.waitForStarted(10000);
+    };
+    auto entries = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+
+    QProcess running;
+    QVERIFY(start(running, first.path()));
+    // Up and running once it has prepared its files.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(first.filePath(QStringLiteral("dados.cds"))), 30000);
+    QCOMPARE(running.state(), QProcess::Running);
+
+    QProcess again;
+    QVERIFY(start(again, second.path()));
+    QVERIFY(again.waitForFinished(15000));
+    QCOMPARE(again.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(again.exitCode(), 0);
+    QCOMPARE(again.readAllStandardError(), QByteArray());
+    QCOMPARE(again.readAllStandardOutput(), QByteArray());
+    QVERIFY2(entries(second.path()).isEmpty(), qPrintable(entries(second.path()).join(',')));
+    QCOMPARE(running.state(), QProcess::Running);   // the first one is untouched
+
+    // An instance that ended without cleaning up does not block the next one.
+    running.kill();
+    QVERIFY(running.waitForFinished(10000));
+    QProcess next;
+    QVERIFY(start(next, second.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(second.filePath(QStringLiteral("dados.cds"))), 30000);
+    QCOMPARE(next.state(), QProcess::Running);
+    next.kill();
+    QVERIFY(next.waitForFinished(10000));
+}
+
+QUELVO_MENU_TEST_MAIN(TestAppStartup)
+#include "test_app_startup.moc"
