@@ -1,0 +1,683 @@
+#include "validation.h"
+
+#include "common/UnitProc.h"
+#include "platform/errors.h"
+#include "UnitCart.h"
+
+#include <QHash>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <limits>
+
+namespace validation {
+
+namespace {
+
+const QString kNumero = QStringLiteral("Numero");
+const QString kDigito = QStringLiteral("Digito");
+const QString kLote = QStringLiteral("Lote");
+const QString kLan = QStringLiteral("Lan");
+const QString kCodAut = QStringLiteral("CodAut");
+const QString kRegional = QStringLiteral("Regional");
+
+constexpr int kMaxBatch = 9999;
+constexpr int kMaxEntry = 100;
+
+Notice makeNotice(const char *text, const char *title)
+{
+    return {QString::fromUtf8(text), QString::fromUtf8(title)};
+}
+
+// A stored value as a whole number: null or text that is not one gives false.
+bool readInt(const QVariant &v, int &out)
+{
+    if (v.isNull() || !v.isValid())
+        return false;
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+        out = v.toInt();
+        return true;
+    case QMetaType::LongLong: {
+        const qlonglong x = v.toLongLong();
+        if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
+            return false;
+        out = int(x);
+        return true;
+    }
+    default:
+        return TryStrToInt(v.toString(), out);
+    }
+}
+
+// Deletes the given rows (0-based, ascending) of a dataset. Views hear of it
+// once, at the end, instead of once per row; the cursor ends on the last
+// record, as after reading the dataset to its end.
+void deleteRows(DataSet &ds, const std::vector<int> &rowsAscending)
+{
+    if (rowsAscending.empty())
+        return;
+    {
+        const QSignalBlocker quiet(&ds);
+        for (auto it = rowsAscending.rbegin(); it != rowsAscending.rend(); ++it) {
+            ds.setRecNo(*it + 1);
+            if (ds.currentRow() == *it)
+                ds.deleteRecord();
+        }
+    }
+    emit ds.dataChanged();
+    ds.last();
+}
+
+// Inserts every parameter row in one transaction, the statement prepared
+// once per run of rows. A row that breaks a constraint (a card already
+// saved) stays out and the rest go on; any other failure rolls the whole
+// transaction back and is raised. Returns, per row, whether it went in.
+std::vector<char> insertEach(Connection &db, const QString &sql, const std::vector<QVariantList> &params)
+{
+    std::vector<char> ok(params.size(), 0);
+    if (params.empty())
+        return ok;
+    constexpr size_t kRun = 1024;
+    Transaction tx(db);
+    size_t pos = 0;
+    while (pos < params.size()) {
+        const size_t end = std::min(params.size(), pos + kRun);
+        const std::vector<QVariantList> run(params.begin() + std::ptrdiff_t(pos), params.begin() + std::ptrdiff_t(end));
+        try {
+            db.execMany(sql, run);
+            std::fill(ok.begin() + std::ptrdiff_t(pos), ok.begin() + std::ptrdiff_t(end), char(1));
+            pos = end;
+        } catch (const ESQLError &e) {
+            if (e.row() < 0 || !e.isConstraintViolation() || !db.inTransaction())
+                throw;
+            std::fill(ok.begin() + std::ptrdiff_t(pos), ok.begin() + std::ptrdiff_t(pos + size_t(e.row())), char(1));
+            pos += size_t(e.row()) + 1;   // the refused row stays where it is
+        }
+    }
+    tx.commit();
+    return ok;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- texts
+
+Notice needPasswordNotice()
+{
+    return makeNotice("Para validar estas cartelas pelo código de barras, entre com a senha de autenticação.",
+                       "Senha de autenticação");
+}
+
+Notice wrongCodeNotice()
+{
+    return makeNotice("O Código de autenticação da cartela não bate com o valor calculado pelo sistema.",
+                       "Código de autenticação inválido");
+}
+
+Notice needCodeFormNotice()
+{
+    return makeNotice("Entre com o código da cartela com 5 dígitos, mais o dígito de consistencia mais as 5 casas "
+                       "do codigo de autenticação, totalizando 11 dígitos.",
+                       "Senha de autenticação");
+}
+
+Notice wrongDigitNotice()
+{
+    return makeNotice("Digito da cartela inválido. ", "Verificação do dígito");
+}
+
+Notice badBatchNotice()
+{
+    return makeNotice("O número do lote deve ser de 0 a 9999. ", "Número de lote inválido inválido");
+}
+
+Notice entryTakenNotice()
+{
+    return makeNotice("Lote/Lançamento já está cadastrado no movimento. ", "Lote/Lançamento inválido");
+}
+
+Notice hasCodeNoPasswordNotice()
+{
+    return makeNotice("Temos cartelas validadas que POSSUEM código de autenticação. Coloque a senha de "
+                       "autenticação no sistema para verificar os códigos antes de salvar o movimento.",
+                       "Validação SEM senha de autenticação");
+}
+
+Notice noCodeWithPasswordNotice()
+{
+    return makeNotice("Temos cartelas validadas que NÃO POSSUEM código de autenticação. Retire a senha de "
+                       "autenticação no sistema para não verificar os códigos de autentição das cartelas.",
+                       "Validação COM senha de autenticação");
+}
+
+Notice discardQuestion()
+{
+    return makeNotice("Descartar o movimento significa apagar todoo movimento digitado. Confirma?",
+                       "Descartar o movimento.");
+}
+
+Notice discardWordNotice()
+{
+    return makeNotice("Tem que digitar DESCARTAR para confirmar. ", "Texto inválido");
+}
+
+Notice cardNotFoundNotice()
+{
+    return makeNotice("Número de cartela não encontrado. Cartela não validada. ", "Localização de cartela");
+}
+
+QString savedCountCaption(int count)
+{
+    return QStringLiteral("Validações salvas: ") + QString::number(count);
+}
+
+QString importedCountCaption(int count)
+{
+    return QStringLiteral("Cartelas validadas: ") + QString::number(count);
+}
+
+QString importCommandCaption(int rows)
+{
+    return QStringLiteral("Salvar as ") + QString::number(rows) + QStringLiteral(" cartelas importadas");
+}
+
+QString insertRowSQL()
+{
+    return QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,REGIONAL,CODAUT) VALUES(?1,?2,?3,?4,?5,?6);");
+}
+
+QString insertRangeSQL()
+{
+    return QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,REGIONAL,LOTE,LAN) VALUES(?1,?2,?3,0,0);");
+}
+
+QString deleteSavedSQL()
+{
+    return QStringLiteral("DELETE FROM VALIDADAS WHERE NUMERO=?1;");
+}
+
+// ---------------------------------------------------------------- small rules
+
+QString trimBlanks(const QString &text)
+{
+    int b = 0, e = int(text.size());
+    while (b < e && text[b].unicode() <= 32)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 32)
+        --e;
+    return text.mid(b, e - b);
+}
+
+int wholeNumberOr0(const QString &text)
+{
+    int v = 0;
+    return TryStrToInt(text, v) ? v : 0;
+}
+
+bool confirms(const QString &typed, const QString &word)
+{
+    return trimBlanks(typed) == word;
+}
+
+bool discardConfirmed(const QString &typed)
+{
+    return typed == QLatin1String("DESCARTAR");
+}
+
+bool isCard(long long n)
+{
+    return isCardNumber(n);
+}
+
+// ---------------------------------------------------------------- typed card
+
+std::optional<Notice> TypedCard::notice() const
+{
+    switch (status) {
+    case NeedPassword: return needPasswordNotice();
+    case WrongCode: return wrongCodeNotice();
+    case NeedCodeForm: return needCodeFormNotice();
+    case WrongDigit: return wrongDigitNotice();
+    default: return std::nullopt;
+    }
+}
+
+TypedCard readTypedCard(const QString &text, const QString &senha, int copia)
+{
+    TypedCard c;
+    const QString s = trimBlanks(text);
+    if (s.isEmpty())
+        return c;
+
+    if (s.size() == 11) {
+        // Number (5), check digit (1, not compared), authentication code (5).
+        c.elevenDigitForm = true;
+        if (senha.isEmpty()) {
+            c.status = TypedCard::NeedPassword;
+            return c;
+        }
+        c.numberText = s.left(5);
+        c.number = StrToInt(c.numberText);
+        if (!isCard(c.number)) {
+            // Refused before the card bank is read; the last card stays.
+            c.status = TypedCard::OutOfRange;
+            return c;
+        }
+        const QString code = CodAut(c.number, senha, copia);
+        if (code != s.mid(6, 5)) {
+            c.status = TypedCard::WrongCode;
+            return c;
+        }
+        c.digit = dg11(c.numberText).toInt();
+        c.code = code;
+        c.setsLastCard = true;
+        c.status = TypedCard::Card;
+        return c;
+    }
+
+    // The number followed by its check digit.
+    if (!senha.isEmpty()) {
+        c.status = TypedCard::NeedCodeForm;
+        return c;
+    }
+    c.numberText = s.left(s.size() - 1);
+    const QString digit = dg11(c.numberText);
+    if (digit != s.right(1)) {
+        c.status = TypedCard::WrongDigit;
+        return c;
+    }
+    c.setsLastCard = true;
+    c.number = wholeNumberOr0(c.numberText);
+    if (!isCard(c.number)) {
+        c.status = TypedCard::OutOfRange;
+        return c;
+    }
+    c.digit = digit.toInt();
+    c.status = TypedCard::Card;
+    return c;
+}
+
+TypedResult enterTypedCard(DataSet &movement, TypedState &state, const TypedFields &fields,
+                           const QString &senha, int copia, const std::function<void()> &beforeAppend)
+{
+    TypedResult r;
+    const int regional = wholeNumberOr0(fields.regional);
+    const TypedCard card = readTypedCard(fields.card, senha, copia);
+    if (card.setsLastCard)
+        state.aa = card.number;
+    if (const auto notice = card.notice()) {
+        r.kind = TypedResult::Message;
+        r.notice = *notice;
+        return r;
+    }
+    if (card.status != TypedCard::Card)
+        return r;
+
+    // Already in the movement: the operator may remove it.
+    if (movement.locate(kNumero, {state.aa})) {
+        r.kind = TypedResult::InMovement;
+        r.lote = movement.fieldByName(kLote).asString();
+        r.lan = movement.fieldByName(kLan).asString();
+        return r;
+    }
+
+    // The batch and entry in force.
+    state.wlote = wholeNumberOr0(fields.batch);
+    if (state.wlote < 0 || state.wlote > kMaxBatch) {
+        r.kind = TypedResult::Message;
+        r.notice = badBatchNotice();
+        return r;
+    }
+    state.wlan = wholeNumberOr0(fields.entry);
+    if (state.wlan < 0 || state.wlan > kMaxEntry)
+        state.wlan = 0;
+    if (state.wlote != 0) {
+        if (movement.locate(QStringLiteral("Lote;Lan"), {state.wlote, state.wlan})) {
+            r.kind = TypedResult::Message;
+            r.notice = entryTakenNotice();
+            return r;
+        }
+    } else {
+        state.wlan = 0;
+    }
+
+    if (beforeAppend)
+        beforeAppend();
+    movement.append();
+    try {
+        movement.fieldByName(kNumero).setAsInteger(state.aa);
+        movement.fieldByName(kDigito).setAsInteger(card.digit);
+        movement.fieldByName(kLote).setAsInteger(state.wlote);
+        movement.fieldByName(kLan).setAsInteger(state.wlan);
+        movement.fieldByName(kCodAut).setAsString(card.code);
+        movement.fieldByName(kRegional).setAsInteger(regional);
+        movement.post();
+    } catch (...) {
+        if (movement.state() == DataSet::Insert)
+            movement.cancel();
+        throw;
+    }
+
+    r.kind = TypedResult::Added;
+    state.wlan += 1;
+    if (state.wlan > kMaxEntry) {
+        state.wlote += 1;
+        state.wlan = 1;
+        r.rolledOver = true;
+    }
+    return r;
+}
+
+void rewriteMovement(Table &movement)
+{
+    movement.close();
+    movement.open();
+}
+
+std::optional<Notice> digitCalculator(const QString &text)
+{
+    const QString s = trimBlanks(text);
+    if (s.isEmpty())
+        return std::nullopt;
+    return Notice{QStringLiteral("O dígito da cartela ") + s + QStringLiteral(" é ") + dg11(s),
+                  QStringLiteral("Cálculo do dígito da cartela")};
+}
+
+QString regionalName(DataSet &regionals, int code)
+{
+    if (regionals.locate(QStringLiteral("CODREG"), {code}))
+        return regionals.fieldByName(QStringLiteral("REGIONAL")).asString();
+    return QString();
+}
+
+// ---------------------------------------------------------------- saving rows
+
+RowAction decideRow(int numero, const QString &code, const QString &senha, int copia)
+{
+    if (!isCard(numero))
+        return RowAction::KeepUnreadable;
+    const bool carriesCode = !code.isEmpty();
+    const bool password = !senha.isEmpty();
+    if (!password)
+        return carriesCode ? RowAction::KeepHasCode : RowAction::Insert;
+    if (!carriesCode)
+        return RowAction::KeepNoCode;
+    return CodAut(numero, senha, copia) == code ? RowAction::Insert : RowAction::KeepWrongCode;
+}
+
+SaveReport saveRows(DataSet &rows, Connection &db, const QString &senha, int copia,
+                    const std::function<void(int, int)> &progress)
+{
+    SaveReport report;
+    const int cNumero = rows.fieldIndex(kNumero);
+    const int cDigito = rows.fieldIndex(kDigito);
+    const int cLote = rows.fieldIndex(kLote);
+    const int cLan = rows.fieldIndex(kLan);
+    const int cRegional = rows.fieldIndex(kRegional);
+    const int cCodAut = rows.fieldIndex(kCodAut);   // optional: no field, no code
+    for (const auto &[col, name] : {std::pair{cNumero, kNumero}, {cDigito, kDigito}, {cLote, kLote},
+                                    {cLan, kLan}, {cRegional, kRegional}}) {
+        if (col < 0)
+            throw EDatabaseError(QStringLiteral("A tabela não tem o campo '%1' do movimento de validação.").arg(name));
+    }
+
+    rows.first();   // a pending edit is posted (or dropped) before the rows are read
+    const int count = rows.recordCount();
+    std::vector<QVariantList> params;
+    std::vector<int> rowOf;
+    params.reserve(size_t(count));
+    rowOf.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        ++report.rows;
+        if (progress)
+            progress(i + 1, count);
+        // A number that cannot be read counts as no card (0).
+        int numero = 0, digito = 0, lote = 0, lan = 0, regional = 0;
+        if (!readInt(rows.valueAt(i, cNumero), numero))
+            numero = 0;
+        const QString code = cCodAut >= 0 ? rows.valueAt(i, cCodAut).toString() : QString();
+        RowAction action;
+        try {
+            action = decideRow(numero, code, senha, copia);
+        } catch (...) {
+            report.error = std::current_exception();
+            break;
+        }
+        if (action == RowAction::Insert) {
+            // The digit must be readable; no batch, entry or regional reads
+            // as 0, "none". A row that cannot be read stays.
+            const QVariant vLote = rows.valueAt(i, cLote), vLan = rows.valueAt(i, cLan),
+                           vReg = rows.valueAt(i, cRegional);
+            if (!readInt(rows.valueAt(i, cDigito), digito) || (!vLote.isNull() && !readInt(vLote, lote))
+                || (!vLan.isNull() && !readInt(vLan, lan)) || (!vReg.isNull() && !readInt(vReg, regional)))
+                action = RowAction::KeepUnreadable;
+        }
+        switch (action) {
+        case RowAction::Insert:
+            params.push_back({numero, digito, lote, lan, regional, code});
+            rowOf.push_back(i);
+            break;
+        case RowAction::KeepHasCode:
+            if (!report.notice)
+                report.notice = hasCodeNoPasswordNotice();
+            break;
+        case RowAction::KeepNoCode:
+            if (!report.notice)
+                report.notice = noCodeWithPasswordNotice();
+            break;
+        case RowAction::KeepWrongCode:
+        case RowAction::KeepUnreadable:
+            break;
+        }
+    }
+
+    // Committed first; only then do the saved rows leave their table.
+    const std::vector<char> ok = insertEach(db, insertRowSQL(), params);
+    std::vector<int> saved;
+    saved.reserve(params.size());
+    for (size_t k = 0; k < ok.size(); ++k)
+        if (ok[k])
+            saved.push_back(rowOf[k]);
+    report.inserted = int(saved.size());
+    deleteRows(rows, saved);
+    return report;
+}
+
+SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia)
+{
+    // Every typed card reaches the disk before any of it goes to the
+    // database: a failure in between then loses nothing. A movement file
+    // that cannot be written does not stop the save (the database then keeps
+    // the cards), and the table's next close reports it.
+    try {
+        movement.saveToFile();
+    } catch (const AppError &) {
+    }
+    return saveRows(movement, db, senha, copia);
+}
+
+// ---------------------------------------------------------------- import
+
+void checkImportLayout(const DataSet &table)
+{
+    for (const QString &name : {kNumero, kDigito, kLote, kLan, kRegional}) {
+        const int i = table.fieldIndex(name);
+        if (i < 0)
+            throw EDatabaseError(QStringLiteral("O arquivo não é um movimento de validação: falta o campo '%1'.").arg(name));
+        if (table.fieldDefs()[size_t(i)].type != FieldType::Integer)
+            throw EDatabaseError(
+                QStringLiteral("O arquivo não é um movimento de validação: o campo '%1' não é numérico.").arg(name));
+    }
+}
+
+int openImportFile(Table &import, const QString &fileName)
+{
+    import.close();   // a failure to write back stops here, file name unchanged
+    import.setFileName(fileName);
+    import.open();
+    try {
+        checkImportLayout(import);
+    } catch (...) {
+        import.close();   // freshly loaded and unchanged: nothing is written
+        throw;
+    }
+    return import.recordCount();
+}
+
+SaveReport saveImport(Table &import, Connection &db, const QString &senha, int copia,
+                      const std::function<void(int, int)> &progress)
+{
+    if (!import.active())
+        throw EDatabaseError(QStringLiteral("Nenhum arquivo de importação aberto."));
+    checkImportLayout(import);
+    return saveRows(import, db, senha, copia, progress);
+}
+
+// ---------------------------------------------------------------- range
+
+RangeResult validateRange(const QString &regionalText, const QString &firstText, const QString &lastText,
+                          DataSet &movement, DataSet &savedList, Connection &db)
+{
+    RangeResult r;
+    const int regional = wholeNumberOr0(regionalText);
+    int first = 0, last = 0;
+    if (!TryStrToInt(firstText, first) || first < 1) {
+        r.refusal = makeNotice("Número da cartela inicial inválida. ", "Cartela inicial inválida.");
+        return r;
+    }
+    if (!TryStrToInt(lastText, last)) {
+        r.refusal = makeNotice("Número da cartela final inválida. ", "Cartela final inválida.");
+        return r;
+    }
+    if (last < first) {
+        r.refusal = makeNotice("Número da cartela final menor que a inicial. ", "Cartelas inválidas.");
+        return r;
+    }
+    if (last > kCardCount) {
+        r.refusal = makeNotice("Número da cartela maior que 100.000 ", "Cartelas inválidas.");
+        return r;
+    }
+
+    // The first card of the range already in the movement or in the saved
+    // list as it was last opened.
+    QHash<int, int> inMovement, inSaved;   // card -> first row
+    const int mNumero = movement.fieldIndex(kNumero);
+    if (movement.active() && mNumero >= 0) {
+        for (int i = 0, n = movement.recordCount(); i < n; ++i) {
+            int v = 0;
+            if (readInt(movement.valueAt(i, mNumero), v) && v >= first && v <= last && !inMovement.contains(v))
+                inMovement.insert(v, i);
+        }
+    }
+    const int sNumero = savedList.fieldIndex(QStringLiteral("NUMERO"));
+    if (savedList.active() && sNumero >= 0) {
+        for (int i = 0, n = savedList.recordCount(); i < n; ++i) {
+            int v = 0;
+            if (readInt(savedList.valueAt(i, sNumero), v) && v >= first && v <= last && !inSaved.contains(v))
+                inSaved.insert(v, i);
+        }
+    }
+    int stopAt = last + 1;
+    for (int n = first; n <= last; ++n) {
+        if (const auto it = inMovement.constFind(n); it != inMovement.constEnd()) {
+            r.stop = Notice{QStringLiteral("Cartela já validada nesta operação. Lote=")
+                                + movement.valueAt(*it, movement.fieldIndex(kLote)).toString()
+                                + QStringLiteral(". Ordem=") + movement.valueAt(*it, movement.fieldIndex(kLan)).toString(),
+                            QStringLiteral("Verificação da validação")};
+            stopAt = n;
+            break;
+        }
+        if (const auto it = inSaved.constFind(n); it != inSaved.constEnd()) {
+            r.stop = Notice{QStringLiteral("Cartela já validada e salva. Lote=")
+                                + savedList.valueAt(*it, savedList.fieldIndex(QStringLiteral("LOTE"))).toString()
+                                + QStringLiteral(". Ordem=")
+                                + savedList.valueAt(*it, savedList.fieldIndex(QStringLiteral("LAN"))).toString(),
+                            QStringLiteral("Verificação da validação")};
+            stopAt = n;
+            break;
+        }
+    }
+
+    std::vector<QVariantList> params;
+    params.reserve(size_t(stopAt - first));
+    for (int n = first; n < stopAt; ++n)
+        params.push_back({n, dg11(QString::number(n)).toInt(), regional});
+    if (!params.empty()) {
+        Transaction tx(db);
+        try {
+            db.execMany(insertRangeSQL(), params);
+        } catch (const ESQLError &e) {
+            // The cards before the refused one stay saved, as they would
+            // have one statement at a time.
+            if (e.row() >= 0 && db.inTransaction())
+                tx.commit();
+            throw;
+        }
+        tx.commit();
+    }
+    r.inserted = int(params.size());
+    return r;
+}
+
+// ---------------------------------------------------------------- removals
+
+bool removeTypedCard(DataSet &movement, TypedState &state)
+{
+    if (!movement.locate(kNumero, {state.aa}))
+        return false;
+    if (movement.fieldByName(kLote).asInteger() == state.wlote
+        && movement.fieldByName(kLan).asInteger() == state.wlan - 1)
+        state.wlan -= 1;   // the entry typed last: the next card takes it again
+    movement.deleteRecord();
+    return true;
+}
+
+int removeBatch(DataSet &movement, const QString &batchText)
+{
+    int batch = 0;
+    if (!TryStrToInt(batchText, batch))
+        return 0;
+    if (!movement.locate(kLote, {batch}))
+        return 0;
+    int removed = 0;
+    while (!movement.isEmpty()) {
+        const Field lote = movement.fieldByName(kLote);
+        if (lote.isNull() || lote.asInteger() != batch)
+            break;
+        const int row = movement.currentRow();
+        movement.deleteRecord();
+        ++removed;
+        if (movement.currentRow() < row)   // the last record went: nothing follows
+            break;
+    }
+    return removed;
+}
+
+void discardMovement(Table &movement)
+{
+    movement.emptyDataSet();
+    rewriteMovement(movement);
+}
+
+std::optional<SavedCard> currentSavedCard(DataSet &savedList)
+{
+    if (!savedList.active() || savedList.isEmpty() || savedList.currentRow() < 0)
+        return std::nullopt;
+    SavedCard c;
+    c.numero = savedList.fieldByName(QStringLiteral("NUMERO")).asInteger();
+    c.label = savedList.fieldByName(QStringLiteral("NUMERO")).asString() + QLatin1Char('-')
+              + savedList.fieldByName(QStringLiteral("DIGITO")).asString();
+    c.lote = savedList.fieldByName(QStringLiteral("LOTE")).asString();
+    c.lan = savedList.fieldByName(QStringLiteral("LAN")).asString();
+    return c;
+}
+
+bool findSavedCard(DataSet &savedList, const QString &text)
+{
+    int n = 0;
+    if (!TryStrToInt(text, n))
+        n = -1000;   // no card has it
+    return savedList.locate(QStringLiteral("NUMERO"), {n});
+}
+
+} // namespace validation

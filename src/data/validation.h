@@ -1,0 +1,252 @@
+#pragma once
+// Card validation: how a sold card gets into the draw. Plain rules over the
+// movement table, the saved-validations query and the database connection,
+// without widgets; the validation window (UnitVal) calls them and shows what
+// they report.
+//
+//  - The typed card: its two input forms (11 characters: number, digit and
+//    authentication code; any other length: number and check digit), the
+//    checks in their order, the batch/entry numbering and the batch roll-over.
+//  - Saving movement rows and imported rows into VALIDADAS: one decision per
+//    row, one transaction, a row leaves its table only after its insert went
+//    in and was committed.
+//  - Range validation: the checks, the stop at the first card already in the
+//    movement or saved, one transaction for the cards before the stop.
+//  - Removing a typed card or a batch, discarding the movement, finding a
+//    saved card.
+#include "platform/database.h"
+#include "platform/table.h"
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace validation {
+
+// An information box to show: its text and its title.
+struct Notice {
+    QString text;
+    QString title;
+    bool operator==(const Notice &) const = default;
+};
+
+// ---------------------------------------------------------------- texts
+
+Notice needPasswordNotice();        // 11 characters while no password is set
+Notice wrongCodeNotice();           // 11 characters, code differs
+Notice needCodeFormNotice();        // other length while a password is set
+Notice wrongDigitNotice();          // check digit differs
+Notice badBatchNotice();            // batch outside 0..9999
+Notice entryTakenNotice();          // batch (not 0) and entry already in the movement
+Notice hasCodeNoPasswordNotice();   // save: a row carries a code, no password set
+Notice noCodeWithPasswordNotice();  // save: a row carries no code, a password is set
+Notice discardQuestion();           // "descartar o movimento" question (Yes/No, No default)
+Notice discardWordNotice();         // "Confirma" without DESCARTAR
+Notice cardNotFoundNotice();        // finding a saved card that is not there
+
+// "Validações salvas: " + count (the saved-count panel).
+QString savedCountCaption(int count);
+// "Cartelas validadas: " + count (the saved-count panel after an import).
+QString importedCountCaption(int count);
+// "Salvar as " + n + " cartelas importadas" (the import command panel).
+QString importCommandCaption(int rows);
+
+// ---------------------------------------------------------------- small rules
+
+// Text without leading and trailing blanks and control characters.
+QString trimBlanks(const QString &text);
+// A field read as a whole number; 0 when the text is not one.
+int wholeNumberOr0(const QString &text);
+// The confirmation word typed, trimmed, equals the word ("EXCLUI").
+bool confirms(const QString &typed, const QString &word);
+// The discard word must match exactly, blanks included.
+bool discardConfirmed(const QString &typed);
+// Card numbers of the bank: 1..99,999.
+bool isCard(long long n);
+
+// ---------------------------------------------------------------- typed card
+
+// The result of reading the typed card (before the movement is consulted).
+struct TypedCard {
+    enum Status {
+        Empty,           // nothing typed: nothing happens
+        NeedPassword,    // 11 characters, no password: notice
+        WrongCode,       // 11 characters, code differs: notice
+        NeedCodeForm,    // any other length, password set: notice
+        WrongDigit,      // check digit differs: notice
+        OutOfRange,      // card number outside 1..99,999: silent stop
+        Card,            // a card to place into the movement
+    };
+    Status status = Empty;
+    bool elevenDigitForm = false;
+    // Whether step "aa := number" was reached (aa takes `number` even when
+    // it is out of range); an 11-digit number out of range stops before it.
+    bool setsLastCard = false;
+    int number = 0;          // the card number read (0 when not one)
+    QString numberText;      // the characters taken as the number
+    int digit = 0;           // dg11 of the number text (Card only)
+    QString code;            // verified code (11-digit form), empty otherwise
+    std::optional<Notice> notice() const;
+};
+
+// Reads the typed text by its length and the password state. Raises
+// EConvertError when the number part is not a whole number (or holds a
+// non-digit) and when the code cannot be computed (installation number).
+TypedCard readTypedCard(const QString &text, const QString &senha, int copia);
+
+// The unit-level values of the validation window: the last card typed, the
+// batch in force and the next entry. 0 when the program starts.
+struct TypedState {
+    int aa = 0;
+    int wlote = 0;
+    int wlan = 0;
+};
+
+// The texts of the window's fields that a typed card reads.
+struct TypedFields {
+    QString regional;   // EditReg
+    QString batch;      // EditLoteAt
+    QString entry;      // EditOrdem
+    QString card;       // EditVal
+};
+
+struct TypedResult {
+    enum Kind {
+        Nothing,       // silent stop: fields and movement unchanged
+        Message,       // stop with `notice`
+        InMovement,    // the card is already in the movement: removal panel
+        Added,         // the card was appended to the movement
+    };
+    Kind kind = Nothing;
+    Notice notice;          // Message
+    QString lote, lan;      // InMovement: that record's batch and entry
+    bool rolledOver = false;   // Added: entry 100 taken, the batch moved on;
+                               // the movement must be written (rewriteMovement)
+};
+
+// The whole typed card, in its order: read and check the text, look for the
+// card in the movement, take the batch and entry, append the record and move
+// the numbering on. `beforeAppend` runs right before the record is appended
+// (the beep). Raises as readTypedCard does; nothing is added then.
+TypedResult enterTypedCard(DataSet &movement, TypedState &state, const TypedFields &fields,
+                           const QString &senha, int copia, const std::function<void()> &beforeAppend = {});
+
+// The batch roll-over's write: closes the movement (writing its file) and
+// opens it again.
+void rewriteMovement(Table &movement);
+
+// The check-digit calculator: nothing for an empty text, otherwise the notice
+// "O dígito da cartela <s> é <d>". Raises EConvertError for a non-digit.
+std::optional<Notice> digitCalculator(const QString &text);
+
+// Name of the regional with that code in the regional query (which is left
+// on that row), or empty when none has it.
+QString regionalName(DataSet &regionals, int code);
+
+// ---------------------------------------------------------------- saving rows
+
+// What happens to one movement or import row.
+enum class RowAction {
+    Insert,
+    KeepHasCode,     // carries a code while no password is set (notice)
+    KeepNoCode,      // carries no code while a password is set (notice)
+    KeepWrongCode,   // its code differs from the one computed now
+    KeepUnreadable,  // a value cannot be read, or the number is not a card
+};
+
+// The decision for a row's number and code under the password state.
+// Raises EConvertError when the code cannot be computed.
+RowAction decideRow(int numero, const QString &code, const QString &senha, int copia);
+
+struct SaveReport {
+    int rows = 0;        // rows looked at
+    int inserted = 0;    // rows inserted (and taken out of their table)
+    std::optional<Notice> notice;   // at most one per save
+    // The code of a row could not be computed: the save stopped there (the
+    // rows before it were saved), the caller shows the error after the
+    // notice and does not refresh the saved list.
+    std::exception_ptr error;
+};
+
+// Saves the rows of a movement-layout dataset into VALIDADAS, in the
+// dataset's order. Rows to insert go in one transaction; a row the database
+// refuses (a card saved before) stays, without a message; any other database
+// failure rolls everything back and is raised, leaving every row in place.
+// Only after the commit are the saved rows deleted from the dataset.
+// `progress(visited, count)` is called for every row looked at.
+SaveReport saveRows(DataSet &rows, Connection &db, const QString &senha, int copia,
+                    const std::function<void(int, int)> &progress = {});
+
+// "Salvar o movimento": the movement's file is written first (so a typed
+// card is on disk before it goes to the database), then saveRows.
+SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia);
+
+// ---------------------------------------------------------------- import
+
+// Checks that an opened import table is a movement: the fields Numero,
+// Digito, Lote, Lan and Regional as integers (CodAut is optional). Raises
+// EDatabaseError naming what is wrong.
+void checkImportLayout(const DataSet &table);
+
+// Opening an import file: the import table is closed (a changed one is
+// written back; a failure there stops before anything else), pointed at the
+// file and opened. A file that cannot be read, is not one of our dataset
+// files or is not a movement raises with a clear message; the table is then
+// closed and the file untouched. Returns the number of rows loaded.
+int openImportFile(Table &import, const QString &fileName);
+
+// Saving the imported rows: as saveRows; raises when no file is open.
+SaveReport saveImport(Table &import, Connection &db, const QString &senha, int copia,
+                      const std::function<void(int, int)> &progress = {});
+
+// ---------------------------------------------------------------- range
+
+struct RangeResult {
+    std::optional<Notice> refusal;   // the range was refused: nothing saved
+    int inserted = 0;                // cards saved
+    std::optional<Notice> stop;      // a card of the range was in the movement or saved
+    bool complete() const { return !refusal && !stop; }
+};
+
+// Range validation from the texts of the range panel. The cards before the
+// first one found in the movement or in the saved list (as last opened) are
+// saved in one transaction with batch 0, entry 0 and no code. A database
+// failure commits the cards before it and is raised.
+RangeResult validateRange(const QString &regionalText, const QString &firstText, const QString &lastText,
+                          DataSet &movement, DataSet &savedList, Connection &db);
+
+// ---------------------------------------------------------------- removals
+
+// Removing the card last typed (aa) from the movement after "EXCLUI". When it
+// was the entry typed last in the batch in force, the next card takes its
+// entry. Returns false when the card is not in the movement.
+bool removeTypedCard(DataSet &movement, TypedState &state);
+
+// Removing every entry of the batch typed in `batchText` from the movement.
+// Returns how many entries left; 0 for a text that is not a whole number or a
+// batch not in the movement.
+int removeBatch(DataSet &movement, const QString &batchText);
+
+// Discarding the movement: every record deleted, then the (empty) file written.
+void discardMovement(Table &movement);
+
+// The saved list's current row, for "Retirar cartela".
+struct SavedCard {
+    int numero = 0;
+    QString label;    // Numero + "-" + Digito
+    QString lote;
+    QString lan;
+};
+std::optional<SavedCard> currentSavedCard(DataSet &savedList);
+
+// Moves the saved list to the card typed (without its digit); false when the
+// text is not a whole number or the card is not in the list.
+bool findSavedCard(DataSet &savedList, const QString &text);
+
+// Statements of this module (bound values only).
+QString insertRowSQL();
+QString insertRangeSQL();
+QString deleteSavedSQL();
+
+} // namespace validation
