@@ -462,6 +462,8 @@ void TFormVal::SaiEnterV()
             ui->EditOrdem->setText(QString::number(UnitVal::wlan));
             if (r.rolledOver)
                 rewriteMovement(*DM->TableVal);
+            else
+                DM->TableVal->saveToFile();   // a typed card is on disk at once: a crash loses none
             break;
         }
     });

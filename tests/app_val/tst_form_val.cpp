@@ -308,6 +308,18 @@ private slots:
         QCOMPARE(DM->TableVal->fieldByName("Lan").asInteger(), 1);
     }
 
+    // Every accepted card is on disk at once, before the window or the program closes.
+    void typedCard_onDiskAtOnce()
+    {
+        typeCard(withDigit(12));
+        typeCard(withDigit(500));
+        Table onDisk;
+        onDisk.setFileName(QStringLiteral("Validadas.cds"));
+        onDisk.open();
+        QCOMPARE(onDisk.recordCount(), 2);
+        QVERIFY(onDisk.locate(QStringLiteral("Numero"), {500}));
+    }
+
     void typedCard_messages_data()
     {
         QTest::addColumn<bool>("password");
