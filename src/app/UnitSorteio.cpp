@@ -1,15 +1,1319 @@
 #include "UnitSorteio.h"
 #include "ui_UnitSorteio.h"
 
+#include "UnitCart.h"
+#include "common/UnitProc.h"
+#include "data/UnitDM.h"
+#include "platform/datasource.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/random.h"
+#include "platform/sound.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTableView>
+#include <QTime>
+
 TFormSorteio *FormSorteio = nullptr;
+
+TCValiE Cvali;
+int wquantc = 0;
+bool wp[76] = {};
+int wsorteadas = 0;
+int wpremio = 0;
+QString wnomepremio;
+int wdezenas = 0;
+int wchances = 0;
+int winia = 200, winib = 200, winic = 200;
+int wdezdig = 0;
+bool wdigitado = false;
+bool wcalculando = false;
+bool ini1 = true, inif = true;
+int contadez = 0;
+
+namespace {
+
+DrawDelayFn g_delay;
+
+void drawDelay(int ms)
+{
+    if (g_delay)
+        g_delay(ms);
+    else
+        Delay(ms);
+}
+
+const QColor kYellow(255, 255, 0);
+const QColor kMoneyGreen(192, 220, 192);
+const QColor kTeal(0, 128, 128);
+const QColor kSilver(192, 192, 192);
+const QColor kGrey(128, 128, 128);
+const QColor kPurple(128, 0, 128);
+const QColor kNavy(0, 0, 128);
+const QColor kCream(255, 251, 240);
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 128, 0);
+const QColor kWhite(255, 255, 255);
+
+QColor buttonFace()
+{
+    return QApplication::palette().color(QPalette::Button);
+}
+
+void setBackground(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    w->setPalette(p);
+}
+
+void setPixelFont(QWidget *w, int px, bool bold, const QString &family = QString())
+{
+    QFont f = w->font();
+    if (!family.isEmpty())
+        f.setFamily(family);
+    f.setPixelSize(px);
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+// A panel background: a soft vertical gradient around one colour.
+QPixmap gradientPicture(const QSize &size, const QColor &base)
+{
+    QPixmap pm(size.isEmpty() ? QSize(1, 1) : size);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, pm.height());
+    g.setColorAt(0, base.lighter(150));
+    g.setColorAt(0.5, base);
+    g.setColorAt(1, base.darker(140));
+    p.fillRect(pm.rect(), g);
+    p.setPen(base.darker(180));
+    p.drawRect(pm.rect().adjusted(0, 0, -1, -1));
+    return pm;
+}
+
+void defineGanha(Table *t)
+{
+    t->clearFieldDefs();
+    t->addFieldDef(QStringLiteral("Numero"), FieldType::String, 10);
+    for (int i = 1; i <= 15; ++i)
+        t->addFieldDef(QStringLiteral("N%1").arg(i), FieldType::String, 2);
+    t->addFieldDef(QStringLiteral("Lote"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("Lan"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("Pontos"), FieldType::Integer);
+    t->addFieldDef(QStringLiteral("Nome"), FieldType::String, 60);
+    t->addFieldDef(QStringLiteral("Endereco"), FieldType::String, 40);
+    t->addFieldDef(QStringLiteral("Bairro"), FieldType::String, 30);
+    t->addFieldDef(QStringLiteral("Cidade"), FieldType::String, 30);
+    t->addFieldDef(QStringLiteral("Fone"), FieldType::String, 60);
+    t->addFieldDef(QStringLiteral("Vendedor"), FieldType::String, 30);
+    t->addFieldDef(QStringLiteral("Regional"), FieldType::Integer);
+}
+
+QString countText(int c)
+{
+    return c > 0 ? QString::number(c) : QString();
+}
+
+// Sets wcalculando for the length of a scan, also when the scan fails.
+// (A scan started inside another one's wait gives the flag back to it.)
+struct ScanFlag {
+    ScanFlag() : previous(wcalculando) { wcalculando = true; }
+    ~ScanFlag() { wcalculando = previous; }
+    bool previous;
+};
+
+} // namespace
+
+void setDrawDelay(DrawDelayFn fn)
+{
+    g_delay = std::move(fn);
+}
+
+QString winnerNumero(int numero, int chance, int chances)
+{
+    const QString six = QString::number(1000000 + (numero < 0 ? -numero : numero) % 1000000).right(6);
+    QString text = six + QLatin1Char('-') + dg11(six) + QLatin1Char(' ');
+    if (chances >= 2 && chance >= 1 && chance <= 3)
+        text += QChar(QLatin1Char('A' + (chance - 1)));
+    return text;
+}
+
+QString prizePictureName(int premio)
+{
+    static const char *const names[15] = {
+        "PrimeiroPremio.jpg", "SegundoPremio.jpg", "TerceiroPremio.jpg", "QuartoPremio.jpg",
+        "QuintoPremio.jpg", "SextoPremio.jpg", "SetimoPremio.jpg", "OitavoPremio.jpg",
+        "NonoPremio.jpg", "DecimoPremio.jpg", "DecimoPrimeiroPremio.jpg", "DecimoSegundoPremio.jpg",
+        "DecimoTerceiroPremio.jpg", "DecimoQuartoPremio.jpg", "DecimoQuintoPremio.jpg",
+    };
+    if (premio >= 1 && premio <= 15)
+        return QString::fromLatin1(names[premio - 1]);
+    return QStringLiteral("sfdghdfgh.jpg");
+}
+
+const char *TFormSorteio::soundDownloadAddress()
+{
+    return "https://www.quelvoshow.example/downloads/sons-das-pedras.zip";
+}
+
+// ---------------------------------------------------------------------------
+// Creation, activation, reset
 
 TFormSorteio::TFormSorteio(QWidget *parent)
     : QDialog(parent), ui(new Ui::TFormSorteio)
 {
     ui->setupUi(this);
+    setObjectName(QStringLiteral("FormSorteio"));
+    setFixedSize(1350, 681);
+
+    for (int n = 1; n <= 75; ++n) {
+        auto *p = findChild<QLabel *>(QStringLiteral("P%1").arg(n));
+        m_balls << p;
+        p->installEventFilter(this);
+    }
+    for (QWidget *w : {static_cast<QWidget *>(ui->PanelSel), static_cast<QWidget *>(ui->PanelCC),
+                       static_cast<QWidget *>(ui->PanelCan), static_cast<QWidget *>(ui->PanelCG),
+                       static_cast<QWidget *>(ui->ImagemTitulo)})
+        w->installEventFilter(this);
+    ui->GridPremios->viewport()->installEventFilter(this);
+    ui->EditNumSort->installEventFilter(this);
+    ui->EditConf->installEventFilter(this);
+
+    OpenDialogImagem = new QFileDialog(this, QString());
+    OpenDialogImagem->setObjectName(QStringLiteral("OpenDialogImagem"));
+    OpenDialogImagem->setFileMode(QFileDialog::ExistingFile);
+    OpenDialogImagem->setOption(QFileDialog::DontUseNativeDialog, true);
+
+    if (DM) {
+        m_premiosLink = new GridLink(ui->GridPremios, DM->TablePre, this);
+        m_premiosLink->model()->setColumns({QStringLiteral("Premio"), QStringLiteral("NomePremio"), QStringLiteral("Dezenas")},
+                                           {QStringLiteral("Prêmio"), QStringLiteral("Descrição"), QStringLiteral("Dezenas")});
+        m_ganhaLink = new GridLink(ui->GridGanha, DM->TableGanha, this);
+        m_ganhaLink->model()->setColumns({QStringLiteral("Numero"), QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Regional")},
+                                         {QStringLiteral("Cartela"), QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Reg")});
+        for (int c = 0; c < 4; ++c)
+            m_ganhaLink->model()->setColumnAlignment(c, Qt::AlignCenter);
+        for (int i = 1; i <= 15; ++i) {
+            auto *e = findChild<QLineEdit *>(QStringLiteral("EditG%1").arg(i));
+            m_ganhaFields << new FieldLink(e, DM->TableGanha, QStringLiteral("N%1").arg(i), this);
+        }
+    }
+
+    connect(ui->EditNumSort, &QLineEdit::textChanged, this, [this] { runGuardedHandler([this] { EditNumSortChange(); }); });
+    connect(ui->CBSom, &QCheckBox::clicked, this, [this] { runGuardedHandler([this] { CBSomClick(); }); });
+    connect(ui->SaiGanha, &QPushButton::clicked, this, [this] { runGuardedHandler([this] { SaiGanhaClick(); }); });
+    connect(ui->ButtonSaiConf, &QPushButton::clicked, this, [this] { runGuardedHandler([this] { ButtonSaiConfClick(); }); });
+    connect(ui->ButtonFilesApresenta, &QPushButton::clicked, this,
+            [this] { runGuardedHandler([this] { ButtonFilesApresentaClick(); }); });
+    connect(ui->ButtonLimpaApresenta, &QPushButton::clicked, this,
+            [this] { runGuardedHandler([this] { ButtonLimpaApresentaClick(); }); });
+    connect(ui->ButtonSaiApresenta, &QPushButton::clicked, this,
+            [this] { runGuardedHandler([this] { ButtonSaiApresentaClick(); }); });
+
+    setupLook();
+    runGuarded([this] { FormCreate(); });
 }
 
 TFormSorteio::~TFormSorteio()
 {
     delete ui;
+}
+
+void TFormSorteio::runGuardedHandler(const std::function<void()> &fn)
+{
+    runGuarded(fn);
+}
+
+void TFormSorteio::setupLook()
+{
+    setBackground(ui->Panel1, kMoneyGreen);
+
+    // Panels that stand on a background picture are see-through.
+    const struct { QLabel *image; QLabel *panel; QColor colour; QColor text; int px; } backed[] = {
+        {ui->ImageSel, ui->PanelSel, kTeal, kWhite, 13},
+        {ui->ImageCC, ui->PanelCC, kTeal, kWhite, 13},
+        {ui->ImageCan, ui->PanelCan, kTeal, kWhite, 13},
+        {ui->ImageCG, ui->PanelCG, kTeal, kWhite, 13},
+        {ui->ImagePremios, ui->PanelPremios, kTeal, kWhite, 20},
+        {ui->ImageInicio, ui->PanelInicio, kSilver, Qt::black, 13},
+        {ui->ImageTC, ui->PanelTC, kWhite, kRed, 38},
+        {ui->ImageF3, ui->PanelF3, kWhite, kGreen, 38},
+        {ui->ImageF2, ui->PanelF2, kWhite, kGreen, 38},
+        {ui->ImageF1, ui->PanelF1, kWhite, kGreen, 38},
+        {ui->ImageGanhou, ui->PanelGanhou, kYellow, kNavy, 38},
+        {ui->ImageChances, ui->PanelChances, kWhite, kNavy, 16},
+        {ui->ImageNumeros, ui->PanelNumeros, kWhite, kNavy, 16},
+        {ui->Image75pedras, ui->Panel75pedras, kWhite, kNavy, 16},
+        {ui->ImageSituacao, ui->PanelSituacao, kPurple, kWhite, 18},
+    };
+    for (const auto &b : backed) {
+        b.image->setPixmap(gradientPicture(b.image->size(), b.colour));
+        b.panel->setAutoFillBackground(false);
+        b.panel->setWordWrap(true);
+        setTextColour(b.panel, b.text);
+        setPixelFont(b.panel, b.px, true);
+        b.image->lower();
+    }
+    ui->PanelSel->setAccessibleName(ui->PanelSel->text());
+
+    // Prize title.
+    setBackground(ui->LabelPremio, kGrey);
+    setTextColour(ui->LabelPremio, kSilver);
+    setPixelFont(ui->LabelPremio, 37, true);
+
+    // Ball board.
+    ui->PanelPedras->setAutoFillBackground(false);
+    for (QLabel *p : std::as_const(m_balls)) {
+        p->setFrameShape(QFrame::Box);
+        setBackground(p, buttonFace());
+        setPixelFont(p, 21, true);
+        setTextColour(p, Qt::black);
+    }
+    for (int n = 79; n <= 87; n += 2) {
+        auto *blank = findChild<QLabel *>(QStringLiteral("Panel%1").arg(n));
+        blank->setFrameShape(QFrame::Box);
+        setBackground(blank, buttonFace());
+    }
+
+    // Last ball and the five before it.
+    setBackground(ui->PanelUltima, kTeal);
+    setTextColour(ui->LabelUltima, kWhite);
+    setPixelFont(ui->LabelUltima, 91, true);
+    setBackground(ui->PanelAnteriores, kTeal);
+    for (QLabel *l : {ui->LabelA, ui->LabelB, ui->LabelC, ui->LabelD, ui->LabelE}) {
+        l->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(255,255,255); color: rgb(0,0,128);"
+                                        " border: 3px solid rgb(0,64,64); border-radius: 40px; }"));
+        setPixelFont(l, 40, true);
+    }
+    ui->LabelF->hide();
+
+    // Ball entry.
+    setPixelFont(ui->EditNumSort, 16, true);
+    ui->EditNumSort->setAccessibleName(QStringLiteral("Número da pedra"));
+
+    // Hidden panels.
+    for (QWidget *w : {static_cast<QWidget *>(ui->PanelConf), static_cast<QWidget *>(ui->PanelGanha),
+                       static_cast<QWidget *>(ui->PanelApresenta)}) {
+        setBackground(w, kCream);
+        w->hide();
+    }
+    setPixelFont(ui->LabelTituloConf, 18, true);
+    setPixelFont(ui->LabelTituloGanha, 20, true);
+    setPixelFont(ui->LabelApresenta1, 13, true);
+    ui->LabelCartelaConf->setBuddy(ui->EditConf);
+    for (QGroupBox *g : {ui->GroupConf1, ui->GroupConf2, ui->GroupConf3}) {
+        for (QLabel *cell : g->findChildren<QLabel *>()) {
+            cell->setFrameShape(QFrame::Box);
+            setBackground(cell, buttonFace());
+            setPixelFont(cell, 20, true);
+        }
+    }
+    setPixelFont(ui->LabelVal, 16, true);
+    for (int i = 1; i <= 15; ++i) {
+        auto *e = findChild<QLineEdit *>(QStringLiteral("EditG%1").arg(i));
+        QPalette p = e->palette();
+        p.setColor(QPalette::Disabled, QPalette::Base, kYellow);
+        p.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+        e->setPalette(p);
+        e->setAccessibleName(QStringLiteral("Número %1 do ganhador").arg(i));
+    }
+    ui->EditImagemTitulo->setAccessibleName(QStringLiteral("Imagem de apresentação"));
+    ui->ImagemTitulo->setAccessibleName(QStringLiteral("Imagem de apresentação"));
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    for (QTableView *v : {ui->GridPremios, ui->GridGanha})
+        v->verticalHeader()->hide();
+    ui->GridPremios->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    ui->GridPremios->setColumnWidth(0, 55);
+    ui->GridPremios->setColumnWidth(2, 65);
+    ui->GridGanha->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c <= 3; ++c)
+        ui->GridGanha->setColumnWidth(c, 90);
+}
+
+void TFormSorteio::FormCreate()
+{
+    // 1. The background pictures take the places of their panels.
+    const std::pair<QLabel *, QLabel *> pairs[] = {
+        {ui->ImageSel, ui->PanelSel}, {ui->ImageCC, ui->PanelCC}, {ui->ImageCG, ui->PanelCG},
+        {ui->ImageCan, ui->PanelCan}, {ui->ImageF1, ui->PanelF1}, {ui->ImageF2, ui->PanelF2},
+        {ui->ImageF3, ui->PanelF3}, {ui->ImageGanhou, ui->PanelGanhou}, {ui->ImageTC, ui->PanelTC},
+        {ui->ImageChances, ui->PanelChances}, {ui->ImageNumeros, ui->PanelNumeros},
+        {ui->Image75pedras, ui->Panel75pedras}, {ui->ImageInicio, ui->PanelInicio},
+        {ui->ImageSituacao, ui->PanelSituacao}, {ui->ImagePremios, ui->PanelPremios},
+    };
+    for (const auto &[image, panel] : pairs)
+        image->setGeometry(panel->geometry());
+
+    // 2. The hidden panels go to their working places.
+    ui->PanelConf->move(154, 424);
+    ui->PanelGanha->move(265, 180);
+    ui->PanelApresenta->move(456, 140);
+
+    // 3. The presentation file.
+    if (DM && !fileExists(QStringLiteral("apresenta.cds"))) {
+        Table *t = DM->TableApr;
+        if (t->active())
+            t->close();
+        t->clearFieldDefs();
+        t->addFieldDef(QStringLiteral("CApresenta"), FieldType::String, 100);
+        t->createDataSet();
+        t->append();
+        t->fieldByName(QStringLiteral("CApresenta")).setAsString(QStringLiteral("Apresenta.jpg"));
+        t->post();
+        t->close();
+    }
+}
+
+void TFormSorteio::loadCvali()
+{
+    Cvali.clear();
+    wquantc = 0;
+    if (!DM || !DM->QueryVal->active())
+        return;
+    Query *q = DM->QueryVal;
+    const int cNumero = q->fieldIndex(QStringLiteral("NUMERO"));
+    const int cLote = q->fieldIndex(QStringLiteral("LOTE"));
+    const int cLan = q->fieldIndex(QStringLiteral("LAN"));
+    const int cReg = q->fieldIndex(QStringLiteral("REGIONAL"));
+    if (cNumero < 0)
+        return;
+    const int rows = q->recordCount();
+    Cvali.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const int numero = q->valueAt(r, cNumero).toInt();
+        // A number outside the bank, or a slot the bank does not hold, has no
+        // card numbers to play: it is left out rather than read out of range.
+        if (!isCardNumber(numero))
+            continue;
+        const std::string_view row = Cartela[numero].text();
+        const int lote = cLote >= 0 ? q->valueAt(r, cLote).toInt() : 0;
+        const int lan = cLan >= 0 ? q->valueAt(r, cLan).toInt() : 0;
+        const int reg = cReg >= 0 ? q->valueAt(r, cReg).toInt() : 0;
+        Cvali.add(row, numero, lote, lan, reg);
+    }
+    wquantc = Cvali.count();
+}
+
+void TFormSorteio::FormActivate()
+{
+    // 1. The validated cards, from the query as it stands.
+    loadCvali();
+
+    // 2. Caption.
+    QString chances;
+    if (DM && DM->TableDados->active())
+        chances = DM->TableDados->fieldByName(QStringLiteral("Chances")).asString();
+    setWindowTitle(QStringLiteral("Sorteio - ") + chances);
+
+    // 3. The presentation picture; any failure leaves it empty.
+    QString name;
+    try {
+        Table *t = DM->TableApr;
+        if (t->active())
+            t->close();
+        t->open();
+        t->first();
+        name = t->fieldByName(QStringLiteral("CApresenta")).asString();
+        t->close();
+    } catch (const AppError &) {
+        name.clear();
+    }
+    ui->EditImagemTitulo->setText(name);
+    if (!loadPresentationPicture(name))
+        ui->ImagemTitulo->clear();
+}
+
+void TFormSorteio::LimpaSorteio()
+{
+    ++m_selection;
+    // 1. Every ball back to not drawn.
+    for (int n = 1; n <= 75; ++n) {
+        setBallDrawnColour(m_balls[n - 1], false);
+        wp[n] = false;
+    }
+    // 2. Panels and commands.
+    ui->PanelConf->hide();
+    ui->PanelCC->setEnabled(false);
+    ui->PanelCG->setEnabled(false);
+    ui->PanelCan->setEnabled(false);
+    ui->PanelPedras->setEnabled(false);
+    ui->EditNumSort->setEnabled(false);
+    // 3. Captions.
+    for (QLabel *l : {ui->PanelTC, ui->PanelF3, ui->PanelF2, ui->PanelF1, ui->PanelGanhou, ui->PanelChances,
+                      ui->PanelNumeros, ui->PanelSituacao, ui->PanelInicio, ui->LabelA, ui->LabelB, ui->LabelC,
+                      ui->LabelD, ui->LabelE, ui->LabelF, ui->LabelUltima})
+        l->clear();
+    // 4. Prize picture.
+    ui->ImagePremio->clear();
+    // 5. Start digits and the alerts.
+    winia = winib = winic = 200;
+    ini1 = true;
+    inif = true;
+    // 6.
+    ui->PanelSel->setText(QStringLiteral("Dê um clique duplo num prêmio para selecionar"));
+    // 7. The winners table (the winners panel keeps its visibility).
+    if (DM) {
+        try {
+            DM->TableGanha->close();
+        } catch (const AppError &e) {
+            showErrorBox(e.message());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Prize selection, enabling and pausing
+
+void TFormSorteio::GridPremiosDblClick()
+{
+    const int selection = m_selection + 1;
+    try {
+        selectPrize();
+    } catch (...) {
+        // A selection stopped after its captions were set must not leave a
+        // prize that can be enabled while its balls were not restored.
+        if (m_selection == selection && ui->PanelSel->text().startsWith(QStringLiteral("Habilitar")))
+            LimpaSorteio();
+        throw;
+    }
+}
+
+bool TFormSorteio::locateDrawRecord()
+{
+    Table *s = DM->TableSort;
+    if (!s->active())
+        return false;
+    if ((s->state() == DataSet::Edit) && s->fieldByName(QStringLiteral("Premio")).asInteger() == wpremio)
+        return true;
+    return s->locate(QStringLiteral("Premio"), {wpremio});
+}
+
+void TFormSorteio::saveDrawState()
+{
+    DM->TableSort->saveToFile();
+}
+
+void TFormSorteio::selectPrize()
+{
+    // 1.
+    LimpaSorteio();
+    const int selection = m_selection;
+
+    // 2. Chance mode.
+    const QString mode = DM->TableDados->fieldByName(QStringLiteral("Chances")).asString();
+    if (mode == QStringLiteral("Única"))
+        wchances = 1;
+    else if (mode == QStringLiteral("Dupla chance"))
+        wchances = 2;
+    else if (mode == QStringLiteral("Tripla chance"))
+        wchances = 3;
+    else {
+        wchances = 0;
+        MessageBox(QStringLiteral("O número de chances deve ser igual a Única, Dupla ou Tripla chance. Corriga dos dados da extração. "),
+                   QStringLiteral("Número de chances"), MB_OK_INFO);
+        return;
+    }
+    // 3.
+    ui->PanelChances->setText(QString::number(wchances));
+
+    // 4. The prize.
+    Table *pre = DM->TablePre;
+    const int premio = StrToInt(pre->fieldByName(QStringLiteral("Premio")).asString());
+    const QString nome = pre->fieldByName(QStringLiteral("NomePremio")).asString();
+    const int dezenas = StrToInt(pre->fieldByName(QStringLiteral("Dezenas")).asString());
+    if (dezenas != 5 && dezenas != 10 && dezenas != 15)
+        throw AppError(QStringLiteral("O prêmio %1 tem %2 dezenas: um prêmio deve ter 5, 10 ou 15 dezenas. Corrija o cadastro da extração.")
+                           .arg(premio).arg(dezenas));
+    wpremio = premio;
+    wnomepremio = nome;
+    wdezenas = dezenas;
+    winia = groupStartDigit(wdezenas);
+    winib = winia + 60;
+    winic = winia + 120;
+    ui->PanelNumeros->setText(QString::number(wdezenas));
+
+    // 5. Titles.
+    ui->LabelPremio->setText(QStringLiteral("  %1o. prêmio: %2").arg(wpremio).arg(wnomepremio));
+    const QString habilitar = QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio);
+    ui->PanelSel->setText(habilitar);
+
+    // 6. Prize picture.
+    const QString picture = prizePictureName(wpremio);
+    if (fileExists(picture)) {
+        QImageReader reader(resolveFile(picture));
+        const QImage img = reader.read();
+        if (img.isNull())
+            throw EFileError(QStringLiteral("Não foi possível ler a imagem \"%1\": %2").arg(picture, reader.errorString()));
+        ui->ImagePremio->setPixmap(QPixmap::fromImage(img));
+    } else {
+        ui->ImagePremio->clear();
+    }
+
+    // 7. An existing record: resume, or restart after two questions.
+    Table *sort = DM->TableSort;
+    if (sort->locate(QStringLiteral("Premio"), {wpremio})) {
+        const int a = MessageBox(QStringLiteral("O %1o. prêmio ja existe. Reinicia este prêmio do zero?").arg(wpremio),
+                                 QStringLiteral("Pesquisa do prêmio"), MB_YESNO_DEFNO);
+        if (a == ID_YES) {
+            const int b = MessageBox(QStringLiteral("Ao reiniciar você vai apagar todos os dados deste sorteio. Reinicia mesmo este prêmio do zero?"),
+                                     QStringLiteral("Confirmação final"), MB_YESNO_DEFNO);
+            if (b == ID_YES && sort->locate(QStringLiteral("Premio"), {wpremio})) {
+                sort->deleteRecord();
+                saveDrawState();
+            }
+        }
+    }
+    if (m_selection != selection)
+        return;   // another selection or a reset ran while a question was open
+
+    // 8. A new record.
+    if (!sort->locate(QStringLiteral("Premio"), {wpremio})) {
+        sort->append();
+        sort->fieldByName(QStringLiteral("Premio")).setAsInteger(wpremio);
+        sort->fieldByName(QStringLiteral("NomePremio")).setAsString(wnomepremio);
+        sort->fieldByName(QStringLiteral("Dezenas")).setAsInteger(wdezenas);
+        sort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Aguardando"));
+        for (int n = 1; n <= 75; ++n)
+            sort->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("N"));
+        sort->post();
+        saveDrawState();
+    }
+
+    // 9.
+    ui->PanelSituacao->setText(sort->fieldByName(QStringLiteral("Situacao")).asString());
+
+    // 10. Drawn balls.
+    wsorteadas = 0;
+    QStringList hours(76);
+    for (int n = 1; n <= 75; ++n) {
+        if (sort->fieldByName(QStringLiteral("D%1").arg(n)).asString() == QStringLiteral("S")) {
+            setBallDrawnColour(m_balls[n - 1], true);
+            wp[n] = true;
+            ++wsorteadas;
+            hours[n] = sort->fieldByName(QStringLiteral("H%1").arg(n)).asString();
+        }
+    }
+    ui->PanelTC->setText(QString::number(wsorteadas));
+
+    // 11. Ball order rebuilt.
+    Table *ord = DM->TableOrd;
+    if (ord->active())
+        ord->close();
+    ord->clearFieldDefs();
+    ord->addFieldDef(QStringLiteral("Hora"), FieldType::String, 10);
+    ord->addFieldDef(QStringLiteral("Dezena"), FieldType::String, 2);
+    ord->createDataSet();
+    for (int n = 1; n <= 75; ++n) {
+        if (!wp[n])
+            continue;
+        ord->append();
+        ord->fieldByName(QStringLiteral("Hora")).setAsString(hours[n]);
+        ord->fieldByName(QStringLiteral("Dezena")).setAsString(QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')));
+        ord->post();
+    }
+
+    // 12. Last balls and the scan.
+    if (wsorteadas > 0) {
+        ord->last();
+        ui->LabelUltima->setText(ord->fieldByName(QStringLiteral("Dezena")).asString());
+        for (QLabel *l : {ui->LabelA, ui->LabelB, ui->LabelC, ui->LabelD, ui->LabelE, ui->LabelF}) {
+            if (ord->recNo() <= 1)
+                break;
+            ord->prior();
+            l->setText(ord->fieldByName(QStringLiteral("Dezena")).asString());
+        }
+        CalcG();
+        if (m_selection != selection)
+            return;
+    }
+
+    // 13.
+    ord->close();
+
+    // 14.
+    ui->PanelPedras->setEnabled(false);
+    ui->EditNumSort->setEnabled(false);
+    ui->PanelCC->setEnabled(true);
+    ui->PanelCG->setEnabled(true);
+    ui->PanelCan->setEnabled(true);
+    ui->PanelSel->setText(habilitar);
+}
+
+void TFormSorteio::PanelSelClick()
+{
+    // 1.
+    wdigitado = false;
+    ui->EditNumSort->clear();
+    ui->EditNumSort->setEnabled(false);
+    ui->PanelPedras->setEnabled(false);
+    // 2. Enabling; any other caption is the pause.
+    if (ui->PanelSel->text().left(9) != QStringLiteral("Habilitar"))
+        return;
+    if (!locateDrawRecord())
+        return;
+    ui->PanelPedras->setEnabled(true);
+    ui->EditNumSort->setEnabled(true);
+    ui->PanelSel->setText(QStringLiteral("Sorteio habilitado"));
+    Table *sort = DM->TableSort;
+    sort->edit();
+    sort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Sorteio iniciado"));
+    sort->post();
+    saveDrawState();
+}
+
+// ---------------------------------------------------------------------------
+// Calling balls
+
+QLabel *TFormSorteio::ballPanel(int n) const
+{
+    return n >= 1 && n <= 75 ? m_balls[n - 1] : nullptr;
+}
+
+bool TFormSorteio::isButtonFace(const QLabel *panel) const
+{
+    return panel->palette().color(QPalette::Window) == buttonFace();
+}
+
+void TFormSorteio::setBallDrawnColour(QLabel *panel, bool drawn)
+{
+    setBackground(panel, drawn ? kYellow : buttonFace());
+}
+
+void TFormSorteio::P1Click(QWidget *sender)
+{
+    // 1.
+    if (wsorteadas >= 75) {
+        wdigitado = false;
+        return;
+    }
+    // A new ball waits for the winner scan of the last one to end.
+    if (wcalculando) {
+        wdigitado = false;
+        return;
+    }
+    // 2.
+    QLabel *panel = nullptr;
+    if (wdigitado) {
+        wdigitado = false;
+        panel = ballPanel(wdezdig);
+    } else {
+        panel = qobject_cast<QLabel *>(sender);
+    }
+    if (!panel)
+        return;
+    // 3.
+    const int n = panel->objectName().mid(1).toInt();
+    if (n < 1 || n > 75)
+        return;
+    // 4.
+    if (!isButtonFace(panel))
+        return;
+    // 5.
+    ++wsorteadas;
+    wp[n] = true;
+    setBallDrawnColour(panel, true);
+    // 6. The draw-state record.
+    if (locateDrawRecord()) {
+        Table *sort = DM->TableSort;
+        sort->edit();
+        sort->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("S"));
+        sort->fieldByName(QStringLiteral("H%1").arg(n)).setAsString(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        sort->post();
+        saveDrawState();
+    }
+    // 7. Sound.
+    const QString sound = QStringLiteral("sp") + panel->text() + QStringLiteral(".wav");
+    if (ui->CBSom->isChecked() && fileExists(sound))
+        PlaySound(sound);
+    // 8. Last balls.
+    ui->LabelF->setText(ui->LabelE->text());
+    ui->LabelE->setText(ui->LabelD->text());
+    ui->LabelD->setText(ui->LabelC->text());
+    ui->LabelC->setText(ui->LabelB->text());
+    ui->LabelB->setText(ui->LabelA->text());
+    ui->LabelA->setText(ui->LabelUltima->text());
+    ui->LabelUltima->setText(panel->text());
+    // 9.
+    ui->PanelTC->setText(QString::number(wsorteadas));
+    // 10. The focus goes to the ball edit only while it can take it.
+    ui->EditNumSort->clear();
+    if (ui->EditNumSort->isEnabled())
+        ui->EditNumSort->setFocus();
+    // 11.
+    CalcG();
+}
+
+void TFormSorteio::EditNumSortChange()
+{
+    const QString text = ui->EditNumSort->text().trimmed();
+    int n = 0;
+    if (!TryStrToInt(text, n)) {
+        ui->EditNumSort->clear();
+        return;
+    }
+    if (n < 1 || n > 75)
+        ui->EditNumSort->setText(text.left(2));
+}
+
+void TFormSorteio::EditNumSortKeyPress(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    // 1.
+    int n = 0;
+    if (!TryStrToInt(ui->EditNumSort->text(), n))
+        return;
+    wdezdig = n;
+    // 2. The automatic draw.
+    if (n == 99) {
+        if (MessageBox(QStringLiteral("Executa o sorteio automátio até que uma cartela bata?"),
+                       QStringLiteral("Sorteio automático"), MB_YESNO_DEFNO) == ID_YES) {
+            SortAlea();
+            return;
+        }
+    }
+    // 3. One ball.
+    if (n >= 1 && n <= 75) {
+        if (wcalculando)
+            return;   // the winner scan of the last ball is still running
+        ui->EditNumSort->clear();
+        wdezdig = n;
+        wdigitado = true;
+        P1Click(nullptr);
+    }
+}
+
+void TFormSorteio::SortAlea()
+{
+    const int selection = m_selection;
+    for (;;) {
+        // 1. - 2.
+        if (75 - wsorteadas <= 0)
+            break;
+        if (!ui->PanelGanhou->text().isEmpty())
+            break;
+        // A paused or closed draw, another selection or a closed window ends it.
+        if (!ui->PanelPedras->isEnabled() || !isVisible() || selection != m_selection)
+            break;
+        // 3.
+        if (wcalculando) {
+            drawDelay(500);
+            continue;
+        }
+        // 4. The r-th ball not yet drawn, counting upwards.
+        const int m = 75 - wsorteadas;
+        const int r = Random(m) + 1;
+        int seen = 0, ball = 0;
+        for (int n = 1; n <= 75; ++n) {
+            if (!wp[n] && ++seen == r) {
+                ball = n;
+                break;
+            }
+        }
+        if (ball == 0)
+            break;
+        wdezdig = ball;
+        wdigitado = true;
+        P1Click(nullptr);
+        // 5.
+        drawDelay(2000);
+    }
+}
+
+void TFormSorteio::PanelCanClick()
+{
+    // 1.
+    if (ui->LabelUltima->text().trimmed().isEmpty())
+        return;
+    // 2.
+    if (MessageBox(QStringLiteral("Deseja mesmo desmarcar a última dezena sorteada?."),
+                   QStringLiteral("Desmarcar dezena sorteada."), MB_YESNO_DEFNO) != ID_YES)
+        return;
+    // 3. (The label may have changed while the question was open.)
+    int n = 0;
+    if (!TryStrToInt(ui->LabelUltima->text().trimmed(), n) || n < 1 || n > 75 || !wp[n])
+        return;
+    // 4.
+    --wsorteadas;
+    wp[n] = false;
+    setBallDrawnColour(m_balls[n - 1], false);
+    // 5.
+    if (locateDrawRecord()) {
+        Table *sort = DM->TableSort;
+        sort->edit();
+        sort->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("N"));
+        sort->fieldByName(QStringLiteral("H%1").arg(n)).setAsString(QString(10, QLatin1Char(' ')));
+        sort->post();
+        saveDrawState();
+    }
+    // 6.
+    ui->LabelUltima->setText(ui->LabelA->text());
+    ui->LabelA->setText(ui->LabelB->text());
+    ui->LabelB->setText(ui->LabelC->text());
+    ui->LabelC->setText(ui->LabelD->text());
+    ui->LabelD->setText(ui->LabelE->text());
+    ui->LabelE->setText(ui->LabelF->text());
+    ui->LabelF->clear();
+    // 7.
+    ui->PanelTC->setText(QString::number(wsorteadas));
+    // 8.
+    CalcG();
+}
+
+// ---------------------------------------------------------------------------
+// Winner scan
+
+namespace {
+int g_scanGeneration = 0;
+}
+
+void TFormSorteio::CalcG()
+{
+    // 1.
+    ScanFlag flag;
+    const int generation = ++g_scanGeneration;
+    const int selection = m_selection;
+    // A newer scan, a reset or another selection that ran inside one of the
+    // waits below has already shown the current state: this one stops there.
+    auto superseded = [&] { return generation != g_scanGeneration || selection != m_selection; };
+
+    // 2.
+    ui->PanelGanha->hide();
+    Table *ganha = DM->TableGanha;
+    ganha->close();
+
+    // 3. - 4. The winners file, rebuilt.
+    if (!locateDrawRecord())
+        throw EDatabaseError(QStringLiteral("O registro do sorteio do %1o. prêmio não foi encontrado.").arg(wpremio));
+    const int premio = DM->TableSort->fieldByName(QStringLiteral("Premio")).asInteger();
+    const QString fileName = QStringLiteral("ganha%1.cds").arg(premio);
+    if (fileExists(fileName))
+        deleteFile(fileName);
+    ganha->setFileName(fileName);
+    defineGanha(ganha);
+    ganha->createDataSet();
+
+    // 5. - 6. The count.
+    BallSet drawn;
+    for (int n = 1; n <= 75; ++n)
+        if (wp[n])
+            drawn.add(n);
+    const ScanResult res = scanWinners(Cvali, drawn, wsorteadas, wdezenas, wchances);
+    Field fNumero = ganha->fieldByName(QStringLiteral("Numero"));
+    Field fLote = ganha->fieldByName(QStringLiteral("Lote"));
+    Field fLan = ganha->fieldByName(QStringLiteral("Lan"));
+    Field fReg = ganha->fieldByName(QStringLiteral("Regional"));
+    Field fN[15];
+    for (int i = 0; i < 15; ++i)
+        fN[i] = ganha->fieldByName(QStringLiteral("N%1").arg(i + 1));
+    for (const ScanWinner &w : res.winners) {
+        ganha->append();
+        fNumero.setAsString(winnerNumero(Cvali.numero(w.entry), w.chance, wchances));
+        const std::string_view e = Cvali.entry(w.entry);
+        fLote.setAsInteger(std::stoi(std::string(e.substr(186, 4))));
+        fLan.setAsInteger(std::stoi(std::string(e.substr(190, 3))));
+        fReg.setAsInteger(Cvali.regional(w.entry));
+        const auto numbers = groupNumbers(Cvali, w.entry, wdezenas, w.chance);
+        for (int k = 0; k < int(numbers.size()) && k < 15; ++k)
+            fN[k].setAsString(QString::fromLatin1(numbers[size_t(k)].data(), 2));
+        ganha->post();
+    }
+
+    // 7.
+    ui->PanelF3->setText(countText(res.c3));
+    ui->PanelF2->setText(countText(res.c2));
+    // 8. "One number left" alert, once per selection.
+    if (res.c1 > 0) {
+        if (ini1) {
+            ini1 = false;
+            if (ui->CBSom->isChecked())
+                drawDelay(1000);
+            if (superseded())
+                return;
+            PlaySound(QStringLiteral("sompedra.wav"));
+        }
+        ui->PanelF1->setText(QString::number(res.c1));
+    } else {
+        ui->PanelF1->clear();
+    }
+    // 9. "Game over" alert, once per selection.
+    if (res.c0 > 0) {
+        if (inif) {
+            inif = false;
+            if (ui->CBSom->isChecked())
+                drawDelay(1200);
+            if (superseded())
+                return;
+            PlaySound(QStringLiteral("fimjogo.wav"));
+        }
+        ui->PanelGanhou->setText(QString::number(res.c0));
+    } else {
+        ui->PanelGanhou->clear();
+    }
+    // 10. The prize closes.
+    if (res.c0 > 0) {
+        if (locateDrawRecord()) {
+            Table *sort = DM->TableSort;
+            sort->edit();
+            sort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Encerrado"));
+            sort->post();
+            saveDrawState();
+        }
+        ui->PanelSituacao->setText(QStringLiteral("Encerrado"));
+        PanelCGClick();
+        ui->PanelPedras->setEnabled(false);
+        ui->EditNumSort->setEnabled(false);
+        ui->PanelSel->setText(QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio));
+    }
+    // 11. The file is written, and read again for the grid.
+    if (ganha->active())
+        ganha->close();
+    ganha->open();
+}
+
+void TFormSorteio::PanelCGClick()
+{
+    try {
+        Table *ganha = DM->TableGanha;
+        if (!ganha->active() || ganha->recordCount() == 0)
+            return;
+        ui->PanelGanha->show();
+        ui->PanelGanha->raise();
+        const bool n11 = !ganha->fieldByName(QStringLiteral("N11")).asString().isEmpty();
+        const bool n6 = !ganha->fieldByName(QStringLiteral("N6")).asString().isEmpty();
+        for (int i = 1; i <= 15; ++i) {
+            auto *e = findChild<QLineEdit *>(QStringLiteral("EditG%1").arg(i));
+            e->setVisible(i <= 5 || (i <= 10 ? n6 : n11));
+        }
+    } catch (const AppError &) {
+    }
+}
+
+void TFormSorteio::SaiGanhaClick()
+{
+    ui->PanelGanha->hide();
+}
+
+// ---------------------------------------------------------------------------
+// Card check
+
+void TFormSorteio::PanelCCClick()
+{
+    // 1.
+    ui->EditConf->clear();
+    ui->LabelVal->clear();
+    ui->LabelConfA->hide();
+    ui->LabelConfB->hide();
+    ui->LabelConfC->hide();
+    // 2.
+    auto resetCells = [this](QChar c) {
+        for (int i = 1; i <= 15; ++i) {
+            auto *cell = findChild<QLabel *>(QStringLiteral("c%1%2").arg(c).arg(i));
+            setBackground(cell, buttonFace());
+            cell->clear();
+        }
+    };
+    resetCells(QLatin1Char('a'));
+    if (wchances > 1)
+        resetCells(QLatin1Char('b'));
+    if (wchances == 3)
+        resetCells(QLatin1Char('c'));
+    // 3.
+    const int h = wdezenas == 5 ? 39 : wdezenas == 10 ? 71 : 108;
+    ui->GroupConf1->resize(ui->GroupConf1->width(), h);
+    // 4.
+    ui->GroupConf2->resize(ui->GroupConf2->width(), 0);
+    if (wchances >= 2) {
+        ui->GroupConf2->resize(ui->GroupConf2->width(), h);
+        ui->LabelConfA->show();
+        ui->LabelConfB->show();
+    }
+    // 5.
+    ui->GroupConf3->resize(ui->GroupConf3->width(), 0);
+    if (wchances == 3) {
+        ui->GroupConf3->resize(ui->GroupConf3->width(), h);
+        ui->LabelConfC->show();
+    }
+    ui->GroupConf2->setVisible(ui->GroupConf2->height() > 0);
+    ui->GroupConf3->setVisible(ui->GroupConf3->height() > 0);
+    // 6.
+    ui->PanelConf->show();
+    ui->PanelConf->raise();
+    ui->EditConf->setFocus();
+}
+
+void TFormSorteio::EditConfKeyPress(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    // 1.
+    int n = 0;
+    if (!TryStrToInt(ui->EditConf->text().trimmed(), n))
+        return;
+    if (!isCardNumber(n)) {
+        // No card of the bank has this number: nothing is read.
+        for (QChar c : {QLatin1Char('a'), QLatin1Char('b'), QLatin1Char('c')})
+            for (int i = 1; i <= 15; ++i) {
+                auto *cell = findChild<QLabel *>(QStringLiteral("c%1%2").arg(c).arg(i));
+                setBackground(cell, buttonFace());
+                cell->clear();
+            }
+        ui->LabelVal->setText(QStringLiteral("Cartela inexistente: as cartelas vão de 1 a 99999."));
+        return;
+    }
+    // 2. - 3.
+    auto showChance = [this, n](QChar cell, int start) {
+        for (int i = 1; i <= wdezenas && i <= 15; ++i) {
+            const std::string_view two = cardSubstr(n, start + 2 * (i - 1), 2);
+            const QString text = QString::fromLatin1(two.data(), int(two.size()));
+            auto *c = findChild<QLabel *>(QStringLiteral("c%1%2").arg(cell).arg(i));
+            c->setText(text);
+            bool ok = false;
+            const int ball = text.toInt(&ok);
+            QLabel *boardPanel = ok ? ballPanel(ball) : nullptr;
+            setBackground(c, boardPanel ? boardPanel->palette().color(QPalette::Window) : buttonFace());
+        }
+    };
+    showChance(QLatin1Char('a'), winia);
+    if (wchances > 1)
+        showChance(QLatin1Char('b'), winib);
+    if (wchances > 2)
+        showChance(QLatin1Char('c'), winic);
+    // 4.
+    Query *q = DM->QueryVal;
+    if (q->active() && q->locate(QStringLiteral("NUMERO"), {n})) {
+        ui->LabelVal->setText(QStringLiteral("Validada no Lote:%1, Ordem:%2")
+                                  .arg(q->fieldByName(QStringLiteral("LOTE")).asInteger())
+                                  .arg(q->fieldByName(QStringLiteral("LAN")).asInteger()));
+    } else {
+        ui->LabelVal->setText(QStringLiteral("Cartela não validada"));
+    }
+}
+
+void TFormSorteio::ButtonSaiConfClick()
+{
+    ui->PanelConf->hide();
+}
+
+// ---------------------------------------------------------------------------
+// Presentation picture
+
+bool TFormSorteio::loadPresentationPicture(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return false;
+    QImageReader reader(resolveFile(name));
+    const QImage img = reader.read();
+    if (img.isNull())
+        return false;
+    ui->ImagemTitulo->setPixmap(QPixmap::fromImage(img));
+    return true;
+}
+
+namespace {
+
+void storePresentationName(const QString &name)
+{
+    Table *t = DM->TableApr;
+    if (t->active())
+        t->close();
+    if (!fileExists(QStringLiteral("apresenta.cds"))) {
+        t->clearFieldDefs();
+        t->addFieldDef(QStringLiteral("CApresenta"), FieldType::String, 100);
+        t->createDataSet();
+    } else {
+        t->open();
+    }
+    t->first();
+    t->edit();
+    t->fieldByName(QStringLiteral("CApresenta")).setAsString(name);
+    t->post();
+    t->close();
+}
+
+} // namespace
+
+void TFormSorteio::ImagemTituloClick()
+{
+    ui->PanelApresenta->show();
+    ui->PanelApresenta->raise();
+}
+
+void TFormSorteio::ButtonFilesApresentaClick()
+{
+    // 1. The dialog's answer only decides whether its current name changes.
+    if (OpenDialogImagem->exec() == QDialog::Accepted && !OpenDialogImagem->selectedFiles().isEmpty())
+        m_dialogFileName = OpenDialogImagem->selectedFiles().constFirst();
+    const QString name = m_dialogFileName;
+    // A name the presentation file cannot hold whole would be stored cut.
+    if (name.size() > 100) {
+        MessageBox(QStringLiteral("O nome do arquivo de imagem (com a pasta) passa de 100 caracteres. "
+                                  "Copie a imagem para uma pasta de nome mais curto e selecione-a de novo."),
+                   QStringLiteral("Imagem inválida"), MB_OK_INFO);
+        return;
+    }
+    // 2. - 3.
+    ui->EditImagemTitulo->setText(name);
+    if (!loadPresentationPicture(name)) {
+        MessageBox(QStringLiteral("O arquivo de imagem não é compatível com o sistema."),
+                   QStringLiteral("Imagem inválida"), MB_OK_INFO);
+        return;
+    }
+    // 4.
+    storePresentationName(name);
+}
+
+void TFormSorteio::ButtonLimpaApresentaClick()
+{
+    ui->EditImagemTitulo->setText(QStringLiteral("Nenhum"));
+    ui->ImagemTitulo->clear();
+    storePresentationName(QStringLiteral("Nenhum"));
+}
+
+void TFormSorteio::ButtonSaiApresentaClick()
+{
+    ui->PanelApresenta->hide();
+}
+
+// ---------------------------------------------------------------------------
+// Ball sounds
+
+void TFormSorteio::CBSomClick()
+{
+    if (fileExists(QStringLiteral("sp10.wav")))
+        return;
+    if (!ui->CBSom->isChecked())
+        return;
+    MessageBox(QStringLiteral("Arquivos de som das pedras sp01.wav a sp75.wav não encontrados. "
+                              "Baixe o arquivo compactado (zip) com os sons das pedras no nosso site, %1, "
+                              "e descompacte-o na pasta do programa.")
+                   .arg(QString::fromLatin1(soundDownloadAddress())),
+               QStringLiteral("Som das pedras"), MB_OK_INFO);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+QWidget *TFormSorteio::widgetNamed(const QString &name) const
+{
+    return findChild<QWidget *>(name);
+}
+
+bool TFormSorteio::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w)
+        return QDialog::eventFilter(watched, event);
+
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() != Qt::LeftButton || !w->isEnabled() || !w->rect().contains(me->position().toPoint()))
+            return QDialog::eventFilter(watched, event);
+        if (auto *label = qobject_cast<QLabel *>(w); label && m_balls.contains(label)) {
+            runGuardedHandler([this, label] { P1Click(label); });
+            return true;
+        }
+        if (w == ui->PanelSel) {
+            runGuardedHandler([this] { PanelSelClick(); });
+            return true;
+        }
+        if (w == ui->PanelCC) {
+            runGuardedHandler([this] { PanelCCClick(); });
+            return true;
+        }
+        if (w == ui->PanelCan) {
+            runGuardedHandler([this] { PanelCanClick(); });
+            return true;
+        }
+        if (w == ui->PanelCG) {
+            runGuardedHandler([this] { PanelCGClick(); });
+            return true;
+        }
+        if (w == ui->ImagemTitulo) {
+            runGuardedHandler([this] { ImagemTituloClick(); });
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonDblClick && w == ui->GridPremios->viewport()) {
+        runGuardedHandler([this] { GridPremiosDblClick(); });
+        return true;
+    } else if (event->type() == QEvent::KeyPress && (w == ui->EditNumSort || w == ui->EditConf)) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            const int key = ke->key();
+            if (w == ui->EditNumSort)
+                runGuardedHandler([this, key] { EditNumSortKeyPress(key); });
+            else
+                runGuardedHandler([this, key] { EditConfKeyPress(key); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormSorteio::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        m_activationPending = false;
+        runGuardedHandler([this] { FormActivate(); });
+    }
+}
+
+void TFormSorteio::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isVisible())
+        return;
+    if (!isActiveWindow()) {
+        // Losing the focus to another window of ours (not a message box)
+        // runs the activation again when the focus comes back.
+        QWidget *now = QApplication::activeWindow();
+        if (now && now != this && !qobject_cast<QMessageBox *>(now))
+            m_activationPending = true;
+        return;
+    }
+    if (m_activationPending) {
+        m_activationPending = false;
+        runGuardedHandler([this] { FormActivate(); });
+    }
+}
+
+void TFormSorteio::keyPressEvent(QKeyEvent *event)
+{
+    // Esc does not close the draw window in the middle of a show.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFormSorteio::closeEvent(QCloseEvent *event)
+{
+    // FormClose: the window's own close, nothing more.
+    QDialog::closeEvent(event);
 }

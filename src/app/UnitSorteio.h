@@ -1,7 +1,49 @@
 #pragma once
+// The draw window: prize selection and draw state, calling balls, the winner
+// scan with its winners file, the card check, the presentation picture and
+// the ball sounds.
+#include "common/winnerscan.h"
+
 #include <QDialog>
+#include <QString>
+#include <functional>
 
 namespace Ui { class TFormSorteio; }
+
+class GridLink;
+class FieldLink;
+class QFileDialog;
+class QLabel;
+class QWidget;
+
+// State of the draw (lives for the whole run; only the draw window writes it).
+extern TCValiE Cvali;        // validated cards of the event, entries 1..wquantc
+extern int wquantc;          // entries in Cvali
+extern bool wp[76];          // wp[n]: ball n drawn for the selected prize (1..75)
+extern int wsorteadas;       // balls drawn for the selected prize
+extern int wpremio;          // number of the selected prize
+extern QString wnomepremio;  // its description
+extern int wdezenas;         // its size: 5, 10 or 15
+extern int wchances;         // chances per card: 1, 2, 3; 0 while not recognised
+extern int winia, winib, winic;   // first digit of the playing group of chance A, B, C; 200 after a reset
+extern int wdezdig;          // the ball typed or picked by the automatic draw
+extern bool wdigitado;       // the next ball comes from wdezdig
+extern bool wcalculando;     // a winner scan is running
+extern bool ini1, inif;      // the two one-shot alerts of the winner scan are still to sound
+extern int contadez;         // used by the lucky spin
+
+// The waits of the draw window (automatic draw, alerts). Tests may replace it
+// to keep runs short; nullptr restores Delay.
+using DrawDelayFn = std::function<void(int ms)>;
+void setDrawDelay(DrawDelayFn fn);
+
+// Text of a winner's card in the winners file: the card number in 6 digits,
+// "-", its check digit, one blank, then the chance letter (A, B, C) when the
+// event plays two or three chances.
+QString winnerNumero(int numero, int chance, int chances);
+
+// The prize picture's file name for a prize number.
+QString prizePictureName(int premio);
 
 class TFormSorteio : public QDialog {
     Q_OBJECT
@@ -10,10 +52,67 @@ public:
     ~TFormSorteio() override;
 
     // Resets the window: no prize selected.
-    void LimpaSorteio() {}
+    void LimpaSorteio();
+
+    // Handlers (public so that the program and tests can reach them by name).
+    void FormCreate();
+    void FormActivate();
+    void GridPremiosDblClick();
+    void PanelSelClick();
+    void P1Click(QWidget *sender);
+    void EditNumSortChange();
+    void EditNumSortKeyPress(int key);
+    void SortAlea();
+    void PanelCanClick();
+    void CalcG();
+    void PanelCGClick();
+    void SaiGanhaClick();
+    void PanelCCClick();
+    void EditConfKeyPress(int key);
+    void ButtonSaiConfClick();
+    void ImagemTituloClick();
+    void ButtonFilesApresentaClick();
+    void ButtonLimpaApresentaClick();
+    void ButtonSaiApresentaClick();
+    void CBSomClick();
+
+    // Loads Cvali from the data module's validated-card query, as it stands.
+    static void loadCvali();
+
+    // The open dialog of the presentation picture (tests drive it).
+    QFileDialog *OpenDialogImagem = nullptr;
+
+    // Web page with the ball-sound archive, named in the sound warning.
+    static const char *soundDownloadAddress();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QLabel *ballPanel(int n) const;
+    QWidget *widgetNamed(const QString &name) const;
+    void selectPrize();
+    void setBallDrawnColour(QLabel *panel, bool drawn);
+    bool isButtonFace(const QLabel *panel) const;
+    bool locateDrawRecord();
+    void saveDrawState();
+    bool loadPresentationPicture(const QString &name);
+    void setupLook();
+    void runGuardedHandler(const std::function<void()> &fn);
+
     Ui::TFormSorteio *ui;
+    GridLink *m_premiosLink = nullptr;
+    GridLink *m_ganhaLink = nullptr;
+    QList<FieldLink *> m_ganhaFields;
+    QList<QLabel *> m_balls;          // P1..P75
+    QString m_dialogFileName;         // last file chosen in the open dialog this run
+    int m_selection = 0;              // counts prize selections and resets
+    bool m_activationPending = false; // came back from another window of ours
+    bool m_autoRunning = false;
 };
 
 extern TFormSorteio *FormSorteio;

@@ -1,0 +1,202 @@
+// The draw's hot paths over a full event: the winner scan after a ball with
+// 99,999 validated cards played on three chances, and loading the table of
+// validated cards (Cvali) from the saved-validations query of the encrypted
+// database when the draw window opens.
+#include "app/UnitSorteio.h"
+#include "common/winnerscan.h"
+#include "data/UnitDM.h"
+#include "platform/random.h"
+#include "UnitCart.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void ensureBank()
+{
+    static bool filled = false;
+    if (!filled) {
+        fillCardBank();
+        filled = true;
+    }
+}
+
+const TCValiE &fullTable()
+{
+    static TCValiE t;
+    if (t.count() == 0) {
+        ensureBank();
+        t.reserve(kCardCount);
+        for (int n = 1; n <= kCardCount; ++n)
+            t.add(Cartela[n].text(), n, 1 + (n - 1) / 101, (n - 1) % 101, n % 12);
+    }
+    return t;
+}
+
+BallSet randomDraw(int balls)
+{
+    RandSeed = 77u;
+    BallSet s;
+    while (s.count() < balls)
+        s.add(Random(75) + 1);
+    return s;
+}
+
+// One scan, "Tripla chance", a 15-number prize, after the given ball.
+void BM_Scan_Tripla15(benchmark::State &state)
+{
+    const TCValiE &t = fullTable();
+    const int balls = int(state.range(0));
+    const BallSet drawn = randomDraw(balls);
+    ScanResult r;
+    for (auto _ : state) {
+        r = scanWinners(t, drawn, balls, 15, 3);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["c3"] = r.c3;
+    state.counters["c2"] = r.c2;
+    state.counters["c1"] = r.c1;
+    state.counters["winners"] = r.c0;
+    state.counters["chances"] = 3.0 * t.count();
+}
+BENCHMARK(BM_Scan_Tripla15)->Arg(12)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// Same over a 5-number prize, where the scan starts at the 2nd ball and
+// many chances are complete late in the draw (rows for the winners file).
+void BM_Scan_Tripla5(benchmark::State &state)
+{
+    const TCValiE &t = fullTable();
+    const int balls = int(state.range(0));
+    const BallSet drawn = randomDraw(balls);
+    ScanResult r;
+    for (auto _ : state) {
+        r = scanWinners(t, drawn, balls, 5, 3);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["winners"] = r.c0;
+}
+BENCHMARK(BM_Scan_Tripla5)->Arg(12)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// A working folder with the data module and 99,999 saved validations.
+class Event {
+public:
+    Event()
+    {
+        ensureBank();
+        m_old = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        DM = new TDM(QByteArrayLiteral("mirtaz"));
+        std::vector<QVariantList> rows;
+        rows.reserve(kCardCount);
+        for (int n = 1; n <= kCardCount; ++n)
+            rows.push_back({n, n % 10, 1 + (n - 1) / 101, (n - 1) % 101, QString(), n % 12});
+        {
+            Transaction tx(DM->DBRegLoc);
+            DM->DBRegLoc.execMany(QStringLiteral("INSERT INTO VALIDADAS (NUMERO, DIGITO, LOTE, LAN, CODAUT, REGIONAL) "
+                                                 "VALUES (?, ?, ?, ?, ?, ?)"), rows);
+            tx.commit();
+        }
+        DM->QueryVal->close();
+        DM->QueryVal->open();
+    }
+    ~Event()
+    {
+        delete DM;
+        DM = nullptr;
+        QDir::setCurrent(m_old);
+    }
+private:
+    QTemporaryDir m_dir;
+    QString m_old;
+};
+
+Event &event()
+{
+    static Event e;
+    return e;
+}
+
+// The activation's load: every row of the open query into Cvali.
+void BM_LoadCvali(benchmark::State &state)
+{
+    event();
+    for (auto _ : state)
+        TFormSorteio::loadCvali();
+    state.counters["cards"] = wquantc;
+}
+BENCHMARK(BM_LoadCvali)->Unit(benchmark::kMillisecond);
+
+// The same with the query run again first (as after a change of VALIDADAS).
+void BM_QueryValAndLoadCvali(benchmark::State &state)
+{
+    event();
+    for (auto _ : state) {
+        DM->QueryVal->close();
+        DM->QueryVal->open();
+        TFormSorteio::loadCvali();
+    }
+    state.counters["cards"] = wquantc;
+}
+BENCHMARK(BM_QueryValAndLoadCvali)->Unit(benchmark::kMillisecond);
+
+// The window's whole scan after a ball (CalcG): the count, the winners file
+// rebuilt and written, the counters shown; 99,999 cards, "Tripla chance",
+// a 15-number prize with 40 balls out.
+void BM_CalcG_Tripla15_Ball40(benchmark::State &state)
+{
+    event();
+    Table *dados = DM->TableDados;
+    dados->first();
+    dados->edit();
+    dados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Tripla chance"));
+    dados->post();
+    Table *pre = DM->TablePre;
+    if (!pre->locate(QStringLiteral("Premio"), {1})) {
+        pre->append();
+        pre->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+        pre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
+        pre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
+        pre->post();
+    }
+    // The benchmark may run this more than once: start from no draw state.
+    if (DM->TableSort->locate(QStringLiteral("Premio"), {1}))
+        DM->TableSort->deleteRecord();
+    TFormSorteio form;
+    form.LimpaSorteio();
+    form.show();   // loads Cvali
+    pre->locate(QStringLiteral("Premio"), {1});
+    form.GridPremiosDblClick();
+    const BallSet drawn = randomDraw(40);
+    Table *sort = DM->TableSort;
+    sort->locate(QStringLiteral("Premio"), {1});
+    sort->edit();
+    for (int n = 1; n <= 75; ++n)
+        if (drawn.contains(n)) {
+            sort->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("S"));
+            wp[n] = true;
+        }
+    sort->post();
+    wsorteadas = 40;
+    ini1 = inif = false;   // no alert waits
+    for (auto _ : state)
+        form.CalcG();
+    state.counters["winners"] = DM->TableGanha->recordCount();
+    form.hide();
+}
+BENCHMARK(BM_CalcG_Tripla15_Ball40)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,1202 @@
+// The draw window: prize selection and draw state, calling balls, the winner
+// scan and its winners file, the card check, the presentation picture.
+#include "support/fixture.h"
+
+#include "app/UnitSorteio.h"
+#include "common/UnitProc.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/random.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+// Answers message boxes in turn ("Não" when the list runs out) and records them.
+class BoxAnswerer : public QObject {
+public:
+    struct Seen {
+        QString title, text, defaultButton;
+    };
+    explicit BoxAnswerer(QStringList answers = {}) : m_answers(std::move(answers))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(5);
+    }
+    QList<Seen> seen;
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        seen << Seen{box->windowTitle(), box->text(), box->defaultButton() ? box->defaultButton()->text() : QString()};
+        const QString answer = m_answers.isEmpty() ? QStringLiteral("Não") : m_answers.takeFirst();
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == answer || (answer == QStringLiteral("Não") && b->text() == QStringLiteral("OK"))) {
+                QTimer::singleShot(0, b, &QAbstractButton::click);
+                return;
+            }
+        }
+        QTimer::singleShot(0, box, &QDialog::reject);
+    }
+    QStringList m_answers;
+    QTimer m_timer;
+};
+
+struct Card {
+    int numero, lote, lan, regional;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void writePicture(const QString &path, QColor c)
+{
+    QImage img(60, 40, QImage::Format_RGB32);
+    img.fill(c);
+    QVERIFY(img.save(path, "JPG"));
+}
+
+// Numbers of the playing group of a chance of a card, by the position rule.
+QList<int> groupOf(int card, int dezenas, int chance)
+{
+    const int start = dezenas == 5 ? 31 : dezenas == 10 ? 41 : 1;
+    QList<int> out;
+    for (int k = 1; k <= dezenas; ++k) {
+        const std::string_view two = cardSubstr(card, start + 60 * (chance - 1) + 2 * (k - 1), 2);
+        out << std::stoi(std::string(two));
+    }
+    return out;
+}
+
+struct Counts {
+    int c3 = 0, c2 = 0, c1 = 0, c0 = 0;
+    QStringList rows;   // Numero texts of the complete chances
+};
+
+Counts naiveCounts(const QList<Card> &cards, const QSet<int> &drawn, int dezenas, int chances)
+{
+    Counts r;
+    if (drawn.size() < dezenas - 3)
+        return r;
+    for (const Card &c : cards) {
+        for (int ch = 1; ch <= chances; ++ch) {
+            int missing = 0;
+            for (int n : groupOf(c.numero, dezenas, ch))
+                if (!drawn.contains(n))
+                    ++missing;
+            if (missing == 3) ++r.c3;
+            if (missing == 2) ++r.c2;
+            if (missing == 1) ++r.c1;
+            if (missing == 0) {
+                ++r.c0;
+                r.rows << winnerNumero(c.numero, ch, chances);
+            }
+        }
+    }
+    return r;
+}
+
+QString text0(int c)
+{
+    return c ? QString::number(c) : QString();
+}
+
+} // namespace
+
+class TestSorteio : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstSelection_createsRecord();
+    void selection_byDoubleClickOnTheList();
+    void resume_restoresBalls_data();
+    void resume_restoresBalls();
+    void restart_questions_data();
+    void restart_questions();
+    void wrongChanceMode_refusesSelection();
+    void prizePicture_data();
+    void prizePicture();
+    void emptyPrizeList_showsErrorAndStaysReset();
+    void enableAndPause();
+
+    void clickBall_recordsAndPlaysSound();
+    void typedEntry_data();
+    void typedEntry();
+    void automaticDraw_lastBall();
+    void automaticDraw_picksRthUndrawnBall();
+    void automaticDraw_stopsAtWinner();
+    void automaticDraw_endsWhenPaused();
+    void noNewBallWhileScanRuns();
+    void undo_sevenInARow();
+    void undo_answeredNoKeepsBall();
+    void undo_closingBall();
+
+    void scan_countsFollowEveryBall_data();
+    void scan_countsFollowEveryBall();
+    void scan_winnersFileRowsAndLetters_data();
+    void scan_winnersFileRowsAndLetters();
+    void scan_alertsOncePerSelection();
+    void scan_alertWaitsOnlyWithSound();
+    void scan_noValidatedCards();
+
+    void cardCheck_layout_data();
+    void cardCheck_layout();
+    void cardCheck_showsCard();
+
+    void presentation_defaultFileAndPicture();
+    void presentation_clearStoresNenhum();
+    void presentation_chooseFile();
+    void presentation_cancelBeforeAnyChoice();
+    void presentation_refusesNonPicture();
+    void soundCheckBox_warning();
+
+private:
+    template <class T> T *w(const QString &name) { return FormSorteio->findChild<T *>(name); }
+    QLabel *ball(int n) { return w<QLabel>(QStringLiteral("P%1").arg(n)); }
+    bool isYellow(int n) { return ball(n)->palette().color(QPalette::Window) == QColor(255, 255, 0); }
+    void setChances(const QString &mode);
+    void addPrize(int premio, const QString &nome, int dezenas);
+    void validate(const QList<Card> &cards);
+    void openWindow();
+    void select(int premio, const QStringList &answers = {});
+    void enable();
+    void clickBall(int n) { QTest::mouseClick(ball(n), Qt::LeftButton); }
+    void typeBall(const QString &text);
+    void plantRecord(int premio, int dezenas, const QList<int> &balls, const QString &situacao = QStringLiteral("Sorteio iniciado"));
+    QString sortField(int premio, const QString &field);
+    QList<QVariantList> ganhaRows(int premio);
+
+    std::unique_ptr<ShowFixture> fx;
+};
+
+void TestSorteio::init()
+{
+    fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows, [](const QString &dir) {
+        writePicture(dir + QStringLiteral("/PrimeiroPremio.jpg"), Qt::red);
+        writePicture(dir + QStringLiteral("/Apresenta.jpg"), Qt::blue);
+        for (const char *name : {"sp07.wav", "sp12.wav", "sp10.wav"})
+            writeFile(dir + QLatin1Char('/') + QLatin1String(name), "RIFF");
+    });
+    QVERIFY(fx->ok);
+    QVERIFY(FormSorteio);
+    RandSeed = 20240607u;
+    setDrawDelay([](int ms) { Delay(ms / 100); });
+}
+
+void TestSorteio::cleanup()
+{
+    if (FormSorteio)
+        FormSorteio->hide();
+    setDrawDelay(nullptr);
+    fx.reset();
+}
+
+void TestSorteio::setChances(const QString &mode)
+{
+    Table *t = DM->TableDados;
+    t->first();
+    t->edit();
+    t->fieldByName(QStringLiteral("Chances")).setAsString(mode);
+    t->post();
+}
+
+void TestSorteio::addPrize(int premio, const QString &nome, int dezenas)
+{
+    Table *t = DM->TablePre;
+    t->append();
+    t->fieldByName(QStringLiteral("Premio")).setAsInteger(premio);
+    t->fieldByName(QStringLiteral("NomePremio")).setAsString(nome);
+    t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
+    t->post();
+}
+
+void TestSorteio::validate(const QList<Card> &cards)
+{
+    std::vector<QVariantList> rows;
+    for (const Card &c : cards)
+        rows.push_back({c.numero, StrToInt(dg11(QString::number(c.numero))), c.lote, c.lan, QString(), c.regional});
+    DM->DBRegLoc.execMany(QStringLiteral("INSERT INTO VALIDADAS (NUMERO, DIGITO, LOTE, LAN, CODAUT, REGIONAL) VALUES (?, ?, ?, ?, ?, ?)"), rows);
+    DM->QueryVal->close();
+    DM->QueryVal->open();
+}
+
+void TestSorteio::openWindow()
+{
+    FormSorteio->LimpaSorteio();
+    FormSorteio->show();
+}
+
+void TestSorteio::select(int premio, const QStringList &answers)
+{
+    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {premio}));
+    BoxAnswerer boxes(answers);
+    FormSorteio->GridPremiosDblClick();
+}
+
+void TestSorteio::enable()
+{
+    QTest::mouseClick(w<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Sorteio habilitado"));
+}
+
+void TestSorteio::typeBall(const QString &text)
+{
+    auto *e = w<QLineEdit>(QStringLiteral("EditNumSort"));
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+}
+
+void TestSorteio::plantRecord(int premio, int dezenas, const QList<int> &balls, const QString &situacao)
+{
+    Table *s = DM->TableSort;
+    s->append();
+    s->fieldByName(QStringLiteral("Premio")).setAsInteger(premio);
+    s->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Prêmio %1").arg(premio));
+    s->fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
+    s->fieldByName(QStringLiteral("Situacao")).setAsString(situacao);
+    for (int n = 1; n <= 75; ++n)
+        s->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("N"));
+    // Balls in the order given, one second apart.
+    for (int i = 0; i < balls.size(); ++i) {
+        s->fieldByName(QStringLiteral("D%1").arg(balls[i])).setAsString(QStringLiteral("S"));
+        s->fieldByName(QStringLiteral("H%1").arg(balls[i])).setAsString(QTime(10, 0, 0).addSecs(i).toString(QStringLiteral("hh:mm:ss")));
+    }
+    s->post();
+}
+
+QString TestSorteio::sortField(int premio, const QString &field)
+{
+    Table *s = DM->TableSort;
+    if (!s->locate(QStringLiteral("Premio"), {premio}))
+        return QStringLiteral("<none>");
+    return s->fieldByName(field).asString();
+}
+
+QList<QVariantList> TestSorteio::ganhaRows(int premio)
+{
+    Table t;
+    t.setFileName(QStringLiteral("ganha%1.cds").arg(premio));
+    t.open();
+    QList<QVariantList> rows;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < t.fieldCount(); ++c)
+            row << t.valueAt(r, c);
+        rows << row;
+    }
+    t.close();
+    return rows;
+}
+
+// ---------------------------------------------------------------------------
+
+void TestSorteio::firstSelection_createsRecord()
+{
+    setChances(QStringLiteral("Dupla chance"));
+    addPrize(1, QStringLiteral("Moto"), 15);
+    openWindow();
+    QCOMPARE(FormSorteio->windowTitle(), QStringLiteral("Sorteio - Dupla chance"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Dê um clique duplo num prêmio para selecionar"));
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelCC"))->isEnabled());
+    select(1);
+    QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Aguardando"));
+    QCOMPARE(sortField(1, QStringLiteral("NomePremio")), QStringLiteral("Moto"));
+    for (int n = 1; n <= 75; ++n) {
+        QCOMPARE(sortField(1, QStringLiteral("D%1").arg(n)), QStringLiteral("N"));
+        QVERIFY(!isYellow(n));
+    }
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelTC"))->text(), QStringLiteral("0"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelChances"))->text(), QStringLiteral("2"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelNumeros"))->text(), QStringLiteral("15"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Aguardando"));
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelPremio"))->text(), QStringLiteral("  1o. prêmio: Moto"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
+    QVERIFY(w<QLabel>(QStringLiteral("LabelUltima"))->text().isEmpty());
+    QVERIFY(w<QWidget>(QStringLiteral("PanelCC"))->isEnabled());
+    QVERIFY(w<QWidget>(QStringLiteral("PanelCan"))->isEnabled());
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+    QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
+    QCOMPARE(winia, 1);
+    QCOMPARE(winib, 61);
+    QCOMPARE(winic, 121);
+    // No scan ran: no winners file; the record reached the file at once.
+    QVERIFY(!fileExists(QStringLiteral("ganha1.cds")));
+    Table copy;
+    copy.setFileName(QStringLiteral("Sorteio.cds"));
+    copy.open();
+    QCOMPARE(copy.recordCount(), 1);
+    copy.close();
+    QVERIFY(fileExists(QStringLiteral("ordem.cds")));
+}
+
+void TestSorteio::selection_byDoubleClickOnTheList()
+{
+    addPrize(1, QStringLiteral("Moto"), 5);
+    addPrize(2, QStringLiteral("Carro"), 10);
+    openWindow();
+    auto *grid = w<QTableView>(QStringLiteral("GridPremios"));
+    const QRect second = grid->visualRect(grid->model()->index(1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(wpremio, 2);
+    QCOMPARE(wdezenas, 10);
+    QCOMPARE(winia, 41);
+    QCOMPARE(winic, 161);
+    QCOMPARE(sortField(2, QStringLiteral("Situacao")), QStringLiteral("Aguardando"));
+}
+
+void TestSorteio::resume_restoresBalls_data()
+{
+    QTest::addColumn<QList<int>>("balls");   // in drawing order
+    QTest::addColumn<QStringList>("labels");  // Ultima, A, B, C, D, E, F
+    QTest::newRow("nine") << QList<int>{40, 3, 75, 12, 1, 66, 30, 8, 51}
+                          << QStringList{"51", "08", "30", "66", "01", "12", "75"};
+    QTest::newRow("three") << QList<int>{9, 2, 70} << QStringList{"70", "02", "09", "", "", "", ""};
+}
+
+void TestSorteio::resume_restoresBalls()
+{
+    QFETCH(QList<int>, balls);
+    QFETCH(QStringList, labels);
+    addPrize(1, QStringLiteral("Moto"), 15);
+    plantRecord(1, 15, balls);
+    openWindow();
+    select(1);
+    for (int n = 1; n <= 75; ++n) {
+        QCOMPARE(isYellow(n), balls.contains(n));
+        QCOMPARE(wp[n], balls.contains(n));
+    }
+    QCOMPARE(wsorteadas, int(balls.size()));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelTC"))->text(), QString::number(balls.size()));
+    const char *names[] = {"LabelUltima", "LabelA", "LabelB", "LabelC", "LabelD", "LabelE", "LabelF"};
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(w<QLabel>(QLatin1String(names[i]))->text(), labels[i]);
+    // The scan ran once on the restored balls.
+    QVERIFY(fileExists(QStringLiteral("ganha1.cds")));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Sorteio iniciado"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
+}
+
+void TestSorteio::restart_questions_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("restarted");
+    QTest::newRow("No") << QStringList{"Não"} << 1 << false;
+    QTest::newRow("Yes, then No") << QStringList{"Sim", "Não"} << 2 << false;
+    QTest::newRow("Yes twice") << QStringList{"Sim", "Sim"} << 2 << true;
+}
+
+void TestSorteio::restart_questions()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, restarted);
+    addPrize(3, QStringLiteral("TV"), 5);
+    plantRecord(3, 5, {5, 6, 7});
+    openWindow();
+    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {3}));
+    BoxAnswerer boxes(answers);
+    FormSorteio->GridPremiosDblClick();
+    QCOMPARE(int(boxes.seen.size()), questions);
+    QCOMPARE(boxes.seen[0].title, QStringLiteral("Pesquisa do prêmio"));
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("O 3o. prêmio ja existe. Reinicia este prêmio do zero?"));
+    QCOMPARE(boxes.seen[0].defaultButton, QStringLiteral("Não"));
+    if (questions > 1) {
+        QCOMPARE(boxes.seen[1].title, QStringLiteral("Confirmação final"));
+        QCOMPARE(boxes.seen[1].text, QStringLiteral("Ao reiniciar você vai apagar todos os dados deste sorteio. Reinicia mesmo este prêmio do zero?"));
+        QCOMPARE(boxes.seen[1].defaultButton, QStringLiteral("Não"));
+    }
+    QCOMPARE(isYellow(6), !restarted);
+    QCOMPARE(sortField(3, QStringLiteral("D6")), restarted ? QStringLiteral("N") : QStringLiteral("S"));
+    QCOMPARE(sortField(3, QStringLiteral("Situacao")), restarted ? QStringLiteral("Aguardando") : QStringLiteral("Sorteio iniciado"));
+    QCOMPARE(wsorteadas, restarted ? 0 : 3);
+    QCOMPARE(DM->TableSort->recordCount(), 1);
+}
+
+void TestSorteio::wrongChanceMode_refusesSelection()
+{
+    setChances(QStringLiteral("dupla chance"));
+    addPrize(1, QStringLiteral("Moto"), 5);
+    openWindow();
+    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
+    BoxAnswerer boxes;
+    FormSorteio->GridPremiosDblClick();
+    QCOMPARE(int(boxes.seen.size()), 1);
+    QCOMPARE(boxes.seen[0].title, QStringLiteral("Número de chances"));
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("O número de chances deve ser igual a Única, Dupla ou Tripla chance. Corriga dos dados da extração. "));
+    QCOMPARE(wchances, 0);
+    QCOMPARE(DM->TableSort->recordCount(), 0);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Dê um clique duplo num prêmio para selecionar"));
+}
+
+void TestSorteio::prizePicture_data()
+{
+    QTest::addColumn<int>("premio");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("1: PrimeiroPremio.jpg") << 1 << true;
+    QTest::newRow("2: file missing") << 2 << false;
+    QTest::newRow("16: sfdghdfgh.jpg") << 16 << false;
+}
+
+void TestSorteio::prizePicture()
+{
+    QFETCH(int, premio);
+    QFETCH(bool, shown);
+    addPrize(premio, QStringLiteral("X"), 5);
+    openWindow();
+    select(premio);
+    QCOMPARE(!w<QLabel>(QStringLiteral("ImagePremio"))->pixmap().isNull(), shown);
+    QCOMPARE(prizePictureName(premio), premio == 1 ? QStringLiteral("PrimeiroPremio.jpg")
+                                      : premio == 2 ? QStringLiteral("SegundoPremio.jpg")
+                                                    : QStringLiteral("sfdghdfgh.jpg"));
+}
+
+void TestSorteio::emptyPrizeList_showsErrorAndStaysReset()
+{
+    openWindow();
+    BoxAnswerer boxes;
+    QTest::mouseDClick(w<QTableView>(QStringLiteral("GridPremios"))->viewport(), Qt::LeftButton);
+    QCOMPARE(int(boxes.seen.size()), 1);
+    QCOMPARE(boxes.seen[0].title, applicationTitle());
+    QCOMPARE(DM->TableSort->recordCount(), 0);
+    QVERIFY(!w<QLabel>(QStringLiteral("PanelSel"))->text().startsWith(QStringLiteral("Habilitar")));
+    // A click on the selection panel enables nothing.
+    QTest::mouseClick(w<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+}
+
+void TestSorteio::enableAndPause()
+{
+    addPrize(1, QStringLiteral("Moto"), 15);
+    openWindow();
+    select(1);
+    enable();
+    QVERIFY(w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+    QVERIFY(w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
+    QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Sorteio iniciado"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Aguardando"));
+    // Pause, twice: the board stays disabled and the caption keeps its text.
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(w<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
+        QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+        QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
+        QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Sorteio habilitado"));
+    }
+    clickBall(7);   // disabled board: nothing
+    QVERIFY(!isYellow(7));
+    select(1, {QStringLiteral("Não")});
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
+    enable();
+    clickBall(7);
+    QVERIFY(isYellow(7));
+}
+
+void TestSorteio::clickBall_recordsAndPlaysSound()
+{
+    addPrize(1, QStringLiteral("Moto"), 15);
+    openWindow();
+    select(1);
+    enable();
+    w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
+    clickBall(7);
+    QVERIFY(isYellow(7));
+    QVERIFY(wp[7]);
+    QCOMPARE(wsorteadas, 1);
+    QCOMPARE(sortField(1, QStringLiteral("D7")), QStringLiteral("S"));
+    QVERIFY(QTime::fromString(sortField(1, QStringLiteral("H7")), QStringLiteral("hh:mm:ss")).isValid());
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelUltima"))->text(), QStringLiteral("07"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelTC"))->text(), QStringLiteral("1"));
+    QCOMPARE(fx->sounds.played, QStringList{QStringLiteral("sp07.wav")});
+    // No file for ball 8: drawn silently.
+    clickBall(8);
+    QVERIFY(isYellow(8));
+    QCOMPARE(fx->sounds.played, QStringList{QStringLiteral("sp07.wav")});
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelA"))->text(), QStringLiteral("07"));
+    // A yellow panel does nothing.
+    clickBall(7);
+    QCOMPARE(wsorteadas, 2);
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelUltima"))->text(), QStringLiteral("08"));
+    // Sounds off: ball 12 has a file but stays silent.
+    w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(false);
+    clickBall(12);
+    QCOMPARE(fx->sounds.played.size(), 1);
+    // The record reached the file.
+    Table copy;
+    copy.setFileName(QStringLiteral("Sorteio.cds"));
+    copy.open();
+    QVERIFY(copy.locate(QStringLiteral("Premio"), {1}));
+    QCOMPARE(copy.fieldByName(QStringLiteral("D12")).asString(), QStringLiteral("S"));
+    copy.close();
+}
+
+void TestSorteio::typedEntry_data()
+{
+    QTest::addColumn<QString>("typed");     // "=" first: pasted whole
+    QTest::addColumn<QString>("shown");     // the edit after the filter
+    QTest::addColumn<int>("drawn");         // the ball drawn at Enter, 0 for none
+    QTest::addColumn<QString>("after");     // the edit after Enter
+    QTest::newRow("07") << "07" << "07" << 7 << "";
+    QTest::newRow("7") << "7" << "7" << 7 << "";
+    QTest::newRow("123 -> 12") << "123" << "12" << 12 << "";
+    QTest::newRow("755 -> 75") << "755" << "75" << 75 << "";
+    QTest::newRow("755 pasted -> 75") << "=755" << "75" << 75 << "";
+    QTest::newRow("80 stays") << "80" << "80" << 0 << "80";
+    QTest::newRow("0 stays") << "0" << "0" << 0 << "0";
+    QTest::newRow("-5 pasted stays") << "=-5" << "-5" << 0 << "-5";
+    QTest::newRow("-5 typed: the sign alone is emptied") << "-5" << "5" << 5 << "";
+    QTest::newRow("letters") << "ab" << "" << 0 << "";
+    QTest::newRow("letter after digit") << "1a" << "" << 0 << "";
+    QTest::newRow("99 answered No") << "99" << "99" << 0 << "99";
+}
+
+void TestSorteio::typedEntry()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, drawn);
+    QFETCH(QString, after);
+    addPrize(1, QStringLiteral("Moto"), 15);
+    openWindow();
+    select(1);
+    enable();
+    auto *e = w<QLineEdit>(QStringLiteral("EditNumSort"));
+    if (typed.startsWith(QLatin1Char('=')))
+        e->setText(typed.mid(1));
+    else
+        QTest::keyClicks(e, typed);
+    QCOMPARE(e->text(), shown);
+    BoxAnswerer boxes;
+    QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(e->text(), after);
+    QCOMPARE(wsorteadas, drawn ? 1 : 0);
+    if (drawn)
+        QVERIFY(isYellow(drawn));
+    if (typed == QStringLiteral("99")) {
+        QCOMPARE(int(boxes.seen.size()), 1);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Sorteio automático"));
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Executa o sorteio automátio até que uma cartela bata?"));
+        QCOMPARE(boxes.seen[0].defaultButton, QStringLiteral("Não"));
+    } else {
+        QCOMPARE(int(boxes.seen.size()), 0);
+    }
+    // The same ball typed again changes nothing.
+    if (drawn) {
+        typeBall(QString::number(drawn));
+        QCOMPARE(wsorteadas, 1);
+        QVERIFY(e->text().isEmpty());
+    }
+}
+
+void TestSorteio::automaticDraw_lastBall()
+{
+    addPrize(1, QStringLiteral("Moto"), 15);
+    QList<int> balls;
+    for (int n = 1; n <= 75; ++n)
+        if (n != 33)
+            balls << n;
+    plantRecord(1, 15, balls);
+    openWindow();
+    select(1);
+    enable();
+    BoxAnswerer boxes({QStringLiteral("Sim")});
+    typeBall(QStringLiteral("99"));
+    QCOMPARE(wsorteadas, 75);
+    QVERIFY(isYellow(33));
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelUltima"))->text(), QStringLiteral("33"));
+}
+
+void TestSorteio::automaticDraw_picksRthUndrawnBall()
+{
+    addPrize(1, QStringLiteral("Moto"), 15);
+    plantRecord(1, 15, {1, 2, 5});
+    openWindow();
+    select(1);
+    enable();
+    // The generator's next step, worked out beforehand: r = Random(72) + 1.
+    std::uint32_t seed = RandSeed * 134775813u + 1u;
+    const int r = int((std::uint64_t(72) * seed) >> 32) + 1;
+    QList<int> undrawn;
+    for (int n = 1; n <= 75; ++n)
+        if (n != 1 && n != 2 && n != 5)
+            undrawn << n;
+    const int expected = undrawn[r - 1];
+    // Pause the draw as soon as the first automatic ball is out.
+    QTimer pauser;
+    connect(&pauser, &QTimer::timeout, this, [&] {
+        if (wsorteadas >= 4 && w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled())
+            QTest::mouseClick(w<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
+    });
+    pauser.start(1);
+    BoxAnswerer boxes({QStringLiteral("Sim")});
+    typeBall(QStringLiteral("99"));
+    QCOMPARE(wsorteadas, 4);
+    QVERIFY(isYellow(expected));
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelUltima"))->text(), QStringLiteral("%1").arg(expected, 2, 10, QLatin1Char('0')));
+}
+
+void TestSorteio::automaticDraw_stopsAtWinner()
+{
+    setChances(QStringLiteral("Única"));
+    addPrize(1, QStringLiteral("Moto"), 5);
+    validate({{10, 1, 1, 0}});
+    openWindow();
+    select(1);
+    enable();
+    BoxAnswerer boxes({QStringLiteral("Sim")});
+    typeBall(QStringLiteral("99"));
+    const QList<int> group = groupOf(10, 5, 1);
+    for (int n : group)
+        QVERIFY(wp[n]);
+    const int last = w<QLabel>(QStringLiteral("LabelUltima"))->text().toInt();
+    QVERIFY(group.contains(last));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelGanhou"))->text(), QStringLiteral("1"));
+    QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Encerrado"));
+    // A second automatic draw on a prize with winners draws nothing.
+    const int before = wsorteadas;
+    enable();
+    BoxAnswerer again({QStringLiteral("Sim")});
+    typeBall(QStringLiteral("99"));
+    QCOMPARE(wsorteadas, before);
+}
+
+void TestSorteio::automaticDraw_endsWhenPaused()
+{
+    addPrize(1, QStringLiteral("Moto"), 15);
+    openWindow();
+    select(1);
+    enable();
+    int pausedAt = -1;
+    QTimer pauser;
+    connect(&pauser, &QTimer::timeout, this, [&] {
+        if (pausedAt < 0 && wsorteadas >= 3) {
+            QTest::mouseClick(w<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
+            pausedAt = wsorteadas;
+        }
+    });
+    pauser.start(1);
+    BoxAnswerer boxes({QStringLiteral("Sim")});
+    typeBall(QStringLiteral("99"));
+    QVERIFY(pausedAt >= 3);
+    QCOMPARE(wsorteadas, pausedAt);
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+}
+
+void TestSorteio::noNewBallWhileScanRuns()
+{
+    setChances(QStringLiteral("Única"));
+    addPrize(1, QStringLiteral("Moto"), 5);
+    validate({{10, 1, 1, 0}});
+    openWindow();
+    select(1);
+    enable();
+    w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);   // the alert then waits
+    const QList<int> group = groupOf(10, 5, 1);
+    int other = 1;
+    while (group.contains(other))
+        ++other;
+    bool tried = false;
+    QTimer clicker;
+    connect(&clicker, &QTimer::timeout, this, [&] {
+        if (wcalculando && !tried) {
+            tried = true;
+            clickBall(other);   // inside the alert's wait
+        }
+    });
+    clicker.start(1);
+    for (int i = 0; i < 4; ++i)
+        clickBall(group[i]);   // the 4th leaves one number: the alert waits
+    QVERIFY(tried);
+    QVERIFY(!wp[other]);
+    QCOMPARE(wsorteadas, 4);
+    QVERIFY(!wcalculando);
+    QVERIFY(fx->sounds.played.contains(QStringLiteral("sompedra.wav")));
+}
+
+void TestSorteio::undo_sevenInARow()
+{
+    addPrize(1, QStringLiteral("Moto"), 15);
+    openWindow();
+    select(1);
+    enable();
+    const QList<int> balls{11, 22, 33, 44, 55, 66, 5, 16, 27};
+    for (int n : balls)
+        clickBall(n);
+    auto *can = w<QLabel>(QStringLiteral("PanelCan"));
+    for (int i = 0; i < 7; ++i) {
+        BoxAnswerer boxes({QStringLiteral("Sim")});
+        QTest::mouseClick(can, Qt::LeftButton);
+        QCOMPARE(int(boxes.seen.size()), 1);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Desmarcar dezena sorteada."));
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Deseja mesmo desmarcar a última dezena sorteada?."));
+        QCOMPARE(boxes.seen[0].defaultButton, QStringLiteral("Não"));
+        const int undone = balls[balls.size() - 1 - i];
+        QVERIFY(!isYellow(undone));
+        QCOMPARE(sortField(1, QStringLiteral("D%1").arg(undone)), QStringLiteral("N"));
+        QCOMPARE(sortField(1, QStringLiteral("H%1").arg(undone)), QString(10, QLatin1Char(' ')));
+    }
+    QCOMPARE(wsorteadas, 2);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelTC"))->text(), QStringLiteral("2"));
+    for (const char *name : {"LabelUltima", "LabelA", "LabelB", "LabelC", "LabelD", "LabelE", "LabelF"})
+        QVERIFY(w<QLabel>(QLatin1String(name))->text().isEmpty());
+    // An eighth undo asks nothing.
+    BoxAnswerer none;
+    QTest::mouseClick(can, Qt::LeftButton);
+    QCOMPARE(int(none.seen.size()), 0);
+    QVERIFY(isYellow(11) && isYellow(22));
+}
+
+void TestSorteio::undo_answeredNoKeepsBall()
+{
+    addPrize(1, QStringLiteral("Moto"), 15);
+    openWindow();
+    select(1);
+    enable();
+    clickBall(9);
+    BoxAnswerer boxes({QStringLiteral("Não")});
+    QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
+    QCOMPARE(int(boxes.seen.size()), 1);
+    QVERIFY(isYellow(9));
+    QCOMPARE(wsorteadas, 1);
+}
+
+void TestSorteio::undo_closingBall()
+{
+    setChances(QStringLiteral("Única"));
+    addPrize(1, QStringLiteral("Moto"), 5);
+    validate({{10, 1, 1, 0}});
+    openWindow();
+    select(1);
+    enable();
+    const QList<int> group = groupOf(10, 5, 1);
+    for (int n : group)
+        clickBall(n);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelGanhou"))->text(), QStringLiteral("1"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Encerrado"));
+    QVERIFY(w<QWidget>(QStringLiteral("PanelGanha"))->isVisible());
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+    QCOMPARE(ganhaRows(1).size(), 1);
+    BoxAnswerer boxes({QStringLiteral("Sim")});
+    QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
+    QVERIFY(w<QLabel>(QStringLiteral("PanelGanhou"))->text().isEmpty());
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelF1"))->text(), QStringLiteral("1"));
+    QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Encerrado"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Encerrado"));
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+    QCOMPARE(ganhaRows(1).size(), 0);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
+}
+
+// ---------------------------------------------------------------------------
+
+void TestSorteio::scan_countsFollowEveryBall_data()
+{
+    QTest::addColumn<int>("dezenas");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("chances");
+    for (int d : {5, 10, 15}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 Única").arg(d))) << d << QStringLiteral("Única") << 1;
+        QTest::newRow(qPrintable(QStringLiteral("%1 Dupla").arg(d))) << d << QStringLiteral("Dupla chance") << 2;
+        QTest::newRow(qPrintable(QStringLiteral("%1 Tripla").arg(d))) << d << QStringLiteral("Tripla chance") << 3;
+    }
+}
+
+void TestSorteio::scan_countsFollowEveryBall()
+{
+    QFETCH(int, dezenas);
+    QFETCH(QString, mode);
+    QFETCH(int, chances);
+    setChances(mode);
+    addPrize(1, QStringLiteral("Moto"), dezenas);
+    QList<Card> cards;
+    for (int i = 0; i < 300; ++i)
+        cards << Card{1 + i * 331, i / 100, i % 100, i % 4};
+    validate(cards);
+    openWindow();
+    QCOMPARE(wquantc, 300);
+    select(1);
+    enable();
+    // The balls of the first card's chance A first, then the rest in a fixed order.
+    QList<int> order = groupOf(cards[0].numero, dezenas, 1);
+    for (int n = 75; n >= 1; --n)
+        if (!order.contains(n))
+            order << n;
+    QSet<int> drawn;
+    for (int n : order) {
+        if (!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled())
+            enable();   // a closed prize is enabled again and drawn on
+        clickBall(n);
+        drawn.insert(n);
+        const Counts expected = naiveCounts(cards, drawn, dezenas, chances);
+        QCOMPARE(w<QLabel>(QStringLiteral("PanelF3"))->text(), text0(expected.c3));
+        QCOMPARE(w<QLabel>(QStringLiteral("PanelF2"))->text(), text0(expected.c2));
+        QCOMPARE(w<QLabel>(QStringLiteral("PanelF1"))->text(), text0(expected.c1));
+        QCOMPARE(w<QLabel>(QStringLiteral("PanelGanhou"))->text(), text0(expected.c0));
+        if (drawn.size() % 10 == 0 || expected.c0 > 0) {
+            QStringList got;
+            for (const QVariantList &row : ganhaRows(1))
+                got << row[0].toString();
+            QStringList want = expected.rows;
+            want.sort();
+            QCOMPARE(got, want);
+        }
+        if (drawn.size() == dezenas + 15)
+            break;
+    }
+}
+
+void TestSorteio::scan_winnersFileRowsAndLetters_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QList<int>>("completeChances");
+    QTest::addColumn<QStringList>("numeros");
+    QTest::newRow("Única") << QStringLiteral("Única") << QList<int>{1}
+                           << QStringList{winnerNumero(10, 1, 1)};
+    QTest::newRow("Tripla: A and C") << QStringLiteral("Tripla chance") << QList<int>{1, 3}
+                                     << QStringList{winnerNumero(10, 1, 3), winnerNumero(10, 3, 3)};
+}
+
+void TestSorteio::scan_winnersFileRowsAndLetters()
+{
+    QFETCH(QString, mode);
+    QFETCH(QList<int>, completeChances);
+    QFETCH(QStringList, numeros);
+    const QString six = QStringLiteral("000010");
+    QCOMPARE(winnerNumero(10, 1, 1), six + QLatin1Char('-') + dg11(six) + QLatin1Char(' '));
+    QCOMPARE(winnerNumero(10, 3, 3).size(), 10);
+    setChances(mode);
+    addPrize(4, QStringLiteral("Geladeira"), 5);
+    const QList<Card> cards{{10, 12, 34, 7}};
+    validate(cards);
+    QList<int> balls;
+    for (int ch : completeChances)
+        balls << groupOf(10, 5, ch);
+    plantRecord(4, 5, balls);
+    openWindow();
+    select(4);
+    const QList<QVariantList> rows = ganhaRows(4);
+    QCOMPARE(rows.size(), numeros.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QVariantList &row = rows[i];
+        QCOMPARE(row.size(), 26);
+        QCOMPARE(row[0].toString(), numeros[i]);
+        const QList<int> group = groupOf(10, 5, completeChances[i]);
+        for (int k = 0; k < 15; ++k) {
+            if (k < 5)
+                QCOMPARE(row[1 + k].toString(), QStringLiteral("%1").arg(group[k], 2, 10, QLatin1Char('0')));
+            else
+                QVERIFY(row[1 + k].isNull());
+        }
+        QCOMPARE(row[16].toInt(), 12);   // Lote
+        QCOMPARE(row[17].toInt(), 34);   // Lan
+        QVERIFY(row[18].isNull());       // Pontos
+        QCOMPARE(row[25].toInt(), 7);    // Regional
+    }
+    // The closed prize shows its winners with five number edits.
+    QCOMPARE(sortField(4, QStringLiteral("Situacao")), QStringLiteral("Encerrado"));
+    QVERIFY(w<QWidget>(QStringLiteral("PanelGanha"))->isVisible());
+    QVERIFY(w<QWidget>(QStringLiteral("EditG5"))->isVisible());
+    QVERIFY(!w<QWidget>(QStringLiteral("EditG6"))->isVisible());
+    QCOMPARE(w<QLineEdit>(QStringLiteral("EditG1"))->text(), QStringLiteral("%1").arg(groupOf(10, 5, completeChances[0])[0], 2, 10, QLatin1Char('0')));
+    QTest::mouseClick(w<QPushButton>(QStringLiteral("SaiGanha")), Qt::LeftButton);
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelGanha"))->isVisible());
+    QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCG")), Qt::LeftButton);
+    QVERIFY(w<QWidget>(QStringLiteral("PanelGanha"))->isVisible());
+}
+
+void TestSorteio::scan_alertsOncePerSelection()
+{
+    setChances(QStringLiteral("Única"));
+    addPrize(1, QStringLiteral("Moto"), 5);
+    validate({{10, 1, 1, 0}});
+    openWindow();
+    select(1);
+    enable();
+    const QList<int> group = groupOf(10, 5, 1);
+    // "Cartelas ganhadoras" with no winner leaves the panel closed.
+    QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCG")), Qt::LeftButton);
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelGanha"))->isVisible());
+    for (int i = 0; i < 4; ++i)
+        clickBall(group[i]);
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("sompedra.wav")), 1);
+    clickBall(group[4]);
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
+    // Undo and draw the closing ball again: both alerts are spent.
+    {
+        BoxAnswerer boxes({QStringLiteral("Sim")});
+        QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
+    }
+    enable();
+    clickBall(group[4]);
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("sompedra.wav")), 1);
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelGanhou"))->text(), QStringLiteral("1"));
+    // Selecting the prize again arms them again.
+    select(1, {QStringLiteral("Não")});
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 2);
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("sompedra.wav")), 1);   // no chance lacks one now
+    QVERIFY(w<QWidget>(QStringLiteral("PanelGanha"))->isVisible());
+}
+
+void TestSorteio::scan_alertWaitsOnlyWithSound()
+{
+    setChances(QStringLiteral("Única"));
+    addPrize(1, QStringLiteral("Moto"), 5);
+    validate({{10, 1, 1, 0}});
+    QList<int> waits;
+    setDrawDelay([&waits](int ms) { waits << ms; });
+    openWindow();
+    select(1);
+    enable();
+    const QList<int> group = groupOf(10, 5, 1);
+    for (int i = 0; i < 4; ++i)
+        clickBall(group[i]);
+    QVERIFY(waits.isEmpty());
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("sompedra.wav")), 1);
+    select(1, {QStringLiteral("Não")});   // arms the alerts again
+    enable();
+    w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
+    clickBall(group[4]);
+    QCOMPARE(waits, QList<int>{1200});
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
+}
+
+void TestSorteio::scan_noValidatedCards()
+{
+    addPrize(1, QStringLiteral("Moto"), 5);
+    openWindow();
+    QCOMPARE(wquantc, 0);
+    select(1);
+    enable();
+    for (int n = 1; n <= 8; ++n)
+        clickBall(n);
+    QCOMPARE(ganhaRows(1).size(), 0);
+    for (const char *name : {"PanelF3", "PanelF2", "PanelF1", "PanelGanhou"})
+        QVERIFY(w<QLabel>(QLatin1String(name))->text().isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+
+void TestSorteio::cardCheck_layout_data()
+{
+    QTest::addColumn<int>("dezenas");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("labelsAB");
+    QTest::addColumn<bool>("labelC");
+    QTest::newRow("5, Dupla") << 5 << QStringLiteral("Dupla chance") << 39 << true << false;
+    QTest::newRow("10, Tripla") << 10 << QStringLiteral("Tripla chance") << 71 << true << true;
+    QTest::newRow("15, Única") << 15 << QStringLiteral("Única") << 108 << false << false;
+}
+
+void TestSorteio::cardCheck_layout()
+{
+    QFETCH(int, dezenas);
+    QFETCH(QString, mode);
+    QFETCH(int, height);
+    QFETCH(bool, labelsAB);
+    QFETCH(bool, labelC);
+    setChances(mode);
+    addPrize(1, QStringLiteral("Moto"), dezenas);
+    openWindow();
+    select(1);
+    QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCC")), Qt::LeftButton);
+    QVERIFY(w<QWidget>(QStringLiteral("PanelConf"))->isVisible());
+    QCOMPARE(w<QGroupBox>(QStringLiteral("GroupConf1"))->height(), height);
+    QCOMPARE(w<QGroupBox>(QStringLiteral("GroupConf2"))->height(), labelsAB ? height : 0);
+    QCOMPARE(w<QGroupBox>(QStringLiteral("GroupConf3"))->height(), labelC ? height : 0);
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelConfA"))->isVisible(), labelsAB);
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelConfB"))->isVisible(), labelsAB);
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelConfC"))->isVisible(), labelC);
+    QTest::mouseClick(w<QPushButton>(QStringLiteral("ButtonSaiConf")), Qt::LeftButton);
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelConf"))->isVisible());
+}
+
+void TestSorteio::cardCheck_showsCard()
+{
+    setChances(QStringLiteral("Dupla chance"));
+    addPrize(1, QStringLiteral("Moto"), 5);
+    validate({{10, 0, 0, 0}, {11, 25, 3, 0}});
+    openWindow();
+    select(1);
+    enable();
+    const QList<int> chanceB = groupOf(77, 5, 2);
+    clickBall(chanceB[2]);
+    QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCC")), Qt::LeftButton);
+    auto *edit = w<QLineEdit>(QStringLiteral("EditConf"));
+    auto show = [&](const QString &text) {
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    show(QStringLiteral("77"));
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelVal"))->text(), QStringLiteral("Cartela não validada"));
+    for (int i = 1; i <= 5; ++i) {
+        auto *cell = w<QLabel>(QStringLiteral("cb%1").arg(i));
+        QCOMPARE(cell->text().toInt(), chanceB[i - 1]);
+        QCOMPARE(cell->palette().color(QPalette::Window) == QColor(255, 255, 0), i == 3);
+        QCOMPARE(w<QLabel>(QStringLiteral("ca%1").arg(i))->text().toInt(), groupOf(77, 5, 1)[i - 1]);
+    }
+    show(QStringLiteral(" 10 "));
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelVal"))->text(), QStringLiteral("Validada no Lote:0, Ordem:0"));
+    show(QStringLiteral("11"));
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelVal"))->text(), QStringLiteral("Validada no Lote:25, Ordem:3"));
+    show(QStringLiteral("abc"));   // ignored
+    QCOMPARE(w<QLabel>(QStringLiteral("LabelVal"))->text(), QStringLiteral("Validada no Lote:25, Ordem:3"));
+    show(QStringLiteral("100000"));   // no card of the bank
+    QVERIFY(w<QLabel>(QStringLiteral("ca1"))->text().isEmpty());
+    QVERIFY(w<QLabel>(QStringLiteral("LabelVal"))->text().startsWith(QStringLiteral("Cartela inexistente")));
+}
+
+// ---------------------------------------------------------------------------
+
+void TestSorteio::presentation_defaultFileAndPicture()
+{
+    Table t;
+    t.setFileName(QStringLiteral("apresenta.cds"));
+    t.open();
+    QCOMPARE(t.recordCount(), 1);
+    QCOMPARE(t.fieldByName(QStringLiteral("CApresenta")).asString(), QStringLiteral("Apresenta.jpg"));
+    QCOMPARE(t.fieldDefs().front().size, 100);
+    t.close();
+    openWindow();
+    QVERIFY(!w<QLabel>(QStringLiteral("ImagemTitulo"))->pixmap().isNull());
+    QTest::mouseClick(w<QLabel>(QStringLiteral("ImagemTitulo")), Qt::LeftButton);
+    QVERIFY(w<QWidget>(QStringLiteral("PanelApresenta"))->isVisible());
+    QTest::mouseClick(w<QPushButton>(QStringLiteral("ButtonSaiApresenta")), Qt::LeftButton);
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelApresenta"))->isVisible());
+}
+
+void TestSorteio::presentation_clearStoresNenhum()
+{
+    openWindow();
+    QTest::mouseClick(w<QPushButton>(QStringLiteral("ButtonLimpaApresenta")), Qt::LeftButton);
+    QVERIFY(w<QLabel>(QStringLiteral("ImagemTitulo"))->pixmap().isNull());
+    FormSorteio->hide();
+    FormSorteio->show();
+    QVERIFY(w<QLabel>(QStringLiteral("ImagemTitulo"))->pixmap().isNull());
+    QCOMPARE(w<QLineEdit>(QStringLiteral("EditImagemTitulo"))->text(), QStringLiteral("Nenhum"));
+}
+
+namespace {
+// Answers the next open dialog with a file, or cancels it when the path is empty.
+void answerFileDialog(const QString &path)
+{
+    auto tries = std::make_shared<int>(0);
+    auto fn = std::make_shared<std::function<void()>>();
+    *fn = [path, tries, fn] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dlg) {
+            if (++*tries < 300)
+                QTimer::singleShot(10, *fn);
+            return;
+        }
+        if (path.isEmpty()) {
+            dlg->reject();
+        } else {
+            dlg->selectFile(path);
+            static_cast<QDialog *>(dlg)->accept();
+        }
+    };
+    QTimer::singleShot(0, *fn);
+}
+} // namespace
+
+void TestSorteio::presentation_chooseFile()
+{
+    const QString picture = fx->folder.file(QStringLiteral("cliente.png"));
+    QImage img(30, 67, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    QVERIFY(img.save(picture, "PNG"));
+    openWindow();
+    QTest::mouseClick(w<QPushButton>(QStringLiteral("ButtonLimpaApresenta")), Qt::LeftButton);
+    answerFileDialog(picture);
+    BoxAnswerer boxes;
+    QTest::mouseClick(w<QPushButton>(QStringLiteral("ButtonFilesApresenta")), Qt::LeftButton);
+    QCOMPARE(int(boxes.seen.size()), 0);
+    QVERIFY(!w<QLabel>(QStringLiteral("ImagemTitulo"))->pixmap().isNull());
+    Table t;
+    t.setFileName(QStringLiteral("apresenta.cds"));
+    t.open();
+    QCOMPARE(t.fieldByName(QStringLiteral("CApresenta")).asString(), picture);
+    t.close();
+    // Cancelling afterwards takes the last file chosen again.
+    QTest::mouseClick(w<QPushButton>(QStringLiteral("ButtonLimpaApresenta")), Qt::LeftButton);
+    answerFileDialog(QString());
+    QTest::mouseClick(w<QPushButton>(QStringLiteral("ButtonFilesApresenta")), Qt::LeftButton);
+    QCOMPARE(int(boxes.seen.size()), 0);
+    QVERIFY(!w<QLabel>(QStringLiteral("ImagemTitulo"))->pixmap().isNull());
+}
+
+void TestSorteio::presentation_cancelBeforeAnyChoice()
+{
+    openWindow();
+    answerFileDialog(QString());
+    BoxAnswerer boxes;
+    QTest::mouseClick(w<QPushButton>(QStringLiteral("ButtonFilesApresenta")), Qt::LeftButton);
+    QCOMPARE(int(boxes.seen.size()), 1);
+    QCOMPARE(boxes.seen[0].title, QStringLiteral("Imagem inválida"));
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("O arquivo de imagem não é compatível com o sistema."));
+    QVERIFY(!w<QLabel>(QStringLiteral("ImagemTitulo"))->pixmap().isNull());   // stays as it was
+}
+
+void TestSorteio::presentation_refusesNonPicture()
+{
+    const QString notPicture = fx->folder.file(QStringLiteral("texto.jpg"));
+    writeFile(notPicture, "not a picture at all");
+    openWindow();
+    answerFileDialog(notPicture);
+    BoxAnswerer boxes;
+    QTest::mouseClick(w<QPushButton>(QStringLiteral("ButtonFilesApresenta")), Qt::LeftButton);
+    QCOMPARE(int(boxes.seen.size()), 1);
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("O arquivo de imagem não é compatível com o sistema."));
+    Table t;
+    t.setFileName(QStringLiteral("apresenta.cds"));
+    t.open();
+    QCOMPARE(t.fieldByName(QStringLiteral("CApresenta")).asString(), QStringLiteral("Apresenta.jpg"));
+    t.close();
+}
+
+void TestSorteio::soundCheckBox_warning()
+{
+    openWindow();
+    auto *cb = w<QCheckBox>(QStringLiteral("CBSom"));
+    {
+        BoxAnswerer boxes;   // sp10.wav is there: no warning
+        QTest::mouseClick(cb, Qt::LeftButton);
+        QVERIFY(cb->isChecked());
+        QCOMPARE(int(boxes.seen.size()), 0);
+        QTest::mouseClick(cb, Qt::LeftButton);
+    }
+    QVERIFY(deleteFile(QStringLiteral("sp10.wav")));
+    for (int round = 0; round < 2; ++round) {
+        BoxAnswerer boxes;
+        QTest::mouseClick(cb, Qt::LeftButton);
+        QVERIFY(cb->isChecked());
+        QCOMPARE(int(boxes.seen.size()), 1);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Som das pedras"));
+        QVERIFY(boxes.seen[0].text.startsWith(QStringLiteral("Arquivos de som das pedras sp01.wav a sp75.wav não encontrados.")));
+        QVERIFY(boxes.seen[0].text.contains(QLatin1String(TFormSorteio::soundDownloadAddress())));
+        QTest::mouseClick(cb, Qt::LeftButton);   // unticking shows nothing
+        QVERIFY(!cb->isChecked());
+        QCOMPARE(int(boxes.seen.size()), 1);
+    }
+}
+
+QTEST_MAIN(TestSorteio)
+#include "test_sorteio.moc"
