@@ -10,8 +10,7 @@ for n in $(seq 1 75); do
   [ -f "$f" ] || espeak-ng -v pt-br -s 140 -w "$f" "$n" 2>/dev/null || true
 done
 [ -f "$dir/beep.wav" ] || sox -n -r 22050 -b 16 "$dir/beep.wav" synth 0.15 sine 1000 vol 0.5 2>/dev/null || true
-[ -f "$dir/sompedra.wav" ] || sox -n -r 22050 -b 16 "$dir/sompedra.wav" synth 0.25 sine 660 synth 0.25 sine 880 vol 0.5 2>/dev/null || \
-  sox -n -r 22050 -b 16 "$dir/sompedra.wav" synth 0.5 sine 660:880 vol 0.5 2>/dev/null || true
+[ -f "$dir/sompedra.wav" ] || sox -n -r 22050 -b 16 "$dir/sompedra.wav" synth 0.25 sine 660 : synth 0.25 sine 880 vol 0.5 2>/dev/null || true
 [ -f "$dir/fimjogo.wav" ] || sox -n -r 22050 -b 16 "$dir/fimjogo.wav" synth 1.2 sine 440:1320 vol 0.5 2>/dev/null || true
 # Pictures of the prizes and the presentation, made by our own tool.
 if [ -x "$build/quelvo-assets" ]; then

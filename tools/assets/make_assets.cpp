@@ -49,10 +49,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < 15; ++i) {
         const QColor from = QColor::fromHsv((i * 24) % 360, 200, 200);
         const QColor to = QColor::fromHsv((i * 24 + 40) % 360, 230, 120);
-        save(titled(400, 300, from, to, QStringLiteral("%1º").arg(i + 1), QStringLiteral("PRÊMIO")),
+        save(titled(758, 364, from, to, QStringLiteral("%1º").arg(i + 1), QStringLiteral("PRÊMIO")),
              dir + QStringLiteral("/%1Premio.jpg").arg(QString::fromLatin1(names[i])));
     }
-    save(titled(800, 600, QColor(10, 40, 120), QColor(200, 30, 60), QStringLiteral("BINGO"),
+    save(titled(600, 1340, QColor(10, 40, 120), QColor(200, 30, 60), QStringLiteral("BINGO"),
                 QStringLiteral("Quelvo Show")),
          dir + QStringLiteral("/Apresenta.jpg"));
 
