@@ -211,6 +211,7 @@ void PreviewReport(Report &report)
     bar->addWidget(close);
     layout->addLayout(bar);
     auto *view = new QPrintPreviewWidget(&printer, &dlg);
+    view->setZoomMode(QPrintPreviewWidget::FitInView);
     layout->addWidget(view, 1);
 
     QObject::connect(view, &QPrintPreviewWidget::paintRequested, &dlg, [&report](QPrinter *p) {
