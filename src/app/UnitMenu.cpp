@@ -14,7 +14,9 @@
 #include "UnitVal.h"
 #include "UnitVar.h"
 #include "data/UnitDM.h"
+#include "data/cardexport.h"
 #include "platform/browser.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/settings.h"
 
@@ -133,6 +135,12 @@ TFormMenu::TFormMenu(QWidget *parent)
     paintPanel(ui->PanelTexto, kSilver);
     paintPanel(ui->PanelVarsel, kSilver);
 
+    // Card-export panel: its captions, its help text, the order panel
+    // following the cards-per-record field.
+    ui->PanelTexto->setFont(pixelFont(QStringLiteral("Tahoma"), 13, false));
+    paintPanel(ui->PanelPilha, kSilver);
+    ui->Memo1->setPlainText(cardexport::helpText());
+
     // Password panel.
     ui->Label8->setFont(pixelFont(QStringLiteral("Tahoma"), 16, true));
     for (QLineEdit *e : {ui->EditS1, ui->EditS2}) {
@@ -180,6 +188,8 @@ TFormMenu::TFormMenu(QWidget *parent)
     connect(ui->ButtonVarsel, &QPushButton::clicked, this, &TFormMenu::ButtonVarselClick);
     connect(ui->ButtonOkSenha, &QPushButton::clicked, this, &TFormMenu::ButtonOkSenhaClick);
     connect(ui->ButtonSai, &QPushButton::clicked, this, &TFormMenu::ButtonSaiClick);
+    connect(ui->EditCRG, &QLineEdit::textChanged, this, &TFormMenu::EditCRGChange);
+    connect(ui->ButtonGera, &QPushButton::clicked, this, &TFormMenu::ButtonGeraClick);
 
     FormCreate();
 }
@@ -327,6 +337,33 @@ void TFormMenu::LabelVarselClick()
 void TFormMenu::ButtonSaiClick()
 {
     runGuarded([this] { ui->PanelTexto->hide(); });
+}
+
+void TFormMenu::EditCRGChange()
+{
+    runGuarded([this] { ui->PanelPilha->setVisible(trimBlanks(ui->EditCRG->text()) != QLatin1String("1")); });
+}
+
+void TFormMenu::ButtonGeraClick()
+{
+    runGuarded([this] {
+        // The fields as they stand now; nothing is kept between exports.
+        cardexport::Request request;
+        request.cardsPerRecord = cardexport::cardsPerRecordFromText(ui->EditCRG->text());
+        request.first = cardexport::wholeNumberFromText(ui->EditCIG->text());
+        request.quantity = cardexport::wholeNumberFromText(ui->EditQuantG->text());
+        if (request.first == 0 || request.quantity == 0)
+            return;
+        if (const auto refusal = cardexport::checkRange(request.first, request.quantity)) {
+            MessageBox(refusal->text, refusal->title, MB_OK_INFO);
+            return;
+        }
+        request.order = cardexport::effectiveOrder(request.cardsPerRecord, ui->RBPilha->isChecked());
+        request.senha = wsenhacart;
+        request.copia = Copia;
+        cardexport::writeFile(resolveFile(cardexport::fileName()), request);
+        MessageBox(cardexport::successText(), cardexport::successTitle(), MB_OK_INFO);
+    });
 }
 
 bool TFormMenu::eventFilter(QObject *watched, QEvent *event)

@@ -69,6 +69,9 @@ public slots:
     void LabelVarselClick();
     void ButtonOkSenhaClick();
     void ButtonSaiClick();
+    // Card-export panel.
+    void EditCRGChange();
+    void ButtonGeraClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -10,6 +10,7 @@
 #include "app/UnitVal.h"
 #include "app/UnitVar.h"
 #include "data/UnitDM.h"
+#include "platform/report.h"
 #include "platform/table.h"
 #include "support/fixture.h"
 #include "offscreen_screen.h"
@@ -429,10 +430,17 @@ void TestAppMenu::regionalMenu()
     QTRY_VERIFY(FormReg->isVisible());
     QVERIFY(!FormReg->isModal());
     QVERIFY(!QApplication::activeModalWidget());
-    // The summary report: its preview is not built yet; nothing fails.
+    // The summary report opens its preview (here a stand-in that records it).
+    int previews = 0;
+    setReportPreviewHook([&previews](Report &r) {
+        ++previews;
+        QCOMPARE(r.title, QStringLiteral("Cartelas validadas por regional"));
+    });
     BoxWatch boxes;
     click("ButtonReg");
     items[1]->trigger();
+    setReportPreviewHook(nullptr);
+    QCOMPARE(previews, 1);
     QVERIFY(boxes.none());
     FormReg->hide();
 }

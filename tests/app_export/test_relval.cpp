@@ -1,0 +1,336 @@
+// The sold-cards summary report: the main window's "Resumo de cartelas
+// validadas" runs the summary over the saved validations and previews it.
+#include "app/ShowApp.h"
+#include "app/UnitMenu.h"
+#include "app/UnitRelVal.h"
+#include "boxwatch.h"
+#include "common/UnitProc.h"
+#include "data/UnitDM.h"
+#include "platform/database.h"
+#include "platform/report.h"
+#include "support/fixture.h"
+
+#include <QAction>
+#include <QtTest>
+
+namespace {
+
+// What one preview showed.
+struct Shown {
+    int previews = 0;
+    std::vector<RelValLine> lines;
+    std::vector<QImage> pages;
+    std::vector<RelValReport::DrawnText> texts;
+    QString title;
+};
+
+void addValidations(int regional, int count, int &nextCard)
+{
+    for (int i = 0; i < count; ++i, ++nextCard)
+        DM->execSQL(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,CODAUT,REGIONAL) VALUES (?,?,?,?,?,?)"),
+                    {nextCard, 0, 0, 0, QString(), regional});
+}
+
+void addRegional(int code, const QString &name)
+{
+    DM->execSQL(QStringLiteral("INSERT INTO REGIONAIS (CODREG,REGIONAL) VALUES (?,?)"), {code, name});
+    DM->QueryReg->close();
+    DM->QueryReg->open();
+}
+
+void renameRegional(int code, const QString &name)
+{
+    DM->execSQL(QStringLiteral("UPDATE REGIONAIS SET REGIONAL = ? WHERE CODREG = ?"), {name, code});
+    DM->QueryReg->close();
+    DM->QueryReg->open();
+}
+
+// The texts drawn on a page inside a band of rows [top, bottom).
+QStringList textsAt(const std::vector<RelValReport::DrawnText> &texts, int page, double top, double bottom)
+{
+    QStringList out;
+    for (const auto &t : texts)
+        if (t.page == page && t.rect.top() >= top && t.rect.top() < bottom)
+            out << t.text;
+    return out;
+}
+
+const RelValReport::DrawnText *find(const std::vector<RelValReport::DrawnText> &texts, const QString &text, int page = 0)
+{
+    for (const auto &t : texts)
+        if (t.text == text && (page == 0 || t.page == page))
+            return &t;
+    return nullptr;
+}
+
+} // namespace
+
+class TestRelVal : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void countsPerRegional();
+    void layoutOfTheLines();
+    void noValidations();
+    void renamedRegional();
+    void deletedRegional();
+    void unsavedMovementDoesNotCount();
+    void manyRegionalsFlowOntoPages();
+    void queryKeepsItsLastResult();
+    void refusedQueryShowsErrorBeforePreview();
+    void screenshot();
+
+private:
+    void runSummary();
+    std::unique_ptr<ShowFixture> m_show;
+    Shown m_shown;
+    int m_nextCard = 1;
+};
+
+void TestRelVal::initTestCase()
+{
+    InitShowApplication();
+}
+
+void TestRelVal::init()
+{
+    m_show = std::make_unique<ShowFixture>();
+    QVERIFY(m_show->ok);
+    m_shown = Shown();
+    m_nextCard = 1;
+    setReportPreviewHook([this](Report &r) {
+        auto &report = dynamic_cast<RelValReport &>(r);
+        ++m_shown.previews;
+        m_shown.lines = report.lines;
+        m_shown.pages = RenderReportPages(report);
+        m_shown.texts = report.drawnTexts();
+        m_shown.title = report.title;
+    });
+}
+
+void TestRelVal::cleanup()
+{
+    setReportPreviewHook(nullptr);
+    m_show.reset();
+}
+
+void TestRelVal::runSummary()
+{
+    auto *menuRes = FormMenu->findChild<QAction *>(QStringLiteral("MenuRes"));
+    QVERIFY(menuRes);
+    menuRes->trigger();
+}
+
+void TestRelVal::countsPerRegional()
+{
+    addRegional(3, QStringLiteral("Centro"));
+    addRegional(7, QStringLiteral("Zona Norte"));
+    addRegional(9, QStringLiteral("Sem vendas"));
+    addValidations(3, 5, m_nextCard);
+    addValidations(0, 2, m_nextCard);
+    addValidations(7, 5, m_nextCard);
+    runSummary();
+
+    QCOMPARE(m_shown.previews, 1);
+    QCOMPARE(m_shown.title, QStringLiteral("Cartelas validadas por regional"));
+    QCOMPARE(int(m_shown.lines.size()), 3);
+    // Both fives before the two; each name of its own row; code 0 unnamed.
+    QCOMPARE(m_shown.lines[0].quant, 5);
+    QCOMPARE(m_shown.lines[1].quant, 5);
+    QCOMPARE(m_shown.lines[2].quant, 2);
+    QSet<int> fives = {m_shown.lines[0].code.toInt(), m_shown.lines[1].code.toInt()};
+    QCOMPARE(fives, (QSet<int>{3, 7}));
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(m_shown.lines[i].name, m_shown.lines[i].code.toInt() == 3 ? QStringLiteral("Centro") : QStringLiteral("Zona Norte"));
+    QCOMPARE(m_shown.lines[2].code.toInt(), 0);
+    QCOMPARE(m_shown.lines[2].name, QStringLiteral("Não cadastrada"));
+
+    // The printed summary.
+    QCOMPARE(int(m_shown.pages.size()), 1);
+    const auto *listed = find(m_shown.texts, QStringLiteral("Regionais listadas:"));
+    const auto *total = find(m_shown.texts, QStringLiteral("Total de cartelas validadas:"));
+    QVERIFY(listed && total);
+    const QStringList summary = textsAt(m_shown.texts, 1, listed->rect.top(), listed->rect.top() + 1);
+    QCOMPARE(summary, (QStringList{"Regionais listadas:", "3", "Total de cartelas validadas:", "12"}));
+    // The name look-up leaves the regionals' query on the last name found.
+    QCOMPARE(DM->QueryReg->fieldByName(QStringLiteral("CODREG")).asInteger(), m_shown.lines[1].code.toInt());
+}
+
+void TestRelVal::layoutOfTheLines()
+{
+    addRegional(12, QStringLiteral("Litoral"));
+    addValidations(12, 3, m_nextCard);
+    runSummary();
+    const auto &t = m_shown.texts;
+    // Header: title at 16, date at 577 after "Emissão:", headings at 9, 72 and 304.
+    QVERIFY(find(t, QStringLiteral("Cartelas validadas por regional")));
+    QCOMPARE(find(t, QStringLiteral("Cartelas validadas por regional"))->rect.left(), 16.0);
+    const QString date = QStringLiteral("Emissão: ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    QVERIFY(find(t, date));
+    QCOMPARE(find(t, date)->rect.left(), 577.0);
+    QCOMPARE(find(t, QStringLiteral("Código"))->rect.left(), 9.0);
+    QCOMPARE(find(t, QStringLiteral("Regional"))->rect.left(), 72.0);
+    QCOMPARE(find(t, QStringLiteral("Cartelas validadas"))->rect.left(), 304.0);
+    // Detail: the code in a 39-unit box at 4, the name at 71, the count at 304, below the 55-unit header.
+    const auto *code = find(t, QStringLiteral("12"));
+    QVERIFY(code);
+    QCOMPARE(code->rect.left(), 4.0);
+    QCOMPARE(code->rect.width(), 39.0);
+    QCOMPARE(code->rect.top(), 55.0);
+    QCOMPARE(find(t, QStringLiteral("Litoral"))->rect.left(), 71.0);
+    QCOMPARE(textsAt(t, 1, 55, 56), (QStringList{"12", "Litoral", "3"}));
+    // Summary right under the one line: count at 143, total at 416.
+    QCOMPARE(find(t, QStringLiteral("Regionais listadas:"))->rect.top(), 75.0);
+    QCOMPARE(find(t, QStringLiteral("Regionais listadas:"))->rect.left(), 24.0);
+    QCOMPARE(find(t, QStringLiteral("Total de cartelas validadas:"))->rect.left(), 240.0);
+    const QStringList summary = textsAt(t, 1, 75, 76);
+    QCOMPARE(summary, (QStringList{"Regionais listadas:", "1", "Total de cartelas validadas:", "3"}));
+    // Footer: "Página " at 576 and the number at 624.
+    QCOMPARE(find(t, QStringLiteral("Página "))->rect.left(), 576.0);
+    QVERIFY(find(t, QStringLiteral("Página "))->rect.top() > 1000);
+}
+
+void TestRelVal::noValidations()
+{
+    runSummary();
+    QCOMPARE(m_shown.previews, 1);
+    QVERIFY(m_shown.lines.empty());
+    QCOMPARE(int(m_shown.pages.size()), 1);
+    const auto &t = m_shown.texts;
+    QVERIFY(find(t, QStringLiteral("Cartelas validadas por regional")));
+    QVERIFY(find(t, QStringLiteral("Página ")));
+    const auto *listed = find(t, QStringLiteral("Regionais listadas:"));
+    QVERIFY(listed);
+    QCOMPARE(textsAt(t, 1, listed->rect.top(), listed->rect.top() + 1),
+             (QStringList{"Regionais listadas:", "0", "Total de cartelas validadas:", "0"}));
+}
+
+void TestRelVal::renamedRegional()
+{
+    addRegional(4, QStringLiteral("Antigo"));
+    addValidations(4, 2, m_nextCard);
+    runSummary();
+    QCOMPARE(m_shown.lines[0].name, QStringLiteral("Antigo"));
+    renameRegional(4, QStringLiteral("Novo nome"));
+    runSummary();
+    QCOMPARE(m_shown.previews, 2);
+    QCOMPARE(int(m_shown.lines.size()), 1);
+    QCOMPARE(m_shown.lines[0].name, QStringLiteral("Novo nome"));
+    QCOMPARE(m_shown.lines[0].quant, 2);
+}
+
+void TestRelVal::deletedRegional()
+{
+    addRegional(5, QStringLiteral("Fechada"));
+    addValidations(5, 4, m_nextCard);
+    DM->execSQL(QStringLiteral("DELETE FROM REGIONAIS WHERE CODREG = ?"), {5});
+    DM->QueryReg->close();
+    DM->QueryReg->open();
+    runSummary();
+    QCOMPARE(int(m_shown.lines.size()), 1);
+    QCOMPARE(m_shown.lines[0].code.toInt(), 5);
+    QCOMPARE(m_shown.lines[0].name, QStringLiteral("Não cadastrada"));
+    QCOMPARE(m_shown.lines[0].quant, 4);
+}
+
+void TestRelVal::unsavedMovementDoesNotCount()
+{
+    addValidations(2, 1, m_nextCard);
+    // A typed card still in the movement.
+    Table *movement = DM->TableVal;
+    movement->append();
+    movement->fieldByName(QStringLiteral("Numero")).setAsInteger(500);
+    movement->fieldByName(QStringLiteral("Digito")).setAsInteger(dg11(QStringLiteral("500")).toInt());
+    movement->fieldByName(QStringLiteral("Lote")).setAsInteger(0);
+    movement->fieldByName(QStringLiteral("Lan")).setAsInteger(0);
+    movement->fieldByName(QStringLiteral("Regional")).setAsInteger(2);
+    movement->post();
+    runSummary();
+    QCOMPARE(int(m_shown.lines.size()), 1);
+    QCOMPARE(m_shown.lines[0].quant, 1);
+}
+
+void TestRelVal::manyRegionalsFlowOntoPages()
+{
+    // 60 regionals with different counts: the lines run onto a second page,
+    // each page with its header and footer, the summary at the end.
+    for (int code = 1; code <= 60; ++code) {
+        addRegional(code, QStringLiteral("Regional %1").arg(code));
+        addValidations(code, code % 7 + 1, m_nextCard);
+    }
+    runSummary();
+    QCOMPARE(int(m_shown.lines.size()), 60);
+    for (size_t i = 1; i < m_shown.lines.size(); ++i)
+        QVERIFY(m_shown.lines[i - 1].quant >= m_shown.lines[i].quant);
+    long long total = 0;
+    for (const RelValLine &l : m_shown.lines) {
+        total += l.quant;
+        QCOMPARE(l.name, QStringLiteral("Regional %1").arg(l.code.toInt()));
+    }
+    QCOMPARE(int(m_shown.pages.size()), 2);
+    for (int page = 1; page <= 2; ++page) {
+        QVERIFY(find(m_shown.texts, QStringLiteral("Cartelas validadas por regional"), page));
+        QVERIFY(find(m_shown.texts, QStringLiteral("Página "), page));
+        bool numbered = false;
+        for (const auto &t : m_shown.texts)
+            numbered = numbered || (t.page == page && t.rect.left() == 624.0 && t.text == QString::number(page));
+        QVERIFY(numbered);
+    }
+    const auto *listed = find(m_shown.texts, QStringLiteral("Regionais listadas:"));
+    QVERIFY(listed);
+    QCOMPARE(listed->page, 2);
+    QCOMPARE(textsAt(m_shown.texts, 2, listed->rect.top(), listed->rect.top() + 1),
+             (QStringList{"Regionais listadas:", "60", "Total de cartelas validadas:", QString::number(total)}));
+}
+
+void TestRelVal::queryKeepsItsLastResult()
+{
+    addValidations(1, 3, m_nextCard);
+    runSummary();
+    QVERIFY(FormRelVal->QueryRelVal->active());
+    QCOMPARE(FormRelVal->QueryRelVal->recordCount(), 1);
+    QCOMPARE(FormRelVal->QueryRelVal->sql(),
+             QStringLiteral("SELECT REGIONAL,COUNT(*) AS QUANT FROM VALIDADAS GROUP BY REGIONAL ORDER BY QUANT DESC; "));
+    // More validations: the query shows them only when the summary runs again.
+    addValidations(8, 2, m_nextCard);
+    QCOMPARE(FormRelVal->QueryRelVal->recordCount(), 1);
+    runSummary();
+    QCOMPARE(FormRelVal->QueryRelVal->recordCount(), 2);
+    QCOMPARE(int(m_shown.lines.size()), 2);
+}
+
+void TestRelVal::refusedQueryShowsErrorBeforePreview()
+{
+    DM->QueryVal->close();
+    DM->QueryGiro->close();
+    DM->execSQL(QStringLiteral("DROP TABLE VALIDADAS"));
+    BoxWatch boxes;
+    runSummary();
+    QTRY_COMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].title, QStringLiteral(" QuelvoShow "));
+    QVERIFY(boxes.boxes()[0].text.contains(QStringLiteral("VALIDADAS")));
+    QCOMPARE(m_shown.previews, 0);
+}
+
+void TestRelVal::screenshot()
+{
+    const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("QUELVO_SCREENSHOT_DIR not set");
+    addRegional(3, QStringLiteral("Centro"));
+    addRegional(7, QStringLiteral("Zona Norte"));
+    addRegional(11, QStringLiteral("Regional com um nome bem comprido"));
+    addValidations(3, 5, m_nextCard);
+    addValidations(0, 2, m_nextCard);
+    addValidations(7, 5, m_nextCard);
+    addValidations(11, 1, m_nextCard);
+    runSummary();
+    QVERIFY(!m_shown.pages.empty());
+    QVERIFY(m_shown.pages[0].save(dir + QStringLiteral("/relval.png")));
+}
+
+QTEST_MAIN(TestRelVal)
+#include "test_relval.moc"
