@@ -763,12 +763,15 @@ void TestFormExt::erasePanelSurvivesClosing()
 
 void TestFormExt::eraseAll()
 {
+    // The layout window reports the stand-in layout file as damaged at start-up.
+    auto damaged = answerNextBox(QStringLiteral("OK"));
     start([](const QString &folder) {
         writeBytes(folder + "/Variantes.cds", "layout");
         writeBytes(folder + "/apresenta.cds", "picture");
         writeBytes(folder + "/ganha2.cds", "winners");
         writeBytes(folder + "/ganha21.cds", "winners");
     });
+    QVERIFY(damaged->seen);
     fillShowData();
     showWindow();
     clickGridRow(1);
