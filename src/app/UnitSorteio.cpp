@@ -4,6 +4,7 @@
 #include "UnitCart.h"
 #include "common/UnitProc.h"
 #include "data/UnitDM.h"
+#include "data/drawreport.h"
 #include "platform/datasource.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -109,24 +110,6 @@ QPixmap gradientPicture(const QSize &size, const QColor &base)
     p.setPen(base.darker(180));
     p.drawRect(pm.rect().adjusted(0, 0, -1, -1));
     return pm;
-}
-
-void defineGanha(Table *t)
-{
-    t->clearFieldDefs();
-    t->addFieldDef(QStringLiteral("Numero"), FieldType::String, 10);
-    for (int i = 1; i <= 15; ++i)
-        t->addFieldDef(QStringLiteral("N%1").arg(i), FieldType::String, 2);
-    t->addFieldDef(QStringLiteral("Lote"), FieldType::Integer);
-    t->addFieldDef(QStringLiteral("Lan"), FieldType::Integer);
-    t->addFieldDef(QStringLiteral("Pontos"), FieldType::Integer);
-    t->addFieldDef(QStringLiteral("Nome"), FieldType::String, 60);
-    t->addFieldDef(QStringLiteral("Endereco"), FieldType::String, 40);
-    t->addFieldDef(QStringLiteral("Bairro"), FieldType::String, 30);
-    t->addFieldDef(QStringLiteral("Cidade"), FieldType::String, 30);
-    t->addFieldDef(QStringLiteral("Fone"), FieldType::String, 60);
-    t->addFieldDef(QStringLiteral("Vendedor"), FieldType::String, 30);
-    t->addFieldDef(QStringLiteral("Regional"), FieldType::Integer);
 }
 
 QString countText(int c)
@@ -911,10 +894,11 @@ void TFormSorteio::CalcG()
         throw EDatabaseError(QStringLiteral("O registro do sorteio do %1o. prêmio não foi encontrado.").arg(wpremio));
     const int premio = DM->TableSort->fieldByName(QStringLiteral("Premio")).asInteger();
     const QString fileName = QStringLiteral("ganha%1.cds").arg(premio);
-    if (fileExists(fileName))
-        deleteFile(fileName);
+    // What the reports window took of the winners survives the rebuild; the
+    // old file stays until the new one replaces it whole.
+    const WinnersPersonalData personal = readWinnersPersonalData(fileName);
     ganha->setFileName(fileName);
-    defineGanha(ganha);
+    defineGanhaFields(ganha);
     ganha->createDataSet();
 
     // 5. - 6. The count.
@@ -940,6 +924,7 @@ void TFormSorteio::CalcG()
         const auto numbers = groupNumbers(Cvali, w.entry, wdezenas, w.chance);
         for (int k = 0; k < int(numbers.size()) && k < 15; ++k)
             fN[k].setAsString(QString::fromLatin1(numbers[size_t(k)].data(), 2));
+        restoreWinnerPersonalData(*ganha, personal);
         ganha->post();
     }
 

@@ -66,6 +66,53 @@ void defineGanhaFields(Table *t)
     t->addFieldDef(QStringLiteral("Regional"), FieldType::Integer);
 }
 
+WinnersPersonalData readWinnersPersonalData(const QString &fileName)
+{
+    WinnersPersonalData data;
+    Table t;
+    t.setFileName(fileName);
+    try {
+        t.open();
+    } catch (const AppError &) {
+        return data;   // a missing or damaged file holds nothing to carry over
+    }
+    const int numero = t.fieldIndex(QStringLiteral("Numero"));
+    std::vector<int> columns;
+    for (const char *f : kPersonalFields)
+        columns.push_back(t.fieldIndex(QString::fromLatin1(f)));
+    if (numero >= 0) {
+        for (int row = 0; row < t.recordCount(); ++row) {
+            const DataSet::Record &r = t.recordAt(row);
+            QStringList values;
+            bool any = false;
+            for (int c : columns) {
+                values << textAt(r, c);
+                any = any || !values.back().isEmpty();
+            }
+            if (any)
+                data.insert(textAt(r, numero), values);
+        }
+    }
+    // Read only: closing writes nothing back, as nothing changed.
+    t.close();
+    return data;
+}
+
+void restoreWinnerPersonalData(DataSet &ganha, const WinnersPersonalData &data)
+{
+    if (data.isEmpty())
+        return;
+    const auto it = data.constFind(ganha.fieldByName(QStringLiteral("Numero")).asString());
+    if (it == data.constEnd())
+        return;
+    int i = 0;
+    for (const char *f : kPersonalFields) {
+        const QString &v = it.value().at(i++);
+        if (!v.isEmpty())
+            ganha.fieldByName(QString::fromLatin1(f)).setAsString(v);
+    }
+}
+
 void defineOrdem(Table *t)
 {
     t->clearFieldDefs();

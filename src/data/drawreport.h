@@ -6,6 +6,7 @@
 #include "platform/dataset.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -34,6 +35,16 @@ inline const QString &ordemFileName()
 void defineTodosG(Table *t);
 void defineGanhaFields(Table *t);
 void defineOrdem(Table *t);
+
+// The winners' personal data typed in the reports window, by winner
+// ("Numero": card and chance). The winner scan rebuilds a prize's winners file
+// at every ball; it carries this data over so nothing typed is lost.
+using WinnersPersonalData = QHash<QString, QStringList>;
+// Reads it from a winners file; a missing or unreadable file gives none.
+WinnersPersonalData readWinnersPersonalData(const QString &fileName);
+// Puts a winner's data into the current record (in insert or edit state) of a
+// winners table whose Numero is already set.
+void restoreWinnerPersonalData(DataSet &ganha, const WinnersPersonalData &data);
 
 // The first field a loaded winners file lacks (empty when it has all 26);
 // likewise the draw-state fields the report reads (Premio, NomePremio,

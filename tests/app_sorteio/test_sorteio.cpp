@@ -154,6 +154,7 @@ private slots:
     void scan_alertsOncePerSelection();
     void scan_alertWaitsOnlyWithSound();
     void scan_noValidatedCards();
+    void scan_keepsWinnersPersonalData();
 
     void cardCheck_layout_data();
     void cardCheck_layout();
@@ -801,6 +802,41 @@ void TestSorteio::undo_closingBall()
     QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
     QCOMPARE(ganhaRows(1).size(), 0);
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
+}
+
+// A winner's personal data, typed in the reports window, survives the next scan.
+void TestSorteio::scan_keepsWinnersPersonalData()
+{
+    setChances(QStringLiteral("Única"));
+    addPrize(1, QStringLiteral("Moto"), 5);
+    validate({{10, 1, 1, 0}});
+    openWindow();
+    select(1);
+    enable();
+    for (int n : groupOf(10, 5, 1))
+        clickBall(n);
+    QCOMPARE(ganhaRows(1).size(), 1);
+    {
+        Table t;
+        t.setFileName(QStringLiteral("ganha1.cds"));
+        t.open();
+        t.first();
+        t.edit();
+        t.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("Maria da Conceição"));
+        t.fieldByName(QStringLiteral("Fone")).setAsString(QStringLiteral("(11) 5555-0101"));
+        t.post();
+        t.close();
+    }
+    DM->TableGanha->close();
+    select(1);   // the selection scans again and rebuilds the file
+    const QList<QVariantList> rows = ganhaRows(1);
+    QCOMPARE(rows.size(), 1);
+    Table t;
+    t.setFileName(QStringLiteral("ganha1.cds"));
+    t.open();
+    QCOMPARE(t.fieldByName(QStringLiteral("Nome")).asString(), QStringLiteral("Maria da Conceição"));
+    QCOMPARE(t.fieldByName(QStringLiteral("Fone")).asString(), QStringLiteral("(11) 5555-0101"));
+    QCOMPARE(t.fieldByName(QStringLiteral("Lote")).asInteger(), 1);
 }
 
 // ---------------------------------------------------------------------------
