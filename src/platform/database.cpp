@@ -1,6 +1,8 @@
 #include "database.h"
 
 #include <QDir>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -432,6 +434,30 @@ int Connection::execMany(const QString &sql, const std::vector<QVariantList> &ro
 
 // --- Query ------------------------------------------------------------------
 
+namespace {
+
+// The busy cursor while a query or statement of the windows runs (nothing
+// without a graphical application, as in benchmarks).
+class BusyCursor {
+public:
+    BusyCursor() : m_on(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+private:
+    bool m_on;
+};
+
+} // namespace
+
 Query::Query(QObject *parent) : DataSet(parent) {}
 
 namespace {
@@ -466,6 +492,7 @@ void Query::open()
         return;
     if (!m_conn || !m_conn->connected())
         throw EDatabaseError(QStringLiteral("A consulta não tem um banco de dados aberto."));
+    const BusyCursor busy;
     sqlite3 *db = m_conn->handle();
     const QString path = m_conn->path();
 
@@ -538,5 +565,6 @@ int Query::execSQL()
 {
     if (!m_conn)
         throw EDatabaseError(QStringLiteral("O comando não tem um banco de dados aberto."));
+    const BusyCursor busy;
     return m_conn->exec(m_sql, m_params);
 }
