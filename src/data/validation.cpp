@@ -242,6 +242,21 @@ std::optional<Notice> TypedCard::notice() const
     }
 }
 
+namespace {
+
+// A card number as typed: decimal digits only (no blanks, no sign).
+bool allDigits(const QString &t)
+{
+    if (t.isEmpty())
+        return false;
+    for (QChar ch : t)
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
 TypedCard readTypedCard(const QString &text, const QString &senha, int copia)
 {
     TypedCard c;
@@ -257,6 +272,8 @@ TypedCard readTypedCard(const QString &text, const QString &senha, int copia)
             return c;
         }
         c.numberText = s.left(5);
+        if (!allDigits(c.numberText))
+            throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido.").arg(c.numberText));
         c.number = StrToInt(c.numberText);
         if (!isCard(c.number)) {
             // Refused before the card bank is read; the last card stays.
@@ -287,7 +304,7 @@ TypedCard readTypedCard(const QString &text, const QString &senha, int copia)
         return c;
     }
     c.setsLastCard = true;
-    c.number = wholeNumberOr0(c.numberText);
+    c.number = allDigits(c.numberText) ? wholeNumberOr0(c.numberText) : 0;
     if (!isCard(c.number)) {
         c.status = TypedCard::OutOfRange;
         return c;

@@ -180,6 +180,8 @@ private slots:
         QTest::newRow("11 chars, no password") << "12345912345" << false << int(TypedCard::NeedPassword) << 0 << false;
         QTest::newRow("digit form, password") << "123455" << true << int(TypedCard::NeedCodeForm) << 0 << false;
         QTest::newRow("11 chars of card 0, password") << "00000012345" << true << int(TypedCard::OutOfRange) << 0 << false;
+        // "1234 " is not a whole number: card 0, although its check digit (3) matches.
+        QTest::newRow("blank inside the number") << "1234 3" << false << int(TypedCard::OutOfRange) << 0 << true;
     }
     void readTypedCard_forms()
     {
@@ -224,6 +226,8 @@ private slots:
         QTest::addColumn<int>("copia");
         QTest::newRow("letter in number") << "12a455" << false << 1;
         QTest::newRow("letter in 11-digit number") << "12a45912345" << true << 1;
+        QTest::newRow("blank in 11-digit number") << "1234 012345" << true << 1;
+        QTest::newRow("sign in 11-digit number") << "+1234912345" << true << 1;
         QTest::newRow("installation number too short") << "12345912345" << true << 1234;
     }
     void readTypedCard_conversionErrors()
