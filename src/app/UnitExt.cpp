@@ -3,6 +3,7 @@
 
 #include "data/EraseAll.h"
 #include "data/UnitDM.h"
+#include "platform/activation.h"
 #include "platform/datasource.h"
 #include "platform/errors.h"
 #include "platform/msgbox.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QCompleter>
 #include <QValidator>
@@ -194,6 +194,8 @@ TFormExt::TFormExt(QWidget *parent)
                                static_cast<QWidget *>(ui->Label5), static_cast<QWidget *>(ui->Label6)})
         clickable->installEventFilter(this);
 
+    new WindowActivation(this, [this] { FormActivate(); });
+
     FormCreate();
     EditZeraChange();
 }
@@ -241,31 +243,6 @@ void TFormExt::showEventRecord()
 void TFormExt::FormActivate()
 {
     guarded([this] { showEventRecord(); });
-}
-
-void TFormExt::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        m_activateOnReturn = false;
-        FormActivate();
-    }
-}
-
-void TFormExt::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isVisible())
-        return;
-    if (!isActiveWindow()) {
-        // Only a window of ours other than a message box makes the next
-        // return an activation.
-        QWidget *now = QApplication::activeWindow();
-        m_activateOnReturn = now && now != this && !qobject_cast<QMessageBox *>(now);
-    } else if (m_activateOnReturn) {
-        m_activateOnReturn = false;
-        FormActivate();
-    }
 }
 
 void TFormExt::done(int result)

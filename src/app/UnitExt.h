@@ -57,8 +57,6 @@ public:
     void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -76,7 +74,6 @@ private:
     Ui::TFormExt *ui;
     GridLink *m_gridLink = nullptr;
     QPointer<QWidget> m_lastFocusControl;   // the control that last had the focus in this window
-    bool m_activateOnReturn = false;        // left for another window of ours (not a message box)
 };
 
 extern TFormExt *FormExt;

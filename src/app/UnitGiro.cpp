@@ -6,17 +6,16 @@
 #include "common/UnitProc.h"
 #include "data/UnitDM.h"
 #include "data/luckyspin.h"
+#include "platform/activation.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
 #include "platform/random.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -121,6 +120,9 @@ TFormGiro::TFormGiro(QWidget *parent)
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormGiro::BitBtn3Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormGiro::BitBtn2Click);
     // ButtonNo only shows the spin number: clicking it does nothing.
+    // Active again after another window of ours (the report preview among
+    // them), not after a message box or a file dialog.
+    new WindowActivation(this, [this] { FormActivate(); }, WindowActivation::Besides::MessageBoxesFileDialogs);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->availableGeometry();
@@ -203,36 +205,6 @@ void TFormGiro::FormActivate()
 {
     ui->EditReg->setFocus(Qt::OtherFocusReason);
     UnitGiro::wquantgiro = 0;
-}
-
-void TFormGiro::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    m_activatedByShow = true;
-    m_reactivateLater = false;
-    FormActivate();
-}
-
-void TFormGiro::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (isActiveWindow()) {
-        // Active again after another window of ours (the report preview
-        // among them), not after a message box, and not right after showing.
-        const bool run = m_reactivateLater && !m_activatedByShow;
-        m_activatedByShow = false;
-        m_reactivateLater = false;
-        if (run && isVisible())
-            FormActivate();
-    } else {
-        QWidget *now = QApplication::activeWindow();
-        m_activatedByShow = false;
-        m_reactivateLater = now && now != this && !qobject_cast<QMessageBox *>(now) && !qobject_cast<QFileDialog *>(now);
-    }
 }
 
 void TFormGiro::reject()

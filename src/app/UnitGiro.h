@@ -44,8 +44,6 @@ public:
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,8 +56,6 @@ private:
     Ui::TFormGiro *ui;
     GridLink *m_grid = nullptr;
     bool m_spinning = false;
-    bool m_activatedByShow = false;
-    bool m_reactivateLater = false;
 };
 
 extern TFormGiro *FormGiro;

@@ -4,15 +4,13 @@
 #include "UnitRReg.h"
 #include "data/UnitDM.h"
 #include "data/regional.h"
+#include "platform/activation.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
 
-#include <QApplication>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShowEvent>
 
 TFormReg *FormReg = nullptr;
 
@@ -176,6 +174,8 @@ TFormReg::TFormReg(QWidget *parent)
     connect(ui->nbPrior, &QToolButton::clicked, this, [this] { DBNAtuClick(nbPrior); });
     connect(ui->nbNext, &QToolButton::clicked, this, [this] { DBNAtuClick(nbNext); });
     connect(ui->nbLast, &QToolButton::clicked, this, [this] { DBNAtuClick(nbLast); });
+    // Active again after the main window or a report preview, not after a message box.
+    new WindowActivation(this, [this] { FormActivate(); });
 
     FormCreate();
     updateNavigator();
@@ -201,31 +201,6 @@ void TFormReg::FormActivate()
         }
     }
     ui->DBNAtu->setFocus(Qt::OtherFocusReason);
-}
-
-void TFormReg::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        m_activateOnReturn = false;
-        FormActivate();
-    }
-}
-
-void TFormReg::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isVisible())
-        return;
-    if (!isActiveWindow()) {
-        // Only a window of ours other than a message box (the main window, a
-        // report preview) makes the next return an activation.
-        QWidget *now = QApplication::activeWindow();
-        m_activateOnReturn = now && now != this && !qobject_cast<QMessageBox *>(now);
-    } else if (m_activateOnReturn) {
-        m_activateOnReturn = false;
-        FormActivate();
-    }
 }
 
 void TFormReg::updateNavigator()

@@ -28,17 +28,12 @@ public slots:
     // The navigator's buttons move the query's cursor.
     void DBNAtuClick(int button);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
 private:
     enum NavButton { nbFirst, nbPrior, nbNext, nbLast };
     void updateNavigator();
 
     Ui::TFormReg *ui;
     GridLink *m_gridLink = nullptr;
-    bool m_activateOnReturn = false;   // left for another window of ours (not a message box)
 };
 
 extern TFormReg *FormReg;

@@ -5,16 +5,14 @@
 #include "UnitRelSor.h"
 #include "data/UnitDM.h"
 #include "data/drawreport.h"
+#include "platform/activation.h"
 #include "platform/datasource.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/table.h"
 
-#include <QApplication>
 #include <QHeaderView>
-#include <QMessageBox>
-#include <QShowEvent>
 #include <QStyle>
 
 #include <climits>
@@ -130,6 +128,9 @@ TFormRel::TFormRel(QWidget *parent)
     connect(TableTodosG, &DataSet::afterScroll, this, &TFormRel::TableTodosGAfterScroll);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormRel::BitBtn1Click);
     connect(ui->ButtonEmite, &QPushButton::clicked, this, &TFormRel::ButtonEmiteClick);
+    // Active again after another window of ours (the report preview, for
+    // one), not after a message box.
+    new WindowActivation(this, [this] { FormActivate(); });
 
     updateEditsEnabled();
 }
@@ -149,31 +150,6 @@ TFormRel::~TFormRel()
 
 // ---------------------------------------------------------------------------
 // Activation and closing
-
-void TFormRel::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        m_activateOnReturn = false;
-        FormActivate();
-    }
-}
-
-void TFormRel::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isVisible())
-        return;
-    if (!isActiveWindow()) {
-        // Only a window of ours other than a message box (the report
-        // preview, for one) makes the next return an activation.
-        QWidget *now = QApplication::activeWindow();
-        m_activateOnReturn = now && now != this && !qobject_cast<QMessageBox *>(now);
-    } else if (m_activateOnReturn) {
-        m_activateOnReturn = false;
-        FormActivate();
-    }
-}
 
 void TFormRel::FormActivate()
 {

@@ -41,10 +41,6 @@ public slots:
 public:
     void done(int result) override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
 private:
     // The prize rule: shows the winners of the current draw-state record.
     void showPrizeWinners();
@@ -67,7 +63,6 @@ private:
     bool m_loadingSort = false;        // the draw state is being read
     QStringList m_unreadable;          // winners files that could not be read while building
     QString m_fatal;                   // a failure that stops the build
-    bool m_activateOnReturn = false;   // left for another window of ours (not a message box)
 };
 
 extern TFormRel *FormRel;

@@ -5,6 +5,7 @@
 #include "common/UnitProc.h"
 #include "data/UnitDM.h"
 #include "data/drawreport.h"
+#include "platform/activation.h"
 #include "platform/datasource.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -19,7 +20,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLinearGradient>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTableView>
@@ -212,6 +212,10 @@ TFormSorteio::TFormSorteio(QWidget *parent)
             [this] { runGuardedHandler([this] { ButtonLimpaApresentaClick(); }); });
     connect(ui->ButtonSaiApresenta, &QPushButton::clicked, this,
             [this] { runGuardedHandler([this] { ButtonSaiApresentaClick(); }); });
+
+    // Losing the focus to another window of ours (not a message box) runs
+    // the activation again when the focus comes back.
+    new WindowActivation(this, [this] { runGuardedHandler([this] { FormActivate(); }); });
 
     setupLook();
     runGuarded([this] { FormCreate(); });
@@ -1257,34 +1261,6 @@ bool TFormSorteio::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TFormSorteio::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        m_activationPending = false;
-        runGuardedHandler([this] { FormActivate(); });
-    }
-}
-
-void TFormSorteio::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isVisible())
-        return;
-    if (!isActiveWindow()) {
-        // Losing the focus to another window of ours (not a message box)
-        // runs the activation again when the focus comes back.
-        QWidget *now = QApplication::activeWindow();
-        if (now && now != this && !qobject_cast<QMessageBox *>(now))
-            m_activationPending = true;
-        return;
-    }
-    if (m_activationPending) {
-        m_activationPending = false;
-        runGuardedHandler([this] { FormActivate(); });
-    }
 }
 
 void TFormSorteio::keyPressEvent(QKeyEvent *event)

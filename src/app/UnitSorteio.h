@@ -87,8 +87,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -111,7 +109,6 @@ private:
     QList<QLabel *> m_balls;          // P1..P75
     QString m_dialogFileName;         // last file chosen in the open dialog this run
     int m_selection = 0;              // counts prize selections and resets
-    bool m_activationPending = false; // came back from another window of ours
     bool m_autoRunning = false;
 };
 

@@ -4,6 +4,7 @@
 #include "UnitMenu.h"
 #include "data/UnitDM.h"
 #include "data/validation.h"
+#include "platform/activation.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
 #include "platform/sound.h"
@@ -14,7 +15,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLinearGradient>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -113,6 +113,9 @@ TFormVal::TFormVal(QWidget *parent)
     setupLook();
     setupGrids();
     bindDataSets();
+    // Active again after another window of ours, not after a message box or
+    // the file dialog of a command.
+    new WindowActivation(this, [this] { FormActivate(); }, WindowActivation::Besides::MessageBoxesFileDialogs);
     FormCreate();
 }
 
@@ -313,34 +316,10 @@ void TFormVal::FormActivate()
 
 void TFormVal::showEvent(QShowEvent *event)
 {
+    // The activation has run by now (see the constructor).
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    m_activatedByShow = true;
-    m_reactivateLater = false;
-    FormActivate();
-    if (!focusWidget())
+    if (!event->spontaneous() && !focusWidget())
         ui->EditReg->setFocus(Qt::OtherFocusReason);
-}
-
-void TFormVal::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (isActiveWindow()) {
-        // Active again after another window of ours (not after a message
-        // box or the file dialog of a command, and not right after showing).
-        const bool run = m_reactivateLater && !m_activatedByShow;
-        m_activatedByShow = false;
-        m_reactivateLater = false;
-        if (run && isVisible())
-            FormActivate();
-    } else {
-        QWidget *now = QApplication::activeWindow();
-        m_activatedByShow = false;
-        m_reactivateLater = now && now != this && !qobject_cast<QMessageBox *>(now) && !qobject_cast<QFileDialog *>(now);
-    }
 }
 
 void TFormVal::keyPressEvent(QKeyEvent *event)

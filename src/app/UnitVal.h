@@ -64,7 +64,6 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -79,8 +78,6 @@ private:
     GridLink *m_gridValidadas = nullptr;
     GridLink *m_gridImp = nullptr;
     QString m_openDialogFileName;   // the dialog's file name, kept when it is cancelled
-    bool m_activatedByShow = false;
-    bool m_reactivateLater = false;
 };
 
 extern TFormVal *FormVal;

@@ -4,6 +4,7 @@
 #include "UnitMenu.h"
 #include "UnitRelCar.h"
 #include "data/UnitDM.h"
+#include "platform/activation.h"
 #include "platform/datasource.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -11,12 +12,10 @@
 #include "platform/table.h"
 #include "UnitCart.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -149,6 +148,7 @@ TFormVar::TFormVar(QWidget *parent)
 
     setSwatchColor(ui->ShapeCor, colorFromValue(kDefaultLabelColor));
     setSwatchColor(ui->ShapeCorFonte, colorFromValue(kDefaultFontColor));
+    new WindowActivation(this, [this] { FormActivate(); });
 
     FormCreate();
 }
@@ -310,30 +310,6 @@ void TFormVar::FormClose()
     runGuarded([this] { writeLayout(*TableVar, layout()); });
 }
 
-void TFormVar::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        m_activateOnReturn = false;
-        FormActivate();
-    }
-}
-
-void TFormVar::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isVisible())
-        return;
-    if (!isActiveWindow()) {
-        // Only a window of ours other than a message box makes the next
-        // return an activation.
-        QWidget *now = QApplication::activeWindow();
-        m_activateOnReturn = now && now != this && !qobject_cast<QMessageBox *>(now);
-    } else if (m_activateOnReturn) {
-        m_activateOnReturn = false;
-        FormActivate();
-    }
-}
 
 void TFormVar::closeEvent(QCloseEvent *event)
 {

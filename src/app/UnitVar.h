@@ -73,8 +73,6 @@ public:
     void D1MouseUp(QPushButton *sender, const QPoint &pos);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -90,7 +88,6 @@ private:
 
     Ui::TFormVar *ui;
     GridLink *m_gridLink = nullptr;
-    bool m_activateOnReturn = false;   // left for another window of ours (not a message box)
     QString m_dialogFileName;          // the picture dialog's file: the last one chosen in this run
 };
 
