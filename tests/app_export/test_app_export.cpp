@@ -3,9 +3,9 @@
 #include "app/ShowApp.h"
 #include "app/UnitMenu.h"
 #include "app_menu/offscreen_screen.h"
-#include "boxwatch.h"
 #include "common/UnitProc.h"
 #include "data/cardexport.h"
+#include "support/boxes.h"
 #include "support/fixture.h"
 
 #include <QFile>
@@ -305,11 +305,11 @@ void TestAppExport::exportFile()
     wsenhacart = senha;
     fill(first, quantity, perRecord, pile);
     {
-        BoxWatch boxes;
+        BoxAnswerer boxes;
         click("ButtonGera");
-        QTRY_COMPARE(boxes.boxes().size(), 1);
-        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Arquivo gerado"));
-        QCOMPARE(boxes.boxes()[0].text, QStringLiteral("Arquivo CARTGRAF.CSV gerado com sucesso na pasta do programa."));
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Arquivo gerado"));
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Arquivo CARTGRAF.CSV gerado com sucesso na pasta do programa."));
     }
     bool crlf = false;
     const QList<QByteArray> l = lines(readAll(exportPath()), &crlf);
@@ -355,16 +355,16 @@ void TestAppExport::badInput()
     QFETCH(QString, text);
     writeAll(exportPath(), "earlier file\r\n");
     fill(first, quantity, QStringLiteral("2"), true);
-    BoxWatch boxes;
+    BoxAnswerer boxes;
     click("ButtonGera");
-    QTRY_COMPARE(boxes.boxes().size(), 1);
+    QTRY_COMPARE(boxes.seen.size(), 1);
     QTest::qWait(50);
-    QCOMPARE(boxes.boxes().size(), 1);   // no success message after it
-    QCOMPARE(boxes.boxes()[0].title, title);
+    QCOMPARE(boxes.seen.size(), 1);   // no success message after it
+    QCOMPARE(boxes.seen[0].title, title);
     if (!text.isEmpty())
-        QCOMPARE(boxes.boxes()[0].text, text);
+        QCOMPARE(boxes.seen[0].text, text);
     else
-        QVERIFY(!boxes.boxes()[0].text.isEmpty());
+        QVERIFY(!boxes.seen[0].text.isEmpty());
     QCOMPARE(readAll(exportPath()), QByteArray("earlier file\r\n"));
 }
 
@@ -385,7 +385,7 @@ void TestAppExport::nothingToExport()
     QFETCH(QString, first);
     QFETCH(QString, quantity);
     fill(first, quantity, QStringLiteral("1"), true);
-    BoxWatch boxes;
+    BoxAnswerer boxes;
     click("ButtonGera");
     QTest::qWait(50);
     QVERIFY(boxes.none());
@@ -398,12 +398,12 @@ void TestAppExport::codeCannotBeComputed()
     wsenhacart = QStringLiteral("ABCDE");
     Copia = 1234;   // four digits cannot key the code
     fill(QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("1"), true);
-    BoxWatch boxes;
+    BoxAnswerer boxes;
     click("ButtonGera");
-    QTRY_COMPARE(boxes.boxes().size(), 1);
+    QTRY_COMPARE(boxes.seen.size(), 1);
     QTest::qWait(50);
-    QCOMPARE(boxes.boxes().size(), 1);
-    QCOMPARE(boxes.boxes()[0].title, QStringLiteral(" QuelvoShow "));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].title, QStringLiteral(" QuelvoShow "));
     QCOMPARE(readAll(exportPath()), QByteArray("earlier file\r\n"));
     QCOMPARE(QDir::current().entryList({QStringLiteral("*CARTGRAF*")}, QDir::Files),
              QStringList{QStringLiteral("CARTGRAF.CSV")});
@@ -413,17 +413,17 @@ void TestAppExport::secondExportReplacesWholeFile()
 {
     fill(QStringLiteral("1"), QStringLiteral("30"), QStringLiteral("1"), true);
     {
-        BoxWatch boxes;
+        BoxAnswerer boxes;
         click("ButtonGera");
-        QTRY_COMPARE(boxes.boxes().size(), 1);
+        QTRY_COMPARE(boxes.seen.size(), 1);
     }
     bool crlf = false;
     QCOMPARE(lines(readAll(exportPath()), &crlf).size(), 31);
     fill(QStringLiteral("40"), QStringLiteral("1"), QStringLiteral("1"), true);
     {
-        BoxWatch boxes;
+        BoxAnswerer boxes;
         click("ButtonGera");
-        QTRY_COMPARE(boxes.boxes().size(), 1);
+        QTRY_COMPARE(boxes.seen.size(), 1);
     }
     const QByteArray all = readAll(exportPath());
     const QList<QByteArray> l = lines(all, &crlf);
@@ -438,9 +438,9 @@ void TestAppExport::otherLetterCaseIsReplaced()
     // The file named in other letters is the same file for the operator.
     writeAll(QDir::current().filePath(QStringLiteral("cartgraf.csv")), "old\r\n");
     fill(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("1"), true);
-    BoxWatch boxes;
+    BoxAnswerer boxes;
     click("ButtonGera");
-    QTRY_COMPARE(boxes.boxes().size(), 1);
+    QTRY_COMPARE(boxes.seen.size(), 1);
     const QStringList csv = QDir::current().entryList({QStringLiteral("*.csv"), QStringLiteral("*.CSV")}, QDir::Files);
     QCOMPARE(csv.size(), 1);
     QVERIFY(readAll(QDir::current().filePath(csv[0])).startsWith("Cartela;"));

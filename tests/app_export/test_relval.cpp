@@ -3,11 +3,11 @@
 #include "app/ShowApp.h"
 #include "app/UnitMenu.h"
 #include "app/UnitRelVal.h"
-#include "boxwatch.h"
 #include "common/UnitProc.h"
 #include "data/UnitDM.h"
 #include "platform/database.h"
 #include "platform/report.h"
+#include "support/boxes.h"
 #include "support/fixture.h"
 
 #include <QAction>
@@ -307,11 +307,11 @@ void TestRelVal::refusedQueryShowsErrorBeforePreview()
     DM->QueryVal->close();
     DM->QueryGiro->close();
     DM->execSQL(QStringLiteral("DROP TABLE VALIDADAS"));
-    BoxWatch boxes;
+    BoxAnswerer boxes;
     runSummary();
-    QTRY_COMPARE(boxes.boxes().size(), 1);
-    QCOMPARE(boxes.boxes()[0].title, QStringLiteral(" QuelvoShow "));
-    QVERIFY(boxes.boxes()[0].text.contains(QStringLiteral("VALIDADAS")));
+    QTRY_COMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].title, QStringLiteral(" QuelvoShow "));
+    QVERIFY(boxes.seen[0].text.contains(QStringLiteral("VALIDADAS")));
     QCOMPARE(m_shown.previews, 0);
 }
 

@@ -1,59 +1,12 @@
 #pragma once
-// Helpers for the event window's tests: answering every message box in turn,
-// seeding data files and the database.
+// Helpers for the event window's tests: seeding data files and the database,
+// and answering message boxes (BoxAnswerer).
 #include "data/UnitDM.h"
 #include "platform/table.h"
+#include "support/boxes.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QDate>
 #include <QFile>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
-#include <QTimer>
-
-struct SeenBox {
-    QString title;
-    QString text;
-    QString defaultButton;
-};
-
-// Answers every modal message box shown while it lives, in turn with the
-// given button texts; boxes beyond the list get their escape button. Each
-// box is recorded.
-class BoxWatcher : public QObject {
-public:
-    explicit BoxWatcher(QStringList answers = {}) : m_answers(std::move(answers))
-    {
-        connect(&m_timer, &QTimer::timeout, this, &BoxWatcher::poll);
-        m_timer.start(5);
-    }
-    QList<SeenBox> seen;
-    const SeenBox &only() const { return seen.constFirst(); }
-
-private:
-    void poll()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box == m_last)
-            return;
-        m_last = box;
-        seen.append({box->windowTitle(), box->text(), box->defaultButton() ? box->defaultButton()->text() : QString()});
-        const QString want = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
-        QAbstractButton *target = nullptr;
-        for (QAbstractButton *b : box->buttons())
-            if (b->text() == want)
-                target = b;
-        if (!target)
-            target = box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
-        if (target)
-            target->click();
-    }
-    QStringList m_answers;
-    QPointer<QMessageBox> m_last;
-    QTimer m_timer;
-};
 
 struct PrizeRow {
     int premio;

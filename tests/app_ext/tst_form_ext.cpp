@@ -240,7 +240,7 @@ void TestFormExt::chanceMode()
     showWindow();
     moveFocusTo(comboChances());
     comboChances()->setEditText(typed);
-    BoxWatcher boxes;
+    BoxAnswerer boxes;
     editNome()->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(boxes.seen.size(), accepted ? 0 : 1);
     if (!accepted) {
@@ -303,7 +303,7 @@ void TestFormExt::numberingAfterDelete()
     clickGridRow(deleted - 1);
     QCOMPARE(editNP()->text(), QString::number(deleted));
     {
-        BoxWatcher boxes({"Sim"});
+        BoxAnswerer boxes({"Sim"});
         click("PanelEP");
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.only().title, QStringLiteral("Exclusão de prêmio."));
@@ -324,7 +324,7 @@ void TestFormExt::deleteAnsweredNo()
     showWindow();
     click("PanelNP");
     editNome()->setText("  Carro ");
-    BoxWatcher boxes({"Não"});
+    BoxAnswerer boxes({"Não"});
     click("PanelEP");
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.only().text, QStringLiteral("Exclui mesmo o 1o. prêmio? Carro"));
@@ -370,7 +370,7 @@ void TestFormExt::saveChecks()
     clickGridRow(0);
     editNome()->setText(name);
     comboDez()->setEditText(dezenas);
-    BoxWatcher boxes;
+    BoxAnswerer boxes;
     click("PanelGP");
     QCOMPARE(boxes.seen.size(), title.isEmpty() ? 0 : 1);
     if (!title.isEmpty()) {
@@ -398,7 +398,7 @@ void TestFormExt::staleFieldsAtFirstShowing()
     editNome()->setText("Bicicleta");
     comboDez()->setEditText("5");
     {
-        BoxWatcher boxes;
+        BoxAnswerer boxes;
         click("PanelGP");
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.only().title, QStringLiteral("Sem prêmio a salvar"));
@@ -422,7 +422,7 @@ void TestFormExt::deleteAtFirstShowingTakesMarkedPrize()
         writePrizeFile(folder, {{1, "Carro", 15}, {2, "Moto", 10}});
     });
     showWindow();
-    BoxWatcher boxes({"Sim"});
+    BoxAnswerer boxes({"Sim"});
     click("PanelEP");
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.only().text, QStringLiteral("Exclui mesmo o o. prêmio? "));
@@ -437,7 +437,7 @@ void TestFormExt::deletingOnlyPrizeKeepsFields()
     click("PanelNP");
     editNome()->setText("Carro");
     click("PanelGP");
-    BoxWatcher boxes({"Sim"});
+    BoxAnswerer boxes({"Sim"});
     click("PanelEP");
     QVERIFY(DM->TablePre->isEmpty());
     QCOMPARE(editNP()->text(), QStringLiteral("1"));
@@ -453,11 +453,11 @@ void TestFormExt::saveAfterLastPrizeDeletedCreatesNothing()
     showWindow();
     click("PanelNP");
     {
-        BoxWatcher boxes({"Sim"});
+        BoxAnswerer boxes({"Sim"});
         click("PanelEP");
     }
     QVERIFY(DM->TablePre->isEmpty());
-    BoxWatcher boxes;
+    BoxAnswerer boxes;
     click("PanelGP");
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.only().title, QStringLiteral("Sem prêmio a salvar"));
@@ -475,7 +475,7 @@ void TestFormExt::deleteOnEmptyTableShowsErrorBox()
 {
     start();
     showWindow();
-    BoxWatcher boxes({"Sim", "OK"});
+    BoxAnswerer boxes({"Sim", "OK"});
     click("PanelEP");
     QCOMPARE(boxes.seen.size(), 2);
     QCOMPARE(boxes.seen[1].title, QStringLiteral(" QuelvoShow "));
@@ -498,14 +498,14 @@ void TestFormExt::fieldsShowingAnotherPrizeAreNotSaved()
     QCOMPARE(editNP()->text(), QStringLiteral("1"));
     QCOMPARE(DM->TablePre->fieldByName("Premio").asInteger(), 3);
     {
-        BoxWatcher boxes;
+        BoxAnswerer boxes;
         click("PanelGP");
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.only().title, QStringLiteral("Sem prêmio a salvar"));
         QCOMPARE(DM->TablePre->valueAt(2, 1).toString(), QStringLiteral("TV"));
     }
     {
-        BoxWatcher boxes({"Não"});
+        BoxAnswerer boxes({"Não"});
         click("PanelEP");
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.only().text, QStringLiteral("Exclui mesmo o 3o. prêmio? TV"));
@@ -564,7 +564,7 @@ void TestFormExt::hints()
     // A message box and back is no new entry: the hint stays as the command left it.
     moveFocusTo(w<QWidget>("PanelGP"));
     {
-        BoxWatcher boxes;
+        BoxAnswerer boxes;
         click("PanelGP");
         QCOMPARE(boxes.seen.size(), 1);
     }
@@ -574,7 +574,7 @@ void TestFormExt::hints()
 
     // The erase panel and its field.
     {
-        BoxWatcher yes({"Sim"});
+        BoxAnswerer yes({"Sim"});
         click("PanelZT");
         QCOMPARE(yes.seen.size(), 1);
     }
@@ -599,7 +599,7 @@ void TestFormExt::tabOrder()
         QVERIFY2(f == expected || expected->isAncestorOf(f), name);
     }
     // With the erase panel open, its field and buttons follow the grid.
-    BoxWatcher yes({"Sim"});
+    BoxAnswerer yes({"Sim"});
     click("PanelZT");
     moveFocusTo(w<QWidget>("GridPremios"));
     for (const char *name : {"EditZera", "ButtonZeraConfirma", "ButtonZeraDesiste"}) {
@@ -632,7 +632,7 @@ void TestFormExt::eraseQuestionNo()
     fillShowData();
     showWindow();
     {
-        BoxWatcher boxes({"Não"});
+        BoxAnswerer boxes({"Não"});
         click("PanelZT");
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.only().title, QStringLiteral("Zerar todos os dados do sistema."));
@@ -642,7 +642,7 @@ void TestFormExt::eraseQuestionNo()
     QVERIFY(!zera()->isVisible());
     QCOMPARE(DM->TablePre->recordCount(), 3);
     // The labels start it too.
-    BoxWatcher more({"Não", "Não"});
+    BoxAnswerer more({"Não", "Não"});
     click("Label1");
     click("Label2");
     QCOMPARE(more.seen.size(), 2);
@@ -653,7 +653,7 @@ void TestFormExt::eraseConfirmTyping()
     start();
     showWindow();
     QWidget *before = QApplication::focusWidget();
-    BoxWatcher boxes({"Sim"});
+    BoxAnswerer boxes({"Sim"});
     click("PanelZT");
     QVERIFY(zera()->isVisible());
     QCOMPARE(editZera()->text(), QString());
@@ -688,12 +688,12 @@ void TestFormExt::eraseRefusedTexts()
     fillShowData();
     showWindow();
     {
-        BoxWatcher boxes({"Sim"});
+        BoxAnswerer boxes({"Sim"});
         click("PanelZT");
     }
     editZera()->setText(typed);
     QVERIFY(zeraColour() != QColor(255, 0, 0));
-    BoxWatcher boxes;
+    BoxAnswerer boxes;
     QTest::mouseClick(w<QPushButton>("ButtonZeraConfirma"), Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.only().title, QStringLiteral("Texto inválido"));
@@ -709,18 +709,18 @@ void TestFormExt::eraseTextsAskAgain()
     start();
     showWindow();
     {
-        BoxWatcher boxes({"Sim"});
+        BoxAnswerer boxes({"Sim"});
         click("PanelZT");
     }
     QTest::keyClicks(editZera(), "zera tudo");
     QCOMPARE(zeraColour(), QColor(255, 0, 0));
     for (const char *label : {"Label3", "Label4", "Label5", "Label6"}) {
-        BoxWatcher boxes({"Não"});
+        BoxAnswerer boxes({"Não"});
         click(label);
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(editZera()->text(), QStringLiteral("ZERA TUDO"));
     }
-    BoxWatcher boxes({"Sim"});
+    BoxAnswerer boxes({"Sim"});
     click("Label6");
     QCOMPARE(editZera()->text(), QString());
     QVERIFY(zeraColour() != QColor(255, 0, 0));
@@ -732,14 +732,14 @@ void TestFormExt::eraseDesisteAndReopen()
     start();
     showWindow();
     {
-        BoxWatcher boxes({"Sim"});
+        BoxAnswerer boxes({"Sim"});
         click("PanelZT");
     }
     QTest::keyClicks(editZera(), "zera");
     QTest::mouseClick(w<QPushButton>("ButtonZeraDesiste"), Qt::LeftButton);
     QVERIFY(!zera()->isVisible());
     QCOMPARE(editZera()->text(), QStringLiteral("ZERA"));
-    BoxWatcher boxes({"Sim"});
+    BoxAnswerer boxes({"Sim"});
     click("PanelZT");
     QVERIFY(zera()->isVisible());
     QCOMPARE(editZera()->text(), QString());
@@ -750,7 +750,7 @@ void TestFormExt::erasePanelSurvivesClosing()
     start();
     showWindow();
     {
-        BoxWatcher boxes({"Sim"});
+        BoxAnswerer boxes({"Sim"});
         click("PanelZT");
     }
     QTest::keyClicks(editZera(), "zera t");
@@ -777,11 +777,11 @@ void TestFormExt::eraseAll()
     clickGridRow(1);
     QCOMPARE(editNP()->text(), QStringLiteral("2"));
     {
-        BoxWatcher boxes({"Sim"});
+        BoxAnswerer boxes({"Sim"});
         click("PanelZT");
     }
     QTest::keyClicks(editZera(), "zera tudo");
-    BoxWatcher boxes;
+    BoxAnswerer boxes;
     QTest::mouseClick(w<QPushButton>("ButtonZeraConfirma"), Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 0);
 
@@ -814,11 +814,11 @@ void TestFormExt::eraseDatabaseFailureIsShown()
     DM->execSQL("CREATE TRIGGER keep_cards BEFORE DELETE ON VALIDADAS BEGIN SELECT RAISE(ABORT, 'cartelas presas'); END;");
     showWindow();
     {
-        BoxWatcher boxes({"Sim"});
+        BoxAnswerer boxes({"Sim"});
         click("PanelZT");
     }
     editZera()->setText("ZERA TUDO");
-    BoxWatcher boxes;
+    BoxAnswerer boxes;
     QTest::mouseClick(w<QPushButton>("ButtonZeraConfirma"), Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY2(boxes.only().text.contains("cartelas validadas não puderam ser apagadas"), qPrintable(boxes.only().text));

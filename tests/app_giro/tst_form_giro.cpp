@@ -7,6 +7,7 @@
 #include "platform/random.h"
 #include "platform/msgbox.h"
 #include "platform/report.h"
+#include "support/boxes.h"
 #include "support/fixture.h"
 
 #include <QHeaderView>
@@ -20,38 +21,6 @@
 using namespace giro_test;
 
 namespace {
-
-// Answers every message box while alive (its first button: "OK") and keeps
-// the title and text of each.
-class BoxWatcher : public QObject {
-public:
-    struct Box {
-        QString title;
-        QString text;
-    };
-    BoxWatcher()
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            boxes.append({box->windowTitle(), box->text()});
-            const auto buttons = box->buttons();
-            if (buttons.isEmpty())
-                box->reject();
-            else
-                buttons.first()->click();
-        });
-        m_timer.start();
-    }
-    QList<Box> boxes;
-    bool none() const { return boxes.isEmpty(); }
-    Box only() const { return boxes.size() == 1 ? boxes.first() : Box{QStringLiteral("<%1 boxes>").arg(boxes.size()), {}}; }
-
-private:
-    QTimer m_timer;
-};
 
 // A paint device that keeps the texts drawn on it.
 class TextEngine : public QPaintEngine {
@@ -151,9 +120,9 @@ private:
     }
 
     // Types a regional code and leaves the field (Tab); returns the boxes shown.
-    QList<BoxWatcher::Box> chooseRegional(const QString &text)
+    QList<SeenBox> chooseRegional(const QString &text)
     {
-        BoxWatcher boxes;
+        BoxAnswerer boxes;
         QLineEdit *e = editReg();
         e->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
@@ -161,16 +130,16 @@ private:
         button("BitBtn3")->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         reactivate();
-        return boxes.boxes;
+        return boxes.seen;
     }
     // "Sorteia"; returns the boxes shown.
-    QList<BoxWatcher::Box> spin()
+    QList<SeenBox> spin()
     {
-        BoxWatcher boxes;
+        BoxAnswerer boxes;
         button("BitBtn3")->click();
         QCoreApplication::processEvents();
         reactivate();
-        return boxes.boxes;
+        return boxes.seen;
     }
     void doubleClickGridRow(int row)
     {
@@ -301,7 +270,7 @@ private slots:
     void enterInTheRegionalFieldDoesNothing()
     {
         saveValidation(100);
-        BoxWatcher boxes;
+        BoxAnswerer boxes;
         editReg()->setFocus(Qt::OtherFocusReason);
         QTest::keyClicks(editReg(), QStringLiteral("5"));
         QTest::keyClick(editReg(), Qt::Key_Return);
@@ -350,11 +319,11 @@ private slots:
         editReg()->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
         editReg()->setText(QStringLiteral("3"));
-        BoxWatcher boxes;
+        BoxAnswerer boxes;
         QTest::mouseClick(button("BitBtn3"), Qt::LeftButton);
         QCoreApplication::processEvents();
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].text, QStringLiteral("1 cartelas validadas nesta regional."));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("1 cartelas validadas nesta regional."));
         QCOMPARE(spunNumbers(), QStringList{luckyspin::cardNumberText(200)});
     }
 
@@ -440,7 +409,7 @@ private slots:
         spin();
         const QString first = spinValue(0, "Numero").toString();
         const std::uint32_t seed = RandSeed;
-        BoxWatcher boxes;
+        BoxAnswerer boxes;
         doubleClickGridRow(0);
         QVERIFY(boxes.none());
         QCOMPARE(button("ButtonNo")->text(), QStringLiteral("1°"));
@@ -459,12 +428,12 @@ private slots:
         QVERIFY(DM->TableRod->isEmpty());
         chooseRegional(QString());   // the focus is out of the regional field
         const QStringList before = strip();
-        BoxWatcher boxes;
+        BoxAnswerer boxes;
         QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
         QCoreApplication::processEvents();
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].title, applicationTitle());
-        QCOMPARE(boxes.boxes[0].text, QStringLiteral("'' não é um valor inteiro válido."));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, applicationTitle());
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("'' não é um valor inteiro válido."));
         QCOMPARE(strip(), before);
         QCOMPARE(button("ButtonNo")->text(), QString());
     }
@@ -534,7 +503,7 @@ private slots:
             FormGiro->reject();           // closing the window
             QTest::keyClicks(editReg(), QStringLiteral("9"));
         });
-        BoxWatcher boxes;
+        BoxAnswerer boxes;
         button("BitBtn3")->click();
         QVERIFY(sawSpinning);
         QCOMPARE(turning.size(), 1);   // a digit turning in the rightmost box
@@ -586,7 +555,7 @@ private slots:
                 details << dev.texts();
             }
         });
-        BoxWatcher boxes;
+        BoxAnswerer boxes;
         button("BitBtn2")->click();
         QVERIFY(boxes.none());
         QCOMPARE(FormRelGiro->LabelNome->text(), wnomecliente);

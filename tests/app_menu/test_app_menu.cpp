@@ -12,6 +12,7 @@
 #include "data/UnitDM.h"
 #include "platform/report.h"
 #include "platform/table.h"
+#include "support/boxes.h"
 #include "support/fixture.h"
 #include "offscreen_screen.h"
 
@@ -26,53 +27,6 @@
 #include <QtTest>
 
 namespace {
-
-// Answers every message box that shows while it lives, recording them.
-class BoxWatch {
-public:
-    struct Box {
-        QString title, text;
-    };
-    explicit BoxWatch(const QString &button = QStringLiteral("OK"))
-        : m_state(std::make_shared<State>())
-    {
-        m_state->button = button;
-        poll(m_state);
-    }
-    ~BoxWatch() { m_state->stop = true; }
-    QList<Box> boxes() const { return m_state->boxes; }
-    bool none() const { return m_state->boxes.isEmpty(); }
-    void setButton(const QString &b) { m_state->button = b; }
-
-private:
-    struct State {
-        QString button;
-        QList<Box> boxes;
-        bool stop = false;
-    };
-    static void poll(std::shared_ptr<State> s)
-    {
-        QTimer::singleShot(5, [s] {
-            if (s->stop)
-                return;
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                s->boxes << Box{box->windowTitle(), box->text()};
-                bool clicked = false;
-                for (QAbstractButton *b : box->buttons()) {
-                    if (b->text() == s->button) {
-                        b->click();
-                        clicked = true;
-                        break;
-                    }
-                }
-                if (!clicked)
-                    box->reject();
-            }
-            poll(s);
-        });
-    }
-    std::shared_ptr<State> m_state;
-};
 
 // Runs the action; true when `dialog` came up modally meanwhile. `inside`
 // runs while the dialog is up; then the dialog is closed.
@@ -396,7 +350,7 @@ void TestAppMenu::reportsWriteTablesFirst()
         });
     int sortRows = -1;
     QString chances;
-    BoxWatch boxes;
+    BoxAnswerer boxes;
     QVERIFY(opensModally(FormRel, [] { click("ButtonRel"); }, [&] {
         sortRows = readFile(QStringLiteral("Sorteio.cds"))->recordCount();
         chances = readFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString();
@@ -436,7 +390,7 @@ void TestAppMenu::regionalMenu()
         ++previews;
         QCOMPARE(r.title, QStringLiteral("Cartelas validadas por regional"));
     });
-    BoxWatch boxes;
+    BoxAnswerer boxes;
     click("ButtonReg");
     items[1]->trigger();
     setReportPreviewHook(nullptr);
@@ -479,11 +433,11 @@ void TestAppMenu::contextMenu()
 void TestAppMenu::cardIssueNeedsAPrize()
 {
     {
-        BoxWatch boxes;
+        BoxAnswerer boxes;
         click("ButtonImp");
-        QCOMPARE(boxes.boxes().size(), 1);
-        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Emissão das cartelas"));
-        QCOMPARE(boxes.boxes()[0].text, QStringLiteral("Não há prêmios definidos no cadastro da extração."));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Emissão das cartelas"));
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Não há prêmios definidos no cadastro da extração."));
         QVERIFY(!FormVar->isVisible());
     }
     DM->TablePre->append();
@@ -491,7 +445,7 @@ void TestAppMenu::cardIssueNeedsAPrize()
     DM->TablePre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Geladeira"));
     DM->TablePre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
     DM->TablePre->post();
-    BoxWatch boxes;
+    BoxAnswerer boxes;
     click("ButtonImp");
     QVERIFY(FormVar->isVisible());
     QVERIFY(!FormVar->isModal());
@@ -555,11 +509,11 @@ void TestAppMenu::failingCommandShowsErrorAndGoesOn()
     DM->TableDados->close();
     QVERIFY(QFile::remove(m_show->folder.file(QStringLiteral("dados.cds"))));
     QVERIFY(QDir(m_show->folder.path()).mkdir(QStringLiteral("dados.cds")));
-    BoxWatch boxes;
+    BoxAnswerer boxes;
     QVERIFY(!opensModally(FormRel, [] { click("ButtonRel"); }));
-    QCOMPARE(boxes.boxes().size(), 1);
-    QCOMPARE(boxes.boxes()[0].title, QStringLiteral(" QuelvoShow "));
-    QVERIFY(boxes.boxes()[0].text.contains(QLatin1String("dados.cds")));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].title, QStringLiteral(" QuelvoShow "));
+    QVERIFY(boxes.seen[0].text.contains(QLatin1String("dados.cds")));
     // The program goes on.
     QVERIFY(FormMenu->isVisible());
     QVERIFY(opensModally(FormExt, [] { click("ButtonCad"); }));
@@ -609,14 +563,14 @@ void TestAppMenu::password()
     QCOMPARE(e1->text(), typed1.toUpper());
     QCOMPARE(e1->displayText(), QString(typed1.size(), QLatin1Char('*')));
 
-    BoxWatch boxes;
+    BoxAnswerer boxes;
     click("ButtonOkSenha");
     if (boxTitle.isEmpty()) {
         QVERIFY(boxes.none());
     } else {
-        QCOMPARE(boxes.boxes().size(), 1);
-        QCOMPARE(boxes.boxes()[0].title, boxTitle);
-        QCOMPARE(boxes.boxes()[0].text, boxText);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, boxTitle);
+        QCOMPARE(boxes.seen[0].text, boxText);
     }
     QCOMPARE(panel->isVisible(), panelShown);
     QCOMPARE(wsenhacart, after);
@@ -695,11 +649,11 @@ QList<Table *> exitTables()
 void TestAppMenu::exitAnsweredNo()
 {
     changeTables();
-    BoxWatch boxes(QStringLiteral("Não"));
+    BoxAnswerer boxes({}, QStringLiteral("Não"));
     QVERIFY(!FormMenu->close());
-    QCOMPARE(boxes.boxes().size(), 1);
-    QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Sair do sistema de bingo."));
-    QCOMPARE(boxes.boxes()[0].text, QStringLiteral("Confirma a saida do sistema? "));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].title, QStringLiteral("Sair do sistema de bingo."));
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("Confirma a saida do sistema? "));
     QVERIFY(FormMenu->isVisible());
     for (Table *t : exitTables()) {
         if (t == DM->TableRod && !t->active())
@@ -722,10 +676,10 @@ void TestAppMenu::exitAnsweredYes()
         });
     const bool rodOpen = DM->TableRod->active();
     {
-        BoxWatch boxes(QStringLiteral("Sim"));
+        BoxAnswerer boxes({}, QStringLiteral("Sim"));
         QVERIFY(FormMenu->close());
-        QCOMPARE(boxes.boxes().size(), 1);
-        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Sair do sistema de bingo."));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Sair do sistema de bingo."));
     }
     QVERIFY(!FormMenu->isVisible());
     QStringList expected = {"TableVal", "TableDados", "TablePre", "TableGanha", "TableSort"};
@@ -757,11 +711,11 @@ void TestAppMenu::exitWithATableThatCannotBeWritten()
     QVERIFY(QFile::remove(m_show->folder.file(QStringLiteral("premios.cds"))));
     QVERIFY(QDir(m_show->folder.path()).mkdir(QStringLiteral("premios.cds")));
     {
-        BoxWatch boxes(QStringLiteral("Sim"));
+        BoxAnswerer boxes({}, QStringLiteral("Sim"));
         QVERIFY(!FormMenu->close());
-        QCOMPARE(boxes.boxes().size(), 2);
-        QCOMPARE(boxes.boxes()[1].title, QStringLiteral(" QuelvoShow "));
-        QVERIFY(boxes.boxes()[1].text.contains(QLatin1String("premios.cds")));
+        QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(boxes.seen[1].title, QStringLiteral(" QuelvoShow "));
+        QVERIFY(boxes.seen[1].text.contains(QLatin1String("premios.cds")));
     }
     // The window stays, the database stays connected, and every table is
     // open: those written before the failure are back with what they held.
@@ -780,9 +734,9 @@ void TestAppMenu::exitWithATableThatCannotBeWritten()
 
     // Once the cause is gone, the exit goes through.
     QVERIFY(QDir(m_show->folder.path()).rmdir(QStringLiteral("premios.cds")));
-    BoxWatch boxes(QStringLiteral("Sim"));
+    BoxAnswerer boxes({}, QStringLiteral("Sim"));
     QVERIFY(FormMenu->close());
-    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(readFile(QStringLiteral("premios.cds"))->recordCount(), 1);
     QCOMPARE(readFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
 }

@@ -1,15 +1,10 @@
 #pragma once
 // Helpers for the regional tests: rows of REGIONAIS straight from the
-// database, seeding it, and watching message boxes.
+// database, seeding it, and answering message boxes (BoxAnswerer).
 #include "data/UnitDM.h"
+#include "support/boxes.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
 #include <QPair>
-#include <QPointer>
-#include <QPushButton>
-#include <QTimer>
 
 // REGIONAIS as stored, ascending by code.
 inline QList<QPair<int, QString>> storedRegionals()
@@ -34,44 +29,3 @@ inline int currentCode()
 {
     return DM->QueryReg->isEmpty() ? 0 : DM->QueryReg->fieldByName(QStringLiteral("CODREG")).asInteger();
 }
-
-struct SeenBox {
-    QString title;
-    QString text;
-    QString defaultButton;
-};
-
-// Answers every modal message box shown while it lives, in turn with the
-// given button texts; boxes beyond the list get their escape button. Each
-// box is recorded.
-class BoxWatcher : public QObject {
-public:
-    explicit BoxWatcher(QStringList answers = {}) : m_answers(std::move(answers))
-    {
-        connect(&m_timer, &QTimer::timeout, this, &BoxWatcher::poll);
-        m_timer.start(5);
-    }
-    QList<SeenBox> seen;
-
-private:
-    void poll()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box == m_last)
-            return;
-        m_last = box;
-        seen.append({box->windowTitle(), box->text(), box->defaultButton() ? box->defaultButton()->text() : QString()});
-        const QString want = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
-        QAbstractButton *target = nullptr;
-        for (QAbstractButton *b : box->buttons())
-            if (b->text() == want)
-                target = b;
-        if (!target)
-            target = box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
-        if (target)
-            target->click();
-    }
-    QStringList m_answers;
-    QPointer<QMessageBox> m_last;
-    QTimer m_timer;
-};

@@ -254,7 +254,7 @@ void TestFormReg::insertTyped()
     typeInto(editCod(), code);
     if (!name.isEmpty())
         typeInto(editNome(), name);
-    BoxWatcher boxes;
+    BoxAnswerer boxes;
     click("ButtonGrava");
     QVERIFY(boxes.seen.isEmpty());
     const Rows stored = storedRegionals();
@@ -287,7 +287,7 @@ void TestFormReg::badCodesAreIgnored()
     if (!code.isEmpty())
         typeInto(editCod(), code);
     typeInto(editNome(), QStringLiteral("Nome"));
-    BoxWatcher boxes;
+    BoxAnswerer boxes;
     click("ButtonGrava");
     QTest::qWait(20);
     QVERIFY(boxes.seen.isEmpty());
@@ -315,7 +315,7 @@ void TestFormReg::existingCodeAsks()
     showWindow();
     typeInto(editCod(), QStringLiteral(" 05 "));
     typeInto(editNome(), QStringLiteral("Nova Sede"));
-    BoxWatcher boxes({answer});
+    BoxAnswerer boxes({answer});
     click("ButtonGrava");
     QTRY_COMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].title, QStringLiteral("Atualiza do registro"));
@@ -345,7 +345,7 @@ void TestFormReg::nameWithSqlIsPlainData()
     const QString other = QStringLiteral("x' WHERE 1=1; --");
     typeInto(editCod(), QStringLiteral("1"));
     typeInto(editNome(), other);
-    BoxWatcher boxes({QStringLiteral("Sim")});
+    BoxAnswerer boxes({QStringLiteral("Sim")});
     click("ButtonGrava");
     QTRY_COMPARE(boxes.seen.size(), 1);
     QCOMPARE(storedRegionals(), (Rows{{1, other}, {2, evil}}));
@@ -361,7 +361,7 @@ void TestFormReg::refusedInsertIsShown()
     showWindow();
     typeInto(editCod(), QStringLiteral("2"));
     typeInto(editNome(), QStringLiteral("Outro"));
-    BoxWatcher boxes;
+    BoxAnswerer boxes;
     click("ButtonGrava");
     QTRY_COMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].title, applicationTitle());
@@ -386,7 +386,7 @@ void TestFormReg::gridClickCopiesRow()
     QCOMPARE(editNome()->text(), QString());
     // Ready to be renamed: save asks, Yes renames.
     typeInto(editNome(), QStringLiteral("Onze"));
-    BoxWatcher boxes({QStringLiteral("Sim")});
+    BoxAnswerer boxes({QStringLiteral("Sim")});
     click("ButtonGrava");
     QTRY_COMPARE(boxes.seen.size(), 1);
     QCOMPARE(storedRegionals().at(2), (QPair<int, QString>{11, QStringLiteral("Onze")}));
@@ -400,7 +400,7 @@ void TestFormReg::deleteTakesClickedRowNotTypedCode()
     showWindow();
     clickGridRow(1);
     typeInto(editCod(), QStringLiteral("3"));
-    BoxWatcher boxes({QStringLiteral("Sim")});
+    BoxAnswerer boxes({QStringLiteral("Sim")});
     click("ButtonDel");
     QTRY_COMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].title, QStringLiteral("Deleção de registro"));
@@ -421,7 +421,7 @@ void TestFormReg::deleteAnsweredNo()
     start({{1, QStringLiteral("Um")}, {2, QStringLiteral("Dois")}});
     showWindow();
     clickGridRow(1);
-    BoxWatcher boxes({QStringLiteral("Não")});
+    BoxAnswerer boxes({QStringLiteral("Não")});
     click("ButtonDel");
     QTRY_COMPARE(boxes.seen.size(), 1);
     QCOMPARE(storedRegionals().size(), 2);
@@ -432,7 +432,7 @@ void TestFormReg::deleteOnEmptyTable()
 {
     start();
     showWindow();
-    BoxWatcher boxes({QStringLiteral("Sim")});
+    BoxAnswerer boxes({QStringLiteral("Sim")});
     click("ButtonDel");
     QTRY_COMPARE(boxes.seen.size(), 2);
     QCOMPARE(boxes.seen[0].title, QStringLiteral("Deleção de registro"));
@@ -473,7 +473,7 @@ void TestFormReg::navigatorMovesCursorOnly()
 
     // The navigator's row is the one a delete removes.
     click("nbLast");
-    BoxWatcher boxes({QStringLiteral("Sim")});
+    BoxAnswerer boxes({QStringLiteral("Sim")});
     click("ButtonDel");
     QTRY_COMPARE(boxes.seen.size(), 1);
     QCOMPARE(storedRegionals(), (Rows{{1, QStringLiteral("Um")}, {2, QStringLiteral("Dois")}}));
@@ -495,7 +495,7 @@ void TestFormReg::activationFocusesNavigator()
     // A message box is not another window: after the question the focus is
     // where the command put it.
     typeInto(editCod(), QStringLiteral("1"));
-    BoxWatcher boxes({QStringLiteral("Não")});
+    BoxAnswerer boxes({QStringLiteral("Não")});
     click("ButtonGrava");
     QTRY_COMPARE(boxes.seen.size(), 1);
     ensureActive();

@@ -1,5 +1,6 @@
 // The draw window: prize selection and draw state, calling balls, the winner
 // scan and its winners file, the card check, the presentation picture.
+#include "support/boxes.h"
 #include "support/fixture.h"
 
 #include "app/UnitSorteio.h"
@@ -17,40 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-// Answers message boxes in turn ("Não" when the list runs out) and records them.
-class BoxAnswerer : public QObject {
-public:
-    struct Seen {
-        QString title, text, defaultButton;
-    };
-    explicit BoxAnswerer(QStringList answers = {}) : m_answers(std::move(answers))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start(5);
-    }
-    QList<Seen> seen;
-
-private:
-    void poll()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box->property("answered").toBool())
-            return;
-        box->setProperty("answered", true);
-        seen << Seen{box->windowTitle(), box->text(), box->defaultButton() ? box->defaultButton()->text() : QString()};
-        const QString answer = m_answers.isEmpty() ? QStringLiteral("Não") : m_answers.takeFirst();
-        for (QAbstractButton *b : box->buttons()) {
-            if (b->text() == answer || (answer == QStringLiteral("Não") && b->text() == QStringLiteral("OK"))) {
-                QTimer::singleShot(0, b, &QAbstractButton::click);
-                return;
-            }
-        }
-        QTimer::singleShot(0, box, &QDialog::reject);
-    }
-    QStringList m_answers;
-    QTimer m_timer;
-};
 
 struct Card {
     int numero, lote, lan, regional;

@@ -1,17 +1,15 @@
 #pragma once
 // Test helpers: a scratch working folder with the show's data module (and,
-// when asked, every window), and answering modal boxes.
+// when asked, every window), and answering modal boxes (boxes.h).
 #include "app/ShowApp.h"
 #include "data/UnitDM.h"
 #include "platform/sound.h"
 #include "UnitCart.h"
+#include "support/boxes.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -72,38 +70,3 @@ public:
 private:
     bool m_all = false;
 };
-
-// Arms a timer that answers the next modal message box by clicking the button
-// with the given text ("OK", "Sim", "Não") and records the box's title and text.
-struct BoxAnswer {
-    QString title;
-    QString text;
-    bool seen = false;
-};
-
-inline std::shared_ptr<BoxAnswer> answerNextBox(const QString &buttonText, int delayMs = 0)
-{
-    auto result = std::make_shared<BoxAnswer>();
-    auto tries = std::make_shared<int>(0);
-    auto fn = std::make_shared<std::function<void()>>();
-    *fn = [result, buttonText, tries, fn]() {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (++*tries < 200)
-                QTimer::singleShot(10, *fn);
-            return;
-        }
-        result->seen = true;
-        result->title = box->windowTitle();
-        result->text = box->text();
-        for (QAbstractButton *b : box->buttons()) {
-            if (b->text() == buttonText) {
-                b->click();
-                return;
-            }
-        }
-        box->reject();
-    };
-    QTimer::singleShot(delayMs, *fn);
-    return result;
-}
