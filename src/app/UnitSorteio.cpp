@@ -40,6 +40,11 @@ int wdezdig = 0;
 bool wdigitado = false;
 bool wcalculando = false;
 bool ini1 = true, inif = true;
+
+namespace {
+// An alert's wait is running: scans inside it leave the alert to it.
+bool g_alert1Waiting = false, g_alertFWaiting = false;
+} // namespace
 int contadez = 0;
 
 namespace {
@@ -168,6 +173,7 @@ TFormSorteio::TFormSorteio(QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("FormSorteio"));
     setFixedSize(1350, 681);
+    move(0, 0);   // the draw fills the screen from its top-left corner
 
     for (int n = 1; n <= 75; ++n) {
         auto *p = findChild<QLabel *>(QStringLiteral("P%1").arg(n));
@@ -532,6 +538,8 @@ void TFormSorteio::selectPrize()
     const int premio = StrToInt(pre->fieldByName(QStringLiteral("Premio")).asString());
     const QString nome = pre->fieldByName(QStringLiteral("NomePremio")).asString();
     const int dezenas = StrToInt(pre->fieldByName(QStringLiteral("Dezenas")).asString());
+    // A prize table edited outside the event window could hold another size;
+    // the scan would read past the group, so it is refused here.
     if (dezenas != 5 && dezenas != 10 && dezenas != 15)
         throw AppError(QStringLiteral("O prêmio %1 tem %2 dezenas: um prêmio deve ter 5, 10 ou 15 dezenas. Corrija o cadastro da extração.")
                            .arg(premio).arg(dezenas));
@@ -697,7 +705,8 @@ void TFormSorteio::P1Click(QWidget *sender)
         wdigitado = false;
         return;
     }
-    // A new ball waits for the winner scan of the last one to end.
+    // No new ball while the winner scan of the last one runs (inside an
+    // alert's wait): the click or typed ball is ignored.
     if (wcalculando) {
         wdigitado = false;
         return;
@@ -772,11 +781,16 @@ void TFormSorteio::EditNumSortKeyPress(int key)
         return;
     // 1.
     int n = 0;
-    if (!TryStrToInt(ui->EditNumSort->text(), n))
+    const QString typed = ui->EditNumSort->text();
+    if (!typed.isEmpty() && typed.back().isSpace())
+        return;   // not a whole number: blanks may only lead
+    if (!TryStrToInt(typed, n))
         return;
     wdezdig = n;
-    // 2. The automatic draw.
+    // 2. The automatic draw (not while the last ball's winner scan runs).
     if (n == 99) {
+        if (wcalculando)
+            return;
         if (MessageBox(QStringLiteral("Executa o sorteio automátio até que uma cartela bata?"),
                        QStringLiteral("Sorteio automático"), MB_YESNO_DEFNO) == ID_YES) {
             SortAlea();
@@ -937,12 +951,16 @@ void TFormSorteio::CalcG()
     ui->PanelF2->setText(countText(res.c2));
     // 8. "One number left" alert, once per selection.
     if (res.c1 > 0) {
-        if (ini1) {
-            ini1 = false;
+        if (ini1 && !g_alert1Waiting) {
+            // The alert is spent only once it sounds: a scan overtaken during
+            // its wait leaves it to the next one.
+            g_alert1Waiting = true;
             if (ui->CBSom->isChecked())
                 drawDelay(1000);
+            g_alert1Waiting = false;
             if (superseded())
                 return;
+            ini1 = false;
             PlaySound(QStringLiteral("sompedra.wav"));
         }
         ui->PanelF1->setText(QString::number(res.c1));
@@ -951,12 +969,14 @@ void TFormSorteio::CalcG()
     }
     // 9. "Game over" alert, once per selection.
     if (res.c0 > 0) {
-        if (inif) {
-            inif = false;
+        if (inif && !g_alertFWaiting) {
+            g_alertFWaiting = true;
             if (ui->CBSom->isChecked())
                 drawDelay(1200);
+            g_alertFWaiting = false;
             if (superseded())
                 return;
+            inif = false;
             PlaySound(QStringLiteral("fimjogo.wav"));
         }
         ui->PanelGanhou->setText(QString::number(res.c0));

@@ -109,7 +109,6 @@ private:
     QList<QLabel *> m_balls;          // P1..P75
     QString m_dialogFileName;         // last file chosen in the open dialog this run
     int m_selection = 0;              // counts prize selections and resets
-    bool m_autoRunning = false;
 };
 
 extern TFormSorteio *FormSorteio;

@@ -120,6 +120,7 @@ private slots:
     void scan_winnersFileRowsAndLetters();
     void scan_alertsOncePerSelection();
     void scan_alertWaitsOnlyWithSound();
+    void scan_alertNotLostWhenOvertaken();
     void scan_noValidatedCards();
     void scan_keepsWinnersPersonalData();
 
@@ -532,6 +533,8 @@ void TestSorteio::typedEntry_data()
     QTest::newRow("letters") << "ab" << "" << 0 << "";
     QTest::newRow("letter after digit") << "1a" << "" << 0 << "";
     QTest::newRow("99 answered No") << "99" << "99" << 0 << "99";
+    QTest::newRow("blank after the number") << "7 " << "7 " << 0 << "7 ";
+    QTest::newRow("blank before the number") << "= 7" << " 7" << 7 << "";
 }
 
 void TestSorteio::typedEntry()
@@ -685,6 +688,9 @@ void TestSorteio::noNewBallWhileScanRuns()
         if (wcalculando && !tried) {
             tried = true;
             clickBall(other);   // inside the alert's wait
+            BoxAnswerer boxes({QStringLiteral("Sim")});
+            typeBall(QStringLiteral("99"));   // no automatic draw either: no question
+            QVERIFY(boxes.seen.isEmpty());
         }
     });
     clicker.start(1);
@@ -955,6 +961,38 @@ void TestSorteio::scan_alertsOncePerSelection()
     QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 2);
     QCOMPARE(fx->sounds.played.count(QStringLiteral("sompedra.wav")), 1);   // no chance lacks one now
     QVERIFY(w<QWidget>(QStringLiteral("PanelGanha"))->isVisible());
+}
+
+// An undo during the "one number left" wait overtakes that scan: the alert
+// is not spent, and sounds at the next ball that leaves a chance one short.
+void TestSorteio::scan_alertNotLostWhenOvertaken()
+{
+    setChances(QStringLiteral("Única"));
+    addPrize(1, QStringLiteral("Moto"), 5);
+    validate({{10, 1, 1, 0}});
+    openWindow();
+    select(1);
+    enable();
+    w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
+    const QList<int> group = groupOf(10, 5, 1);
+    bool undone = false;
+    setDrawDelay([this, &undone](int ms) {
+        if (ms == 1000 && !undone) {
+            undone = true;
+            BoxAnswerer boxes({QStringLiteral("Sim")});
+            FormSorteio->PanelCanClick();
+        }
+    });
+    for (int i = 0; i < 4; ++i)
+        clickBall(group[i]);
+    QVERIFY(undone);
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("sompedra.wav")), 0);
+    setDrawDelay([](int) {});
+    // The undo leaves the draw enabled: the same ball again.
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Sorteio habilitado"));
+    clickBall(group[3]);
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("sompedra.wav")), 1);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelF1"))->text(), QStringLiteral("1"));
 }
 
 void TestSorteio::scan_alertWaitsOnlyWithSound()
