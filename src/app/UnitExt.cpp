@@ -1,6 +1,8 @@
 #include "UnitExt.h"
 #include "ui_UnitExt.h"
 
+#include "common/UnitProc.h"
+
 #include "data/EraseAll.h"
 #include "data/UnitDM.h"
 #include "platform/activation.h"
@@ -279,7 +281,7 @@ void TFormExt::EditDataExit()
 void TFormExt::ComboChancesExit()
 {
     guarded([this] {
-        const QString mode = ui->ComboChances->currentText().trimmed();
+        const QString mode = TrimBlanks(ui->ComboChances->currentText());
         if (!chanceModes().contains(mode)) {
             MessageBox(QStringLiteral("O número de chances deve ser igual a Única,Dupla ou Tripla chance. "),
                        QStringLiteral("Número de chances"), MB_OK_INFO);
@@ -428,7 +430,7 @@ void TFormExt::PanelGPClick()
             return;
         }
 
-        const QString name = ui->EditNomePremio->text().trimmed();
+        const QString name = TrimBlanks(ui->EditNomePremio->text());
         if (name.isEmpty()) {
             MessageBox(QStringLiteral("A descrição do prêmio está em branco"),
                        QStringLiteral("Descrição do prêmio inválida"), MB_OK_INFO);
@@ -455,11 +457,11 @@ void TFormExt::PanelEPClick()
         Table *t = DM->TablePre;
         // A prize number shown that is not the marked prize: the question
         // must name the prize that would go, so the fields show it first.
-        if (t->active() && !t->isEmpty() && !ui->EditNP->text().trimmed().isEmpty() && !shownPrizeIsCurrent())
+        if (t->active() && !t->isEmpty() && !TrimBlanks(ui->EditNP->text()).isEmpty() && !shownPrizeIsCurrent())
             fillPrizeFields(true);
 
-        const QString question = QStringLiteral("Exclui mesmo o ") + ui->EditNP->text().trimmed()
-                                 + QStringLiteral("o. prêmio? ") + ui->EditNomePremio->text().trimmed();
+        const QString question = QStringLiteral("Exclui mesmo o ") + TrimBlanks(ui->EditNP->text())
+                                 + QStringLiteral("o. prêmio? ") + TrimBlanks(ui->EditNomePremio->text());
         if (MessageBox(question, QStringLiteral("Exclusão de prêmio."), MB_YESNO_DEFNO) != ID_YES)
             return;
         t->deleteRecord();

@@ -17,7 +17,9 @@ bool isBlankOrControl(QChar c)
     return c.unicode() <= 32;
 }
 
-QString trimControls(const QString &text)
+} // namespace
+
+QString TrimBlanks(const QString &text)
 {
     int b = 0, e = text.size();
     while (b < e && isBlankOrControl(text[b]))
@@ -27,11 +29,9 @@ QString trimControls(const QString &text)
     return text.mid(b, e - b);
 }
 
-} // namespace
-
 QString dg11(const QString &text)
 {
-    const QString t = trimControls(text);
+    const QString t = TrimBlanks(text);
     int sum = 0;
     int weight = 2;
     for (int i = t.size() - 1; i >= 0; --i) {

@@ -4,6 +4,9 @@
 #include <QString>
 #include <optional>
 
+// The text without the blanks and control characters (codes up to 32) at its ends.
+QString TrimBlanks(const QString &text);
+
 // Check digit of a number's decimal digits (blanks/control characters around
 // it allowed): weights 2..9 repeating from the rightmost digit; "0" when the
 // sum mod 11 is 0 or 1, else 11 - remainder. A non-digit inside raises EConvertError.

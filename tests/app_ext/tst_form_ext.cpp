@@ -224,6 +224,8 @@ void TestFormExt::chanceMode_data()
     QTest::newRow("dupla") << "Dupla chance" << true << "Dupla chance";
     QTest::newRow("tripla") << "Tripla chance" << true << "Tripla chance";
     QTest::newRow("blanks around") << "  Dupla chance  " << true << "Dupla chance";
+    QTest::newRow("control characters around") << "\tDupla chance\x01" << true << "Dupla chance";
+    QTest::newRow("non-breaking blank after") << QStringLiteral("Dupla chance\u00A0") << false << "Única";
     QTest::newRow("small letters") << "dupla chance" << false << "Única";
     QTest::newRow("shortened") << "Dupla" << false << "Única";
     QTest::newRow("capital Chance") << "Dupla Chance" << false << "Única";
