@@ -167,7 +167,9 @@ void TFormRel::FormActivate()
             } loading{m_loadingSort};
             TableSort->open();
         } catch (const AppError &e) {
-            // A missing file leaves the list empty; one that cannot be read is told.
+            // A missing file leaves the list empty, silently; a file that is
+            // there but cannot be read is told, so that a damaged draw state
+            // is not taken for a show with no prize drawn.
             if (fileExists(kSortFile))
                 MessageBox(QStringLiteral("O estado do sorteio (\"%1\") não pode ser lido; a lista de prêmios fica vazia.\n%2")
                                .arg(kSortFile, e.message()),
@@ -350,6 +352,8 @@ void TFormRel::ButtonEmiteClick()
         wvai = false;
         commitTyping();
         storeWinner();
+        // With no prize in the draw state there is no prize number to read:
+        // the operator is told plainly instead of getting a conversion error.
         if (!TableSort->active() || TableSort->isEmpty()) {
             MessageBox(QStringLiteral("Nenhum prêmio foi sorteado ainda: não há relatório a emitir."), kCaption,
                        MB_OK_INFO);

@@ -55,7 +55,7 @@ TDrawReport::TDrawReport()
 void TDrawReport::render(ReportWriter &w)
 {
     const DrawReportContent c = content;   // the drawing works on its own copy
-    const QString emissao = QStringLiteral("Emissão: ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString emissao = reportIssueText(QDate::currentDate());
 
     w.setPageHeader(kPageHeader, [c, emissao](QPainter &p, const QRectF &b) {
         p.setPen(QPen(Qt::black, 1));
@@ -68,7 +68,7 @@ void TDrawReport::render(ReportWriter &w)
     });
     w.setPageFooter(kPageFooter, [&w](QPainter &p, const QRectF &b) {
         drawText(p, QRectF(b.left() + 8, b.top() + 6, b.width() - 16, 20),
-                 QStringLiteral("Folha:") + QString::number(w.pageNumber()), arial(13),
+                 reportPageText(w.pageNumber()), arial(13),
                  Qt::AlignRight | Qt::AlignVCenter);
     });
 

@@ -308,3 +308,13 @@ QString reportChanceText(const QString &chances)
 {
     return QStringLiteral("Chances:") + chances;
 }
+
+QString reportIssueText(const QDate &date)
+{
+    return QStringLiteral("Emissão:") + (date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+}
+
+QString reportPageText(int page)
+{
+    return QStringLiteral("Folha:") + QString::number(page);
+}

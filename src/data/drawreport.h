@@ -118,6 +118,11 @@ BallLines ballLines(const QStringList &dezenasInOrder);
 QString reportDayText(const QDate &date);
 // "Chances:" followed directly by the chance mode.
 QString reportChanceText(const QString &chances);
+// The day of printing in the page header: "Emissão:" followed directly by the
+// date as dd/mm/yyyy.
+QString reportIssueText(const QDate &date);
+// The page number in the page footer: "Folha:" followed directly by it.
+QString reportPageText(int page);
 
 // What the draw report prints: the page header texts and, per prize with
 // winners, its header and its winners.

@@ -199,6 +199,9 @@ void TestDrawReport::headerTexts()
     QCOMPARE(reportDayText(QDate(2025, 3, 9)), QStringLiteral("Relatório do sorteio do dia 09/03/2025"));
     QCOMPARE(reportChanceText(QStringLiteral("Dupla chance")), QStringLiteral("Chances:Dupla chance"));
     QCOMPARE(reportChanceText(QStringLiteral("Única")), QStringLiteral("Chances:Única"));
+    // The prefixes are followed directly by their value.
+    QCOMPARE(reportIssueText(QDate(2025, 3, 9)), QStringLiteral("Emissão:09/03/2025"));
+    QCOMPARE(reportPageText(2), QStringLiteral("Folha:2"));
 }
 
 void TestDrawReport::todosGRoundTrip()
