@@ -141,7 +141,7 @@ void TFormGiro::setupLook()
     setTextColour(ui->LabelTitulo, kMaroon);
 
     ui->LabelCartReg->setFont(pixelFont(QStringLiteral("Tahoma"), 21, true));
-    ui->EditReg->setFont(pixelFont(QStringLiteral("Tahoma"), 24, true));
+    ui->EditReg->setFont(pixelFont(QStringLiteral("Tahoma"), 24, false));
     {
         QPalette p = ui->EditReg->palette();
         p.setColor(QPalette::Base, QColor(192, 192, 192));

@@ -53,6 +53,9 @@ int regionalCode(const QString &text)
     return TryStrToInt(text, v) ? v : 0;
 }
 
+// Only 0 stands for every regional. A negative code is looked up like any
+// other (so it reads "Regional não cadastrada" unless one has it) and the
+// candidates are filtered on it: label and candidates always agree.
 QString regionalCaption(DataSet &regionals, int code)
 {
     if (code == 0)
@@ -62,6 +65,9 @@ QString regionalCaption(DataSet &regionals, int code)
     return QStringLiteral("Regional não cadastrada");
 }
 
+// The code is bound, never written into the text. The order is spelt out:
+// card number, the key of VALIDADAS, which is the order the table gives
+// without one, whatever the database may later choose for a plain scan.
 Statement candidateStatement(int code)
 {
     if (code == 0)

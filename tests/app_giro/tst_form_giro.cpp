@@ -208,6 +208,34 @@ private slots:
             QCOMPARE(grid()->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
         // Opening the window puts the focus into the regional field.
         QCOMPARE(QApplication::focusWidget(), editReg());
+        // Fonts: the field 24 pixels, the spin number bold 48, the digits
+        // bold 56, the grid 35.
+        QCOMPARE(editReg()->font().pixelSize(), 24);
+        QVERIFY(!editReg()->font().bold());
+        QCOMPARE(button("ButtonNo")->font().pixelSize(), 48);
+        QVERIFY(button("ButtonNo")->font().bold());
+        QCOMPARE(label("LabelS1")->font().pixelSize(), 56);
+        QVERIFY(label("LabelS8")->font().bold());
+        QCOMPARE(grid()->font().pixelSize(), 35);
+        QCOMPARE(label("LabelTitulo")->text(), QStringLiteral("Giro da sorte"));
+        QCOMPARE(label("LabelTitulo")->font().pixelSize(), 35);
+        QCOMPARE(label("LabelCartReg")->text(), QStringLiteral("Cartelas da regional"));
+    }
+
+    void closingWithTheFocusInTheFieldChoosesNothing()
+    {
+        // Closing the window is not leaving the field: no regional choice,
+        // no box, and the next activation still asks for one.
+        saveValidation(100);
+        QCOMPARE(QApplication::focusWidget(), editReg());
+        editReg()->setText(QStringLiteral("5"));
+        BoxAnswerer boxes;
+        reopenWindow();
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.none());
+        QCOMPARE(labelText("LabelReg"), QString());
+        QCOMPARE(editReg()->text(), QStringLiteral("5"));
+        QCOMPARE(UnitGiro::wquantgiro, 0);
     }
 
     void spinWithoutRegionalChoiceAsksForValidations()
