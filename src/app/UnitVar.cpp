@@ -85,11 +85,15 @@ TFormVar::TFormVar(QWidget *parent)
     ui->ImageFundo->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui->ImageFundo->lower();
     ui->ImageFundo->setPixmap(QPixmap(kBuiltInGrid));
+    // Every element is dragged the same way; only the prize squares show the
+    // hint as a tooltip.
     for (QPushButton *b : elements()) {
         b->setFont(tahoma(10));
         b->installEventFilter(this);
-        b->setAccessibleDescription(b->toolTip());
+        b->setAccessibleDescription(QStringLiteral("Clique e arraste"));
     }
+    for (QPushButton *b : {ui->Cart1, ui->Cart2, ui->BC1, ui->BC2})
+        b->setToolTip(QString());
     {
         QPalette p = ui->PanelFundo->palette();
         p.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -134,6 +138,16 @@ TFormVar::TFormVar(QWidget *parent)
     }
     ui->GridPremios->verticalHeader()->setVisible(false);
     ui->GridPremios->verticalHeader()->setDefaultSectionSize(20);
+
+    // The dialogs.
+    ColorDialog = new QColorDialog(this);
+    ColorDialog->setObjectName(QStringLiteral("ColorDialog"));
+    OpenDialogImagem = new QFileDialog(this, QStringLiteral("Abrir"), QString(), QStringLiteral("Arquivos JPEG (*.jpg)"));
+    OpenDialogImagem->setObjectName(QStringLiteral("OpenDialogImagem"));
+    OpenDialogImagem->setFileMode(QFileDialog::ExistingFile);
+    OpenDialogImagem->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialogImagem->setDefaultSuffix(QStringLiteral("jpg"));
+    OpenDialogImagem->setSizeGripEnabled(true);
 
     // Handlers.
     connect(ui->RB1pf, &QRadioButton::clicked, this, &TFormVar::RB2pfClick);
@@ -389,9 +403,9 @@ void TFormVar::chooseColor(QFrame *swatch)
         if (colorDialogHook()) {
             chosen = colorDialogHook()(this, initial);
         } else {
-            const QColor c = QColorDialog::getColor(initial, this);
-            if (c.isValid())
-                chosen = c;
+            ColorDialog->setCurrentColor(initial);
+            if (ColorDialog->exec() == QDialog::Accepted && ColorDialog->selectedColor().isValid())
+                chosen = ColorDialog->selectedColor();
         }
         if (chosen && chosen->isValid())
             setSwatchColor(swatch, *chosen);
@@ -426,21 +440,21 @@ void TFormVar::ButtonFilesFundoClick()
         if (openDialogHook()) {
             chosen = openDialogHook()(this, m_dialogFileName);
         } else {
-            QFileDialog dlg(this, QStringLiteral("Abrir"), QString(), QStringLiteral("Arquivos JPEG (*.jpg)"));
-            dlg.setObjectName(QStringLiteral("OpenDialogImagem"));
-            dlg.setFileMode(QFileDialog::ExistingFile);
-            dlg.setAcceptMode(QFileDialog::AcceptOpen);
-            dlg.setDefaultSuffix(QStringLiteral("jpg"));
-            dlg.setSizeGripEnabled(true);
+            // The dialog never changes the working folder, where every data
+            // file is opened by its bare name.
             if (!m_dialogFileName.isEmpty())
-                dlg.selectFile(m_dialogFileName);
-            if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-                chosen = dlg.selectedFiles().first();
+                OpenDialogImagem->selectFile(m_dialogFileName);
+            if (OpenDialogImagem->exec() == QDialog::Accepted && !OpenDialogImagem->selectedFiles().isEmpty())
+                chosen = OpenDialogImagem->selectedFiles().first();
         }
         // A cancel leaves the dialog's file as it was: the last one chosen.
         if (chosen)
             m_dialogFileName = *chosen;
         const QString path = m_dialogFileName;
+        // The layout file keeps at most 150 characters of the path: a longer
+        // one is refused here, while the operator can still pick another
+        // file, rather than making the next close of the window fail to
+        // write the layout. The background stays as it was.
         if (path.size() > kMaxBackgroundPath) {
             MessageBox(QStringLiteral("O caminho do arquivo de imagem tem mais de %1 caracteres e não pode ser guardado. "
                                       "Copie a imagem para uma pasta de nome mais curto.").arg(kMaxBackgroundPath),

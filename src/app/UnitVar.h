@@ -18,6 +18,8 @@
 
 namespace Ui { class TFormVar; }
 class GridLink;
+class QColorDialog;
+class QFileDialog;
 class QFrame;
 class QPushButton;
 class Table;
@@ -46,6 +48,11 @@ public:
 
     Table *TableVar;    // the layout file "Variantes.cds"
     Table *TableCart;   // the issued cards "Cartelas.cds"; index Numero
+
+    // The window's two dialogs: one colour dialog serves both swatches; the
+    // picture dialog keeps the last file chosen in this run.
+    QColorDialog *ColorDialog;
+    QFileDialog *OpenDialogImagem;
 
     // Drag state.
     bool Capturing = false;

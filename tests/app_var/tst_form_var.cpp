@@ -13,6 +13,9 @@
 #include "UnitCart.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -248,7 +251,9 @@ private slots:
         QCOMPARE(elems.size(), 12);
         for (int i = 0; i < 12; ++i) {
             QCOMPARE(elems[i]->text(), QString::fromUtf8(captions[i]));
-            QCOMPARE(elems[i]->toolTip(), QStringLiteral("Clique e arraste"));
+            // Every element carries the hint; only the prize squares show it.
+            QCOMPARE(elems[i]->accessibleDescription(), QStringLiteral("Clique e arraste"));
+            QCOMPARE(elems[i]->toolTip(), i < 8 ? QStringLiteral("Clique e arraste") : QString());
             QCOMPARE(elems[i]->parentWidget(), w("PanelA4"));
             if (i >= 8)
                 QCOMPARE(elems[i]->size(), QSize(50, 20));
@@ -513,6 +518,93 @@ private slots:
         closeWindow();
         QCOMPARE(layoutRecord().value(QStringLiteral("Cor")), QStringLiteral("255"));
         QCOMPARE(layoutRecord().value(QStringLiteral("CorFonte")), QStringLiteral("0"));
+    }
+
+    // The window's own colour dialog, one for both swatches: it opens on the
+    // swatch's colour; OK gives the swatch the chosen colour, Cancel leaves it.
+    void realColourDialog_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QColor>("initial");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("background, OK") << "ButtonCor" << "ShapeCor" << QColor(192, 220, 192) << true;
+        QTest::newRow("background, cancel") << "ButtonCor" << "ShapeCor" << QColor(192, 220, 192) << false;
+        QTest::newRow("font, OK") << "ButtonCorFonte" << "ShapeCorFonte" << QColor(0, 0, 0) << true;
+        QTest::newRow("font, cancel") << "ButtonCorFonte" << "ShapeCorFonte" << QColor(0, 0, 0) << false;
+    }
+    void realColourDialog()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, shape);
+        QFETCH(QColor, initial);
+        QFETCH(bool, accept);
+        start();
+        showWindow();
+        TFormVar::setColorDialogHook(nullptr);
+        QCOMPARE(FormVar->findChildren<QColorDialog *>().size(), 1);
+        QColor opened;
+        QString name;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            name = dlg->objectName();
+            opened = dlg->currentColor();
+            dlg->setCurrentColor(QColor(0, 0, 255));
+            accept ? dlg->accept() : dlg->reject();
+        });
+        QTest::mouseClick(this->button(button.toLatin1().constData()), Qt::LeftButton);
+        QCOMPARE(name, QStringLiteral("ColorDialog"));
+        QCOMPARE(opened, initial);
+        QCOMPARE(swatch(shape.toLatin1().constData()), accept ? QColor(0, 0, 255) : initial);
+    }
+
+    // The window's own picture dialog: JPEG files, and the working folder
+    // stays where the data files are.
+    void realPictureDialog()
+    {
+        start();
+        const QString sub = m_fx->folder.file(QStringLiteral("imagens"));
+        QVERIFY(QDir().mkpath(sub));
+        const QString path = sub + QStringLiteral("/fundo.jpg");
+        savePicture(path, Qt::red, QSize(30, 50));
+        const QString cwd = QDir::currentPath();
+        showWindow();
+        TFormVar::setOpenDialogHook(nullptr);
+        QString name;
+        QStringList filters;
+        QString suffix;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            name = dlg->objectName();
+            filters = dlg->nameFilters();
+            suffix = dlg->defaultSuffix();
+            dlg->setDirectory(sub);
+            dlg->selectFile(path);
+            static_cast<QDialog *>(dlg)->accept();
+        });
+        QTest::mouseClick(button("ButtonFilesFundo"), Qt::LeftButton);
+        QCOMPARE(name, QStringLiteral("OpenDialogImagem"));
+        QCOMPARE(filters, QStringList{QStringLiteral("Arquivos JPEG (*.jpg)")});
+        QCOMPARE(suffix, QStringLiteral("jpg"));
+        QCOMPARE(QFileInfo(edit("EditImagemFundo")->text()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+        QCOMPARE(previewPixmapSize(), QSize(30, 50));
+        QCOMPARE(QDir::currentPath(), cwd);
+
+        // Cancelled: the last file chosen in this run is taken again.
+        ensureActive();
+        QTest::mouseClick(button("ButtonLimpaFundo"), Qt::LeftButton);
+        QCOMPARE(edit("EditImagemFundo")->text(), QStringLiteral("grid.jpg"));
+        QTimer::singleShot(0, [&] {
+            if (auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                dlg->reject();
+        });
+        QTest::mouseClick(button("ButtonFilesFundo"), Qt::LeftButton);
+        QCOMPARE(QFileInfo(edit("EditImagemFundo")->text()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+        QCOMPARE(previewPixmapSize(), QSize(30, 50));
     }
 
     void backgroundPanel()
