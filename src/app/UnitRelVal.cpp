@@ -64,7 +64,10 @@ void RelValReport::render(ReportWriter &w)
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(0.5, top + 0.5, kBandWidth - 1, 33));
         text(w, p, QRectF(16, top, 500, 34), title, titleFont());
-        text(w, p, QRectF(577, top, kBandWidth - 577 - 2, 34), QStringLiteral("Emissão: ") + date, headingFont());
+        // The date at 577, its caption right before it.
+        text(w, p, QRectF(480, top, 94, 34), QStringLiteral("Emissão:"), headingFont(),
+             Qt::AlignRight | Qt::AlignVCenter);
+        text(w, p, QRectF(577, top, kBandWidth - 577 - 2, 34), date, headingFont());
         // The strip of column headings.
         const QRectF strip(0, top + 36, kBandWidth, 19);
         p.fillRect(strip, kStripGrey);
@@ -105,7 +108,7 @@ void RelValReport::render(ReportWriter &w)
 // ---- The form --------------------------------------------------------------------
 
 TFormRelVal::TFormRelVal(QWidget *parent)
-    : QWidget(parent), ui(new Ui::TFormRelVal), m_report(std::make_unique<RelValReport>())
+    : QWidget(parent), ui(new Ui::TFormRelVal), QuickRep1(std::make_unique<RelValReport>())
 {
     ui->setupUi(this);
     QueryRelVal = new Query(this);
@@ -176,7 +179,7 @@ void TFormRelVal::Preview()
         QueryRelVal->next();
         raisePending();
     }
-    m_report = std::move(report);
+    QuickRep1 = std::move(report);
 
-    PreviewReport(*m_report);
+    PreviewReport(*QuickRep1);
 }

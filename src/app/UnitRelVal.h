@@ -73,7 +73,7 @@ public:
     Query *QueryRelVal;
 
     // The report as the last summary left it.
-    RelValReport &report() { return *m_report; }
+    RelValReport &report() { return *QuickRep1; }
 
     // The summary statement.
     static QString summarySQL();
@@ -86,7 +86,7 @@ public slots:
 
 private:
     Ui::TFormRelVal *ui;
-    std::unique_ptr<RelValReport> m_report;
+    std::unique_ptr<RelValReport> QuickRep1;
     std::exception_ptr m_scrollError;   // raised by the look-up, rethrown by Preview
 };
 

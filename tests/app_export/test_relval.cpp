@@ -11,6 +11,7 @@
 #include "support/fixture.h"
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QtTest>
 
 namespace {
@@ -168,9 +169,16 @@ void TestRelVal::layoutOfTheLines()
     // Header: title at 16, date at 577 after "Emissão:", headings at 9, 72 and 304.
     QVERIFY(find(t, QStringLiteral("Cartelas validadas por regional")));
     QCOMPARE(find(t, QStringLiteral("Cartelas validadas por regional"))->rect.left(), 16.0);
-    const QString date = QStringLiteral("Emissão: ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString date = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     QVERIFY(find(t, date));
     QCOMPARE(find(t, date)->rect.left(), 577.0);
+    const auto *emission = find(t, QStringLiteral("Emissão:"));
+    QVERIFY(emission);
+    QVERIFY(emission->rect.right() <= 577.0);
+    QCOMPARE(emission->rect.top(), find(t, date)->rect.top());
+    // The caption fits its box, so it is printed whole before the date.
+    QVERIFY(QFontMetricsF(reportFont(QStringLiteral("Arial"), 12, true)).horizontalAdvance(emission->text)
+            <= emission->rect.width());
     QCOMPARE(find(t, QStringLiteral("Código"))->rect.left(), 9.0);
     QCOMPARE(find(t, QStringLiteral("Regional"))->rect.left(), 72.0);
     QCOMPARE(find(t, QStringLiteral("Cartelas validadas"))->rect.left(), 304.0);
