@@ -245,7 +245,8 @@ void TFormRel::showPrizeWinners()
 {
     // The previous prize's winners file is written when its stored data
     // changed; typing not stored is dropped. (A file that cannot be written
-    // keeps its table open, and the error ends the rule here.)
+    // keeps its table open, and the error ends the rule here.) The title
+    // changes only after that, so it never heads the previous prize's list.
     if (TableGanha->active())
         TableGanha->close();
     m_ganhaPremio = -1;

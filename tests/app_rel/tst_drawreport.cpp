@@ -3,6 +3,7 @@
 // file's rows.
 #include "relhelpers.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "support/fixture.h"
 
 #include <QtTest>
@@ -23,6 +24,9 @@ private slots:
     void headerTexts();
     void todosGRoundTrip();
     void missingFields();
+    void personalDataCarriedOver();
+    void personalDataOfUnreadableFile_data();
+    void personalDataOfUnreadableFile();
 };
 
 void TestDrawReport::pedras_data()
@@ -266,6 +270,82 @@ void TestDrawReport::missingFields()
     o.addFieldDef(QStringLiteral("Premio"), FieldType::Integer);
     o.createDataSet();
     QCOMPARE(missingDrawStateField(o), QStringLiteral("NomePremio"));
+}
+
+// What the winner scan carries over when it rebuilds a winners file: only the
+// winners with some personal data, by Numero; an empty value never blanks one
+// already there.
+void TestDrawReport::personalDataCarriedOver()
+{
+    ScratchFolder folder;
+    Winner a{QStringLiteral("000512-6 A"), numbersFrom(1, 1, 5), 3, 12, 2};
+    a.nome = QStringLiteral("Maria Antônia");
+    a.vendedor = QStringLiteral("Carlos");
+    Winner b{QStringLiteral("000089-2 B"), numbersFrom(10, 1, 5), 1, 4, 0};
+    writeGanha(QString(), 2, {a, b});
+
+    const WinnersPersonalData data = readWinnersPersonalData(ganhaFileName(2));
+    QCOMPARE(data.size(), 1);
+    QVERIFY(data.contains(a.numero));
+
+    // The rebuilt file: the same winner again, and a new one.
+    Table t;
+    t.setFileName(QStringLiteral("novo.cds"));
+    defineGanhaFields(&t);
+    t.createDataSet();
+    for (const QString &numero : {a.numero, QStringLiteral("000700-4 C")}) {
+        t.append();
+        t.fieldByName(QStringLiteral("Numero")).setAsString(numero);
+        t.fieldByName(QStringLiteral("Cidade")).setAsString(QStringLiteral("Recife"));
+        restoreWinnerPersonalData(t, data);
+        t.post();
+    }
+    QCOMPARE(t.valueAt(0, t.fieldIndex(QStringLiteral("Nome"))).toString(), a.nome);
+    QCOMPARE(t.valueAt(0, t.fieldIndex(QStringLiteral("Vendedor"))).toString(), a.vendedor);
+    QCOMPARE(t.valueAt(0, t.fieldIndex(QStringLiteral("Cidade"))).toString(), QStringLiteral("Recife"));
+    QVERIFY(t.valueAt(1, t.fieldIndex(QStringLiteral("Nome"))).toString().isEmpty());
+    // Nothing to carry over changes nothing.
+    t.append();
+    t.fieldByName(QStringLiteral("Numero")).setAsString(a.numero);
+    restoreWinnerPersonalData(t, {});
+    QVERIFY(t.fieldByName(QStringLiteral("Nome")).asString().isEmpty());
+    t.cancel();
+    t.DataSet::close();
+}
+
+void TestDrawReport::personalDataOfUnreadableFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("missing") << 0;
+    QTest::newRow("damaged") << 1;
+    QTest::newRow("no Numero field") << 2;
+}
+
+void TestDrawReport::personalDataOfUnreadableFile()
+{
+    QFETCH(int, kind);
+    ScratchFolder folder;
+    const QString file = ganhaFileName(7);
+    if (kind == 1) {
+        writeGarbage(file);
+    } else if (kind == 2) {
+        Table t;
+        t.setFileName(file);
+        t.addFieldDef(QStringLiteral("Nome"), FieldType::String, 60);
+        t.createDataSet();
+        t.append();
+        t.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("Sem cartela"));
+        t.post();
+        t.close();
+    }
+    QByteArray before;
+    if (QFile f(file); f.open(QIODevice::ReadOnly))
+        before = f.readAll();
+    QVERIFY(readWinnersPersonalData(file).isEmpty());
+    // The file is only read.
+    QCOMPARE(fileExists(file), kind != 0);
+    if (QFile f(file); f.open(QIODevice::ReadOnly))
+        QCOMPARE(f.readAll(), before);
 }
 
 QTEST_MAIN(TestDrawReport)
