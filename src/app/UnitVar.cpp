@@ -531,7 +531,9 @@ void TFormVar::issue()
         for (int i = 1; i <= kPrizeSquares; ++i) {
             if (!shown[i - 1])
                 continue;
-            // A prize removed since the last activation prints nothing.
+            // A prize removed since the last activation prints nothing: its
+            // square would otherwise show the numbers and the name of
+            // whatever prize the table happens to stand on.
             if (!pre->locate(QStringLiteral("Premio"), {i}))
                 continue;
             prizes[i - 1].shown = true;
