@@ -94,6 +94,7 @@ private slots:
     void damagedWinnersFile();
     void foreignWinnersFile();
     void damagedDrawState();
+    void missingDrawState();
     void activationRereadsDrawState();
     void previewReturnActivates();
     void openedFromMainWindow();
@@ -588,6 +589,23 @@ void TestFormRel::damagedDrawState()
     QFile f(QStringLiteral("Sorteio.cds"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().startsWith("isto nao"));
+}
+
+// Without a draw-state file the list stays empty, silently, and the window
+// does not make one.
+void TestFormRel::missingDrawState()
+{
+    start();
+    QVERIFY(QFile::remove(m_fx->folder.file(QStringLiteral("Sorteio.cds"))));
+    BoxAnswerer boxes;
+    showWindow();
+    QTest::qWait(50);
+    QVERIFY(boxes.none());
+    QCOMPARE(w<QTableView>("GridPremios")->model()->rowCount(), 0);
+    QCOMPARE(text("LabelG"), QStringLiteral("Ganhadores"));
+    QVERIFY(!FormRel->TableGanha->active());
+    FormRel->reject();
+    QVERIFY(!fileExists(QStringLiteral("Sorteio.cds")));
 }
 
 void TestFormRel::activationRereadsDrawState()
