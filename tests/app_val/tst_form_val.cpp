@@ -6,6 +6,7 @@
 #include "data/UnitDM.h"
 #include "data/validation.h"
 #include "platform/files.h"
+#include "support/cards.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
 
@@ -22,27 +23,6 @@
 namespace {
 
 const QString kSenha = QStringLiteral("QW3RT");
-
-void needCard(int n)
-{
-    ensureCardBankFilled();
-    if (Cartela[n].length == kRowLength)
-        return;
-    char row[kRowLength];
-    for (int k = 0; k < 90; ++k) {
-        const int v = 1 + (n * 11 + k * 7) % 75;
-        row[2 * k] = char('0' + v / 10);
-        row[2 * k + 1] = char('0' + v % 10);
-    }
-    std::memcpy(Cartela[n].digits, row, kRowLength);
-    Cartela[n].length = kRowLength;
-}
-
-QString withDigit(int n)
-{
-    const QString s = QString::number(n);
-    return s + dg11(s);
-}
 
 QString coded(int n)
 {

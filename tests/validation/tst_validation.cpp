@@ -5,6 +5,7 @@
 #include "common/UnitProc.h"
 #include "data/UnitDM.h"
 #include "platform/files.h"
+#include "support/cards.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
 
@@ -17,29 +18,6 @@ using namespace validation;
 namespace {
 
 const QString kSenha = QStringLiteral("AB1C9");
-
-// A card the bank must hold for codes to be computed. Slots still empty
-// (bank data not built in yet) get a row of valid numbers of their own.
-void needCard(int n)
-{
-    ensureCardBankFilled();
-    if (Cartela[n].length == kRowLength)
-        return;
-    char row[kRowLength];
-    for (int k = 0; k < 90; ++k) {
-        const int v = 1 + (n * 7 + k * 13) % 75;
-        row[2 * k] = char('0' + v / 10);
-        row[2 * k + 1] = char('0' + v % 10);
-    }
-    std::memcpy(Cartela[n].digits, row, kRowLength);
-    Cartela[n].length = kRowLength;
-}
-
-QString withDigit(int n)
-{
-    const QString s = QString::number(n);
-    return s + dg11(s);
-}
 
 QString coded(int n, const QString &senha = kSenha, int copia = 1, QChar sixth = QLatin1Char('9'))
 {
