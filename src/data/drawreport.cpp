@@ -32,6 +32,15 @@ QString ganhaFileName(int premio)
     return QStringLiteral("ganha%1.cds").arg(premio);
 }
 
+// The winner's personal data, as the reports window takes it.
+static void addPersonalFields(Table *t)
+{
+    static const int sizes[] = {60, 40, 30, 30, 60, 30};
+    int i = 0;
+    for (const char *f : kPersonalFields)
+        t->addFieldDef(QString::fromLatin1(f), FieldType::String, sizes[i++]);
+}
+
 void defineTodosG(Table *t)
 {
     t->clearFieldDefs();
@@ -39,12 +48,7 @@ void defineTodosG(Table *t)
     t->addFieldDef(QStringLiteral("Ordem"), FieldType::Integer);
     t->addFieldDef(QStringLiteral("Numero"), FieldType::String, 10);
     t->addFieldDef(QStringLiteral("Pedras"), FieldType::String, 50);
-    t->addFieldDef(QStringLiteral("Nome"), FieldType::String, 60);
-    t->addFieldDef(QStringLiteral("Endereco"), FieldType::String, 40);
-    t->addFieldDef(QStringLiteral("Bairro"), FieldType::String, 30);
-    t->addFieldDef(QStringLiteral("Cidade"), FieldType::String, 30);
-    t->addFieldDef(QStringLiteral("Fone"), FieldType::String, 60);
-    t->addFieldDef(QStringLiteral("Vendedor"), FieldType::String, 30);
+    addPersonalFields(t);
     t->addFieldDef(QStringLiteral("Regional"), FieldType::Integer);
 }
 
@@ -57,12 +61,7 @@ void defineGanhaFields(Table *t)
     t->addFieldDef(QStringLiteral("Lote"), FieldType::Integer);
     t->addFieldDef(QStringLiteral("Lan"), FieldType::Integer);
     t->addFieldDef(QStringLiteral("Pontos"), FieldType::Integer);
-    t->addFieldDef(QStringLiteral("Nome"), FieldType::String, 60);
-    t->addFieldDef(QStringLiteral("Endereco"), FieldType::String, 40);
-    t->addFieldDef(QStringLiteral("Bairro"), FieldType::String, 30);
-    t->addFieldDef(QStringLiteral("Cidade"), FieldType::String, 30);
-    t->addFieldDef(QStringLiteral("Fone"), FieldType::String, 60);
-    t->addFieldDef(QStringLiteral("Vendedor"), FieldType::String, 30);
+    addPersonalFields(t);
     t->addFieldDef(QStringLiteral("Regional"), FieldType::Integer);
 }
 
