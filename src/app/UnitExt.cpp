@@ -9,6 +9,7 @@
 #include "platform/datasource.h"
 #include "platform/errors.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -37,27 +38,9 @@ const QColor kRed(255, 0, 0);
 
 const QString kConfirmWords = QStringLiteral("ZERA TUDO");
 
-// Every letter typed into the confirmation field becomes upper case.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &pos) const override
-    {
-        const QString upper = input.toUpper();
-        if (upper != input) {
-            pos += int(upper.size() - input.size());
-            input = upper;
-        }
-        return Acceptable;
-    }
-};
-
 QFont tahoma(int pixels, bool bold = false)
 {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
+    return pixelFont(QStringLiteral("Tahoma"), pixels, bold);
 }
 
 void fillWith(QWidget *w, const QColor &c, QPalette::ColorRole role = QPalette::Window)

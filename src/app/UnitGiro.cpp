@@ -10,6 +10,7 @@
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
 #include "platform/random.h"
+#include "platform/text.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -44,14 +45,6 @@ constexpr int kBoxTop = 8;
 constexpr int kBoxWidth = 58;
 constexpr int kBoxHeight = 88;
 constexpr int kBoxStep = 66;
-
-QFont pixelFont(const QString &family, int px, bool bold)
-{
-    QFont f(family);
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
 
 void setTextColour(QWidget *w, const QColor &c)
 {

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -56,38 +57,6 @@ QString CardDesignPageAddress()
 
 namespace {
 
-// Blanks and control characters come off both ends.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
-// Turns letters to upper case as they are typed or pasted, one character for
-// one, so the text keeps its length and the cursor its place.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        for (QChar &c : input)
-            c = c.toUpper();
-        return Acceptable;
-    }
-};
-
-QFont pixelFont(const QString &family, int pixels, bool bold)
-{
-    QFont f(family);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 void paintPanel(QWidget *w, const QColor &colour)
 {
     QPalette pal = w->palette();
@@ -103,8 +72,8 @@ const QColor kSilver(192, 192, 192);
 
 SenhaCheck ConfirmaSenha(const QString &entry1, const QString &entry2)
 {
-    const QString s1 = trimBlanks(entry1);
-    const QString s2 = trimBlanks(entry2);
+    const QString s1 = TrimBlanks(entry1);
+    const QString s2 = TrimBlanks(entry2);
     if (s1 != s2)
         return {SenhaOutcome::Different, QString()};
     if (s1.isEmpty())
@@ -341,7 +310,7 @@ void TFormMenu::ButtonSaiClick()
 
 void TFormMenu::EditCRGChange()
 {
-    runGuarded([this] { ui->PanelPilha->setVisible(trimBlanks(ui->EditCRG->text()) != QLatin1String("1")); });
+    runGuarded([this] { ui->PanelPilha->setVisible(TrimBlanks(ui->EditCRG->text()) != QLatin1String("1")); });
 }
 
 void TFormMenu::ButtonGeraClick()

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/table.h"
+#include "platform/text.h"
 
 #include <QHeaderView>
 #include <QStyle>
@@ -27,10 +28,7 @@ const QString kSortFile = QStringLiteral("Sorteio.cds");
 
 QFont tahoma(int pixels, bool bold = false)
 {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
+    return pixelFont(QStringLiteral("Tahoma"), pixels, bold);
 }
 
 Table *makeTable(QObject *owner, const char *name, const QString &file, const QString &index)

@@ -8,6 +8,7 @@
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
 #include "platform/sound.h"
+#include "platform/text.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -36,17 +37,6 @@ namespace {
 
 const QColor kMoneyGreen(192, 220, 192);
 const QColor kCream(255, 251, 240);
-
-// Letters typed into a confirmation or search field come out in upper case.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 TypedState unitState()
 {

@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/table.h"
 #include "UnitCart.h"
+#include "platform/text.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -48,10 +49,7 @@ TFormVar::OpenDialogFn &openDialogHook()
 
 QFont tahoma(int pixels, bool bold = false)
 {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
+    return pixelFont(QStringLiteral("Tahoma"), pixels, bold);
 }
 
 const QString kBuiltInGrid = QStringLiteral(":/var/grid.jpg");

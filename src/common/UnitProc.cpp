@@ -19,16 +19,6 @@ bool isBlankOrControl(QChar c)
 
 } // namespace
 
-QString TrimBlanks(const QString &text)
-{
-    int b = 0, e = text.size();
-    while (b < e && isBlankOrControl(text[b]))
-        ++b;
-    while (e > b && isBlankOrControl(text[e - 1]))
-        --e;
-    return text.mid(b, e - b);
-}
-
 QString dg11(const QString &text)
 {
     const QString t = TrimBlanks(text);

@@ -1,11 +1,10 @@
 #pragma once
 // Routines the windows share: check digit, wait, barcode, authentication code.
+#include "platform/text.h"
+
 #include <QImage>
 #include <QString>
 #include <optional>
-
-// The text without the blanks and control characters (codes up to 32) at its ends.
-QString TrimBlanks(const QString &text);
 
 // Check digit of a number's decimal digits (blanks/control characters around
 // it allowed): weights 2..9 repeating from the rightmost digit; "0" when the

@@ -5,6 +5,7 @@
 
 #include "common/UnitProc.h"
 #include "platform/errors.h"
+#include "platform/text.h"
 
 #include <QSaveFile>
 
@@ -24,17 +25,6 @@ struct Group {
 };
 constexpr Group kGroups[3] = {{"Cin", kCinStart, 5}, {"Dez", kDezStart, 10}, {"Qui", kQuiStart, 15}};
 constexpr char kChancePrefix[3] = {'S', 'D', 'T'};
-
-// Text without blanks and control characters at its ends.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
 
 // The text of a field as a whole number, the way the cards-per-record field
 // reads it: leading blanks allowed, nothing after the digits.
@@ -152,7 +142,7 @@ int cardsPerRecordFromText(const QString &text)
 
 int wholeNumberFromText(const QString &text)
 {
-    const QString t = trimBlanks(text);
+    const QString t = TrimBlanks(text);
     if (t.isEmpty())
         return 0;
     int value = 0;

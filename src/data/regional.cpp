@@ -2,6 +2,7 @@
 
 #include "data/validation.h"
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace regional {
 
@@ -25,7 +26,7 @@ Question deleteQuestion()
 int codeFromText(const QString &text)
 {
     int v = 0;
-    return TryStrToInt(validation::trimBlanks(text), v) ? v : 0;
+    return TryStrToInt(TrimBlanks(text), v) ? v : 0;
 }
 
 bool isValidCode(int code)
@@ -35,7 +36,7 @@ bool isValidCode(int code)
 
 QString nameFromText(const QString &text)
 {
-    return validation::trimBlanks(text);
+    return TrimBlanks(text);
 }
 
 QString insertStatement()

@@ -3,6 +3,7 @@
 #include "common/UnitProc.h"
 #include "platform/errors.h"
 #include "UnitCart.h"
+#include "platform/text.h"
 
 #include <QHash>
 #include <QSignalBlocker>
@@ -198,16 +199,6 @@ QString deleteSavedSQL()
 
 // ---------------------------------------------------------------- small rules
 
-QString trimBlanks(const QString &text)
-{
-    int b = 0, e = int(text.size());
-    while (b < e && text[b].unicode() <= 32)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 32)
-        --e;
-    return text.mid(b, e - b);
-}
-
 int wholeNumberOr0(const QString &text)
 {
     int v = 0;
@@ -216,7 +207,7 @@ int wholeNumberOr0(const QString &text)
 
 bool confirms(const QString &typed, const QString &word)
 {
-    return trimBlanks(typed) == word;
+    return TrimBlanks(typed) == word;
 }
 
 bool discardConfirmed(const QString &typed)
@@ -260,7 +251,7 @@ bool allDigits(const QString &t)
 TypedCard readTypedCard(const QString &text, const QString &senha, int copia)
 {
     TypedCard c;
-    const QString s = trimBlanks(text);
+    const QString s = TrimBlanks(text);
     if (s.isEmpty())
         return c;
 
@@ -393,7 +384,7 @@ void rewriteMovement(Table &movement)
 
 std::optional<Notice> digitCalculator(const QString &text)
 {
-    const QString s = trimBlanks(text);
+    const QString s = TrimBlanks(text);
     if (s.isEmpty())
         return std::nullopt;
     return Notice{QStringLiteral("O dígito da cartela ") + s + QStringLiteral(" é ") + dg11(s),

@@ -54,8 +54,6 @@ QString importCommandCaption(int rows);
 
 // ---------------------------------------------------------------- small rules
 
-// Text without leading and trailing blanks and control characters.
-QString trimBlanks(const QString &text);
 // A field read as a whole number; 0 when the text is not one.
 int wholeNumberOr0(const QString &text);
 // The confirmation word typed, trimmed, equals the word ("EXCLUI").

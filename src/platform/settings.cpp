@@ -1,6 +1,7 @@
 #include "settings.h"
 #include "errors.h"
 #include "files.h"
+#include "text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,16 +13,6 @@ namespace {
 bool isBlank(QChar c)
 {
     return c.unicode() <= 32;
-}
-
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
 }
 
 QString decode(QByteArray bytes)
@@ -57,7 +48,7 @@ QString valueOf(const QString &raw)
             break;
         }
     }
-    return trimBlanks(v);
+    return TrimBlanks(v);
 }
 
 } // namespace
@@ -81,12 +72,12 @@ InstallationSettings parseInstallationSettings(const QByteArray &fileContents)
     bool inSection = false;
     const QString text = decode(fileContents);
     for (QString line : text.split(QLatin1Char('\n'))) {
-        line = trimBlanks(line);
+        line = TrimBlanks(line);
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype end = line.indexOf(QLatin1Char(']'));
-            const QString name = trimBlanks(line.mid(1, end < 0 ? -1 : end - 1));
+            const QString name = TrimBlanks(line.mid(1, end < 0 ? -1 : end - 1));
             inSection = name.compare(QLatin1String("Instalacao"), Qt::CaseInsensitive) == 0;
             continue;
         }
@@ -95,7 +86,7 @@ InstallationSettings parseInstallationSettings(const QByteArray &fileContents)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        const QString key = trimBlanks(line.left(eq));
+        const QString key = TrimBlanks(line.left(eq));
         const QString value = valueOf(line.mid(eq + 1));
         if (key.compare(QLatin1String("Copia"), Qt::CaseInsensitive) == 0) {
             copiaText = value;
