@@ -10,15 +10,6 @@
 #include <QPainter>
 #include <QTimer>
 
-namespace {
-
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
-} // namespace
-
 QString dg11(const QString &text)
 {
     const QString t = TrimBlanks(text);
