@@ -1,0 +1,471 @@
+// Show night from end to end, through the real windows: the event and its
+// prizes, the card-authentication password, cards validated (coded and by
+// range) and saved, a prize drawn until one of those cards wins, the winner
+// in the reports and their draw report, a lucky spin, and the exit with every
+// table written to its file.
+#include "app/ShowApp.h"
+#include "app/UnitExt.h"
+#include "app/UnitGiro.h"
+#include "app/UnitMenu.h"
+#include "app/UnitRel.h"
+#include "app/UnitRelSor.h"
+#include "app/UnitSorteio.h"
+#include "app/UnitVal.h"
+#include "common/UnitProc.h"
+#include "data/UnitDM.h"
+#include "data/drawreport.h"
+#include "data/luckyspin.h"
+#include "platform/report.h"
+#include "platform/table.h"
+#include "support/boxes.h"
+#include "support/fixture.h"
+#include "UnitCart.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString kSenha = QStringLiteral("K7P2Q");
+const QList<int> kCodedCards{1234, 23456, 54321};
+const int kRangeFirst = 700, kRangeLast = 702;
+const int kWinner = 23456;   // plays chance B of the 5-number prize
+
+template <typename T = QWidget>
+T *in(QWidget *window, const char *name)
+{
+    T *c = window->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("control %s missing in %s", name, qPrintable(window->objectName()));
+    return c;
+}
+
+// The offscreen platform gives the activation back to no window after a box
+// closes; a desktop gives it back to the window below.
+void activate(QWidget *window)
+{
+    if (!window->isVisible())
+        window->show();
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+}
+
+void typeText(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// Runs a command that opens `dialog` with exec(); once it is up modally,
+// `inside` runs and the dialog is closed as the operator closes it.
+bool runModal(QDialog *dialog, const std::function<void()> &command, const std::function<void()> &inside = {})
+{
+    struct State {
+        bool seen = false, stop = false;
+    };
+    auto s = std::make_shared<State>();
+    auto fn = std::make_shared<std::function<void()>>();
+    *fn = [s, dialog, inside, weak = std::weak_ptr<std::function<void()>>(fn)]() {
+        if (s->stop)
+            return;
+        if (QApplication::activeModalWidget() == dialog) {
+            s->seen = true;
+            if (inside)
+                inside();
+            dialog->reject();
+            return;
+        }
+        if (auto again = weak.lock())
+            QTimer::singleShot(5, *again);
+    };
+    QTimer::singleShot(0, *fn);
+    command();
+    s->stop = true;
+    return s->seen;
+}
+
+// Card n in its coded form: number (5 digits), check digit, authentication code.
+QString coded(int n)
+{
+    const QString five = QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+    return five + dg11(QString::number(n)) + CodAut(n, kSenha, Copia);
+}
+
+// The numbers of a chance's group for a prize size, from the card bank.
+QList<int> groupOf(int card, int dezenas, int chance)
+{
+    QList<int> out;
+    for (int k = 1; k <= dezenas; ++k)
+        out << std::stoi(std::string(cardSubstr(card, numberPosition(chance, groupStartForPrize(dezenas), k), 2)));
+    return out;
+}
+
+// "000123-4": the card number in six digits, "-", its check digit.
+QString cardText(int n)
+{
+    return QStringLiteral("%1-").arg(n, 6, 10, QLatin1Char('0')) + dg11(QString::number(n));
+}
+
+std::unique_ptr<Table> readFile(const QString &name)
+{
+    auto t = std::make_unique<Table>();
+    t->setFileName(name);
+    t->open();
+    return t;
+}
+
+} // namespace
+
+class TestShowNight : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void soldCardFromValidationToExit();
+
+private:
+    void prepareEvent();
+    void setPassword();
+    void validateCards();
+    void drawPrize1();
+    void reports();
+    void luckySpin();
+    void exitAndFiles();
+
+    std::unique_ptr<ShowFixture> m_fx;
+    QList<int> m_saved;
+};
+
+void TestShowNight::initTestCase()
+{
+    InitShowApplication();
+    m_fx = std::make_unique<ShowFixture>();
+    QVERIFY(m_fx->ok);
+    wsenhacart.clear();
+    Copia = 1;
+    setDrawDelay([](int ms) { Delay(ms / 100); });
+    TFormGiro::revealWaitMs = 0;
+    FormMenu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormMenu));
+}
+
+void TestShowNight::cleanupTestCase()
+{
+    setReportPreviewHook(nullptr);
+    setDrawDelay(nullptr);
+    TFormGiro::revealWaitMs = luckyspin::kRevealWaitMs;
+    for (QWidget *w : std::initializer_list<QWidget *>{FormExt, FormVal, FormSorteio, FormRel, FormGiro})
+        if (w)
+            w->hide();
+    m_fx.reset();
+    wsenhacart.clear();
+}
+
+void TestShowNight::soldCardFromValidationToExit()
+{
+    prepareEvent();
+    if (QTest::currentTestFailed()) return;
+    setPassword();
+    if (QTest::currentTestFailed()) return;
+    validateCards();
+    if (QTest::currentTestFailed()) return;
+    drawPrize1();
+    if (QTest::currentTestFailed()) return;
+    reports();
+    if (QTest::currentTestFailed()) return;
+    luckySpin();
+    if (QTest::currentTestFailed()) return;
+    exitAndFiles();
+}
+
+// Event window: "Tripla chance", prize 1 of 5 numbers, prize 2 of 15.
+void TestShowNight::prepareEvent()
+{
+    QVERIFY(runModal(FormExt, [] { QTest::mouseClick(in(FormMenu, "ButtonCad"), Qt::LeftButton); }));
+    activate(FormExt);
+    auto *chances = in<QComboBox>(FormExt, "ComboChances");
+    auto *nome = in<QLineEdit>(FormExt, "EditNomePremio");
+    auto *dez = in<QComboBox>(FormExt, "ComboDezenas");
+    auto *grid = in<QTableView>(FormExt, "GridPremios");
+    chances->setFocus(Qt::TabFocusReason);
+    chances->setEditText(QStringLiteral("Tripla chance"));
+    {
+        BoxAnswerer boxes;
+        nome->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.none());
+    }
+    QCOMPARE(DM->TableDados->fieldByName(QStringLiteral("Chances")).asString(), QStringLiteral("Tripla chance"));
+
+    QTest::mouseClick(in(FormExt, "PanelNP"), Qt::LeftButton);
+    QTest::mouseClick(in(FormExt, "PanelNP"), Qt::LeftButton);
+    const struct {
+        const char *name;
+        const char *size;
+    } prizes[] = {{"Moto", "5"}, {"Carro", "15"}};
+    for (int row = 0; row < 2; ++row) {
+        activate(FormExt);
+        const QRect r = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(in<QLineEdit>(FormExt, "EditNP")->text(), QString::number(row + 1));
+        nome->setText(QString::fromLatin1(prizes[row].name));
+        dez->setEditText(QString::fromLatin1(prizes[row].size));
+        BoxAnswerer boxes;
+        QTest::mouseClick(in(FormExt, "PanelGP"), Qt::LeftButton);
+        QVERIFY(boxes.none());
+        QCOMPARE(in<QLabel>(FormExt, "PanelHint")->text(), QStringLiteral("Prêmio salvo"));
+    }
+    QCOMPARE(DM->TablePre->recordCount(), 2);
+    QCOMPARE(DM->TablePre->valueAt(0, 1).toString(), QStringLiteral("Moto"));
+    QCOMPARE(DM->TablePre->valueAt(0, 2).toInt(), 5);
+    QCOMPARE(DM->TablePre->valueAt(1, 1).toString(), QStringLiteral("Carro"));
+    QCOMPARE(DM->TablePre->valueAt(1, 2).toInt(), 15);
+    FormExt->close();
+}
+
+// Main window's password panel.
+void TestShowNight::setPassword()
+{
+    activate(FormMenu);
+    QTest::mouseClick(in(FormMenu, "ButtonSenha"), Qt::LeftButton);
+    QVERIFY(in(FormMenu, "PanelSenha")->isVisible());
+    typeText(in(FormMenu, "EditS1"), kSenha.toLower());
+    typeText(in(FormMenu, "EditS2"), kSenha);
+    BoxAnswerer boxes;
+    QTest::mouseClick(in(FormMenu, "ButtonOkSenha"), Qt::LeftButton);
+    QVERIFY(boxes.none());
+    QVERIFY(!in(FormMenu, "PanelSenha")->isVisible());
+    QCOMPARE(wsenhacart, kSenha);
+}
+
+// Validation window: three coded cards typed, the movement saved, and a range.
+void TestShowNight::validateCards()
+{
+    QVERIFY(runModal(FormVal, [] { QTest::mouseClick(in(FormMenu, "ButonGes"), Qt::LeftButton); }));
+    activate(FormVal);
+    auto *editVal = in<QLineEdit>(FormVal, "EditVal");
+    in<QLineEdit>(FormVal, "EditLoteAt")->setText(QStringLiteral("1"));
+    {
+        BoxAnswerer boxes;
+        for (int n : kCodedCards) {
+            editVal->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
+            editVal->selectAll();
+            QTest::keyClicks(editVal, coded(n));
+            QTest::keyClick(editVal, Qt::Key_Return);
+            QCOMPARE(editVal->text(), QString());
+        }
+        QVERIFY(boxes.none());
+    }
+    QCOMPARE(DM->TableVal->recordCount(), 3);
+    QCOMPARE(m_fx->sounds.played.count(QStringLiteral("beep.wav")), 3);
+    {
+        BoxAnswerer boxes;
+        in<QAbstractButton>(FormVal, "ButtonSalva")->click();
+        QCoreApplication::processEvents();
+        QVERIFY2(boxes.none(), qPrintable(boxes.seen.value(0).title + QLatin1String(": ") + boxes.seen.value(0).text));
+    }
+    QCOMPARE(DM->TableVal->recordCount(), 0);
+    QCOMPARE(in<QLabel>(FormVal, "PanelCV")->text(), QStringLiteral("Validações salvas: 3"));
+
+    // A range needs no password.
+    activate(FormVal);
+    in<QAbstractButton>(FormVal, "BottonVF")->click();
+    QVERIFY(in(FormVal, "PanelFaixa")->isVisible());
+    in<QLineEdit>(FormVal, "EditCI")->setText(QString::number(kRangeFirst));
+    in<QLineEdit>(FormVal, "EditCF")->setText(QString::number(kRangeLast));
+    {
+        BoxAnswerer boxes;
+        in<QAbstractButton>(FormVal, "ButtonFaixaConfirma")->click();
+        QCoreApplication::processEvents();
+        QVERIFY2(boxes.none(), qPrintable(boxes.seen.value(0).title + QLatin1String(": ") + boxes.seen.value(0).text));
+    }
+    QVERIFY(!in(FormVal, "PanelFaixa")->isVisible());
+    QCOMPARE(in<QLabel>(FormVal, "PanelCV")->text(), QStringLiteral("Validações salvas: 6"));
+    const auto rows = DM->DBRegLoc.select(QStringLiteral("SELECT NUMERO, CODAUT FROM VALIDADAS ORDER BY NUMERO")).rows;
+    QCOMPARE(rows.size(), 6);
+    m_saved.clear();
+    for (const auto &r : rows) {
+        m_saved << r.at(0).toInt();
+        if (kCodedCards.contains(r.at(0).toInt()))
+            QCOMPARE(r.at(1).toString(), CodAut(r.at(0).toInt(), kSenha, Copia));
+    }
+    QCOMPARE(m_saved, (QList<int>{700, 701, 702, 1234, 23456, 54321}));
+    FormVal->close();
+}
+
+// Draw window: prize 1 until the winner's chance B is complete.
+void TestShowNight::drawPrize1()
+{
+    // The menu command resets the window and opens it; the draw is then run
+    // on the window shown without a modal loop.
+    QVERIFY(runModal(FormSorteio, [] { FormMenu->MenuSorteioClick(); }));
+    activate(FormSorteio);
+    QCOMPARE(FormSorteio->windowTitle(), QStringLiteral("Sorteio - Tripla chance"));
+    auto *grid = in<QTableView>(FormSorteio, "GridPremios");
+    QCOMPARE(grid->model()->rowCount(), 2);
+    {
+        BoxAnswerer boxes;
+        const QRect first = grid->visualRect(grid->model()->index(0, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, first.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, first.center());
+        QVERIFY(boxes.none());
+    }
+    QCOMPARE(wpremio, 1);
+    QCOMPARE(wdezenas, 5);
+    QCOMPARE(wchances, 3);
+    QCOMPARE(wquantc, 6);   // every saved card takes part
+    QCOMPARE(in<QLabel>(FormSorteio, "PanelSituacao")->text(), QStringLiteral("Aguardando"));
+    QTest::mouseClick(in(FormSorteio, "PanelSel"), Qt::LeftButton);
+    QCOMPARE(in<QLabel>(FormSorteio, "PanelSel")->text(), QStringLiteral("Sorteio habilitado"));
+
+    const QList<int> balls = groupOf(kWinner, 5, 2);
+    QSet<int> drawn;
+    for (int b : balls) {
+        drawn.insert(b);
+        QTest::mouseClick(in(FormSorteio, qPrintable(QStringLiteral("P%1").arg(b))), Qt::LeftButton);
+        QTRY_VERIFY(!wcalculando);
+    }
+    // Complete chances among the saved cards (the winner's chance B at least).
+    QStringList expected;
+    for (int n : m_saved)
+        for (int ch = 1; ch <= 3; ++ch) {
+            bool all = true;
+            for (int b : groupOf(n, 5, ch))
+                all = all && drawn.contains(b);
+            if (all)
+                expected << winnerNumero(n, ch, 3);
+        }
+    QVERIFY(expected.contains(winnerNumero(kWinner, 2, 3)));
+    QCOMPARE(winnerNumero(kWinner, 2, 3), cardText(kWinner) + QStringLiteral(" B"));
+    QTRY_COMPARE(in<QLabel>(FormSorteio, "PanelGanhou")->text(), QString::number(expected.size()));
+    QCOMPARE(in<QLabel>(FormSorteio, "PanelSituacao")->text(), QStringLiteral("Encerrado"));
+    QVERIFY(DM->TableSort->locate(QStringLiteral("Premio"), {1}));
+    QCOMPARE(DM->TableSort->fieldByName(QStringLiteral("Situacao")).asString(), QStringLiteral("Encerrado"));
+    QCOMPARE(m_fx->sounds.played.count(QStringLiteral("sompedra.wav")), 1);
+    QCOMPARE(m_fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
+
+    auto ganha = readFile(ganhaFileName(1));
+    QCOMPARE(ganha->recordCount(), expected.size());
+    QVERIFY(ganha->locate(QStringLiteral("Numero"), {winnerNumero(kWinner, 2, 3)}));
+    for (int k = 0; k < 5; ++k)
+        QCOMPARE(ganha->fieldByName(QStringLiteral("N%1").arg(k + 1)).asString(),
+                 QStringLiteral("%1").arg(balls[k], 2, 10, QLatin1Char('0')));
+    QCOMPARE(ganha->fieldByName(QStringLiteral("Lote")).asInteger(), 1);
+    ganha.reset();
+    FormSorteio->close();
+}
+
+// Reports window from the main window: the winner listed and in the report.
+void TestShowNight::reports()
+{
+    int previews = 0;
+    DrawReportContent content;
+    size_t pages = 0;
+    setReportPreviewHook([&](Report &r) {
+        ++previews;
+        if (auto *dr = dynamic_cast<TDrawReport *>(&r))
+            content = dr->content;
+        pages = RenderReportPages(r).size();
+    });
+    QString labelG, firstWinner;
+    int winnerRows = -1;
+    QList<SeenBox> seen;
+    const bool opened = runModal(FormRel, [] { QTest::mouseClick(in(FormMenu, "ButtonRel"), Qt::LeftButton); }, [&] {
+        labelG = in<QLabel>(FormRel, "LabelG")->text();
+        QAbstractItemModel *winners = in<QTableView>(FormRel, "GridGanha")->model();
+        winnerRows = winners->rowCount();
+        for (int r = 0; r < winnerRows; ++r)
+            if (winners->index(r, 0).data().toString() == winnerNumero(kWinner, 2, 3))
+                firstWinner = winners->index(r, 0).data().toString();
+        BoxAnswerer boxes;
+        QTest::mouseClick(in(FormRel, "ButtonEmite"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        seen = boxes.seen;
+    });
+    setReportPreviewHook(nullptr);
+    QVERIFY(opened);
+    QCOMPARE(labelG, QStringLiteral("Ganhadores do 1o. prêmio"));
+    QVERIFY(winnerRows >= 1);
+    QCOMPARE(firstWinner, winnerNumero(kWinner, 2, 3));
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.value(0).title + QLatin1String(": ") + seen.value(0).text));
+    QCOMPARE(previews, 1);
+    QVERIFY(pages >= 1);
+    bool listed = false;
+    for (const DrawReportGroup &g : content.groups)
+        if (g.premio == 1)
+            for (const TodosGRow &w : g.winners)
+                listed = listed || w.numero == winnerNumero(kWinner, 2, 3);
+    QVERIFY2(listed, "the winner is in the draw report of prize 1");
+}
+
+// Lucky spin over every regional.
+void TestShowNight::luckySpin()
+{
+    QVERIFY(runModal(FormGiro, [] { FormMenu->MenuGiroClick(); }));
+    activate(FormGiro);
+    auto *editReg = in<QLineEdit>(FormGiro, "EditReg");
+    {
+        BoxAnswerer boxes;
+        editReg->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        editReg->setText(QString());
+        in(FormGiro, "BitBtn3")->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("6 cartelas validadas nesta regional."));
+    }
+    activate(FormGiro);
+    {
+        BoxAnswerer boxes;
+        in<QPushButton>(FormGiro, "BitBtn3")->click();
+        QTRY_VERIFY(!FormGiro->spinning());
+        QVERIFY(boxes.none());
+    }
+    QCOMPARE(DM->TableRod->recordCount(), 1);
+    const QString spun = DM->TableRod->valueAt(0, DM->TableRod->fieldIndex(QStringLiteral("Numero"))).toString();
+    const int n = spun.left(6).toInt();
+    QVERIFY2(m_saved.contains(n), qPrintable(spun));
+    QCOMPARE(spun, cardText(n));
+    FormGiro->close();
+}
+
+// Exit from the main window, answered "Sim"; then the files as written.
+void TestShowNight::exitAndFiles()
+{
+    activate(FormMenu);
+    {
+        BoxAnswerer boxes({}, QStringLiteral("Sim"));
+        QVERIFY(FormMenu->close());
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Sair do sistema de bingo."));
+    }
+    QVERIFY(!DM->DBRegLoc.connected());
+
+    QCOMPARE(readFile(QStringLiteral("Validadas.cds"))->recordCount(), 0);
+    QCOMPARE(readFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString(),
+             QStringLiteral("Tripla chance"));
+    QCOMPARE(readFile(QStringLiteral("premios.cds"))->recordCount(), 2);
+    auto sort = readFile(QStringLiteral("Sorteio.cds"));
+    QVERIFY(sort->locate(QStringLiteral("Premio"), {1}));
+    QCOMPARE(sort->fieldByName(QStringLiteral("Situacao")).asString(), QStringLiteral("Encerrado"));
+    for (int b : groupOf(kWinner, 5, 2))
+        QCOMPARE(sort->fieldByName(QStringLiteral("D%1").arg(b)).asString(), QStringLiteral("S"));
+    QCOMPARE(readFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
+    auto ganha = readFile(ganhaFileName(1));
+    QVERIFY(ganha->locate(QStringLiteral("Numero"), {winnerNumero(kWinner, 2, 3)}));
+}
+
+QTEST_MAIN(TestShowNight)
+#include "test_show_night.moc"
