@@ -147,7 +147,7 @@ TFormExt::TFormExt(QWidget *parent)
 
     // The prize grid over the data module's prize table.
     if (DM) {
-        m_gridLink = new GridLink(ui->GridPremios, DM->TablePre, this);
+        m_gridLink = new GridLink(ui->GridPremios, DM->DataPre, this);
         m_gridLink->model()->setColumns({QStringLiteral("Premio"), QStringLiteral("NomePremio"), QStringLiteral("Dezenas")},
                                         {QStringLiteral("Prêmio"), QStringLiteral("Descrição"), QStringLiteral("Dezenas")});
         m_gridLink->model()->setColumnAlignment(0, Qt::AlignCenter);

@@ -170,7 +170,7 @@ void TFormGiro::setupGrid()
     QTableView *g = ui->DBGrid1;
     g->setFont(pixelFont(QStringLiteral("Tahoma"), 35, false));
     if (DM) {
-        m_grid = new GridLink(g, DM->TableRod, this);
+        m_grid = new GridLink(g, DM->DataRod, this);
         m_grid->model()->setColumns({QStringLiteral("PremioRod"), QStringLiteral("Numero"), QStringLiteral("Lote"),
                                      QStringLiteral("Lan"), QStringLiteral("Regional")},
                                     {QStringLiteral("No."), QStringLiteral("Cartela"), QStringLiteral("Lote"),

@@ -147,7 +147,7 @@ TFormReg::TFormReg(QWidget *parent)
 
     // The list over the data module's regional query.
     if (DM) {
-        m_gridLink = new GridLink(ui->DBGrid1, DM->QueryReg, this);
+        m_gridLink = new GridLink(ui->DBGrid1, DM->DataReg, this);
         m_gridLink->model()->setColumns({QStringLiteral("CODREG"), QStringLiteral("REGIONAL")},
                                         {QStringLiteral("Código"), QStringLiteral("Regional")});
         connect(m_gridLink, &GridLink::failed, this, [](const QString &message) { showErrorBox(message); });

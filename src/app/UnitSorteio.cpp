@@ -194,17 +194,17 @@ TFormSorteio::TFormSorteio(QWidget *parent)
     OpenDialogImagem->setOption(QFileDialog::DontUseNativeDialog, true);
 
     if (DM) {
-        m_premiosLink = new GridLink(ui->GridPremios, DM->TablePre, this);
+        m_premiosLink = new GridLink(ui->GridPremios, DM->DataPre, this);
         m_premiosLink->model()->setColumns({QStringLiteral("Premio"), QStringLiteral("NomePremio"), QStringLiteral("Dezenas")},
                                            {QStringLiteral("Prêmio"), QStringLiteral("Descrição"), QStringLiteral("Dezenas")});
-        m_ganhaLink = new GridLink(ui->GridGanha, DM->TableGanha, this);
+        m_ganhaLink = new GridLink(ui->GridGanha, DM->DataGanha, this);
         m_ganhaLink->model()->setColumns({QStringLiteral("Numero"), QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Regional")},
                                          {QStringLiteral("Cartela"), QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Reg")});
         for (int c = 0; c < 4; ++c)
             m_ganhaLink->model()->setColumnAlignment(c, Qt::AlignCenter);
         for (int i = 1; i <= 15; ++i) {
             auto *e = findChild<QLineEdit *>(QStringLiteral("EditG%1").arg(i));
-            m_ganhaFields << new FieldLink(e, DM->TableGanha, QStringLiteral("N%1").arg(i), this);
+            m_ganhaFields << new FieldLink(e, DM->DataGanha, QStringLiteral("N%1").arg(i), this);
         }
     }
 

@@ -232,19 +232,19 @@ void TFormVal::setupLook()
 
 void TFormVal::setupGrids()
 {
-    m_gridValidadas = new GridLink(ui->GridValidadas, DM ? DM->QueryVal : nullptr, this);
+    m_gridValidadas = new GridLink(ui->GridValidadas, DM ? DM->DataVal : nullptr, this);
     m_gridValidadas->model()->setColumns(
         {QStringLiteral("LOTE"), QStringLiteral("LAN"), QStringLiteral("NUMERO"), QStringLiteral("DIGITO"),
          QStringLiteral("CODAUT"), QStringLiteral("REGIONAL")},
         {QStringLiteral(" Lote"), QStringLiteral("LAN"), QStringLiteral("Cartela"), QStringLiteral("Dígito"),
          QStringLiteral("Cod.Aut."), QStringLiteral("Reg")});
-    m_gridVal = new GridLink(ui->GridVal, DM ? DM->TableVal : nullptr, this);
+    m_gridVal = new GridLink(ui->GridVal, DM ? DM->DataTableVal : nullptr, this);
     m_gridVal->model()->setColumns(
         {QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Numero"), QStringLiteral("Digito"),
          QStringLiteral("CodAut"), QStringLiteral("Regional")},
         {QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Cartela"), QStringLiteral("Dígito"),
          QStringLiteral("Cod.Aut."), QStringLiteral("Reg.")});
-    m_gridImp = new GridLink(ui->DBGrid1, DM ? DM->TableImp : nullptr, this);
+    m_gridImp = new GridLink(ui->DBGrid1, DM ? DM->DataImp : nullptr, this);
     m_gridImp->model()->setColumns(
         {QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Numero"), QStringLiteral("Digito"),
          QStringLiteral("CodAut"), QStringLiteral("Regional")},

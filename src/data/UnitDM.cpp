@@ -58,6 +58,19 @@ TDM::TDM(const QByteArray &databaseKey, QObject *parent)
     QueryReg = makeQuery(this, "QueryReg", &DBRegLoc, QStringLiteral("SELECT * FROM REGIONAIS;"));
     QueryGiro = makeQuery(this, "QueryGiro", &DBRegLoc, QStringLiteral("SELECT * FROM VALIDADAS ORDER BY LOTE,LAN;"));
 
+    auto source = [this](const char *name, DataSet *ds) {
+        auto *d = new DataSource(ds, this);
+        d->setObjectName(QString::fromLatin1(name));
+        return d;
+    };
+    DataPre = source("DataPre", TablePre);
+    DataTableVal = source("DataTableVal", TableVal);
+    DataVal = source("DataVal", QueryVal);
+    DataImp = source("DataImp", TableImp);
+    DataGanha = source("DataGanha", TableGanha);
+    DataRod = source("DataRod", TableRod);
+    DataReg = source("DataReg", QueryReg);
+
     connect(TablePre, &DataSet::afterScroll, this, &TDM::TablePreAfterScroll);
 
     // The connection opens as the module comes into being; a database that

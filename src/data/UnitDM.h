@@ -3,6 +3,7 @@
 // queries, owned for the whole run. DataModuleCreate prepares everything
 // before the first window exists, and runs again after erase-all.
 #include "platform/database.h"
+#include "platform/datasource.h"
 #include "platform/table.h"
 
 #include <QObject>
@@ -43,6 +44,15 @@ public:
     Query *QueryVal;      // SELECT * FROM VALIDADAS ORDER BY LOTE,LAN;
     Query *QueryReg;      // SELECT * FROM REGIONAIS;
     Query *QueryGiro;     // the lucky spin's candidates
+
+    // Data sources the windows' grids and edits are bound to.
+    DataSource *DataPre;        // TablePre
+    DataSource *DataTableVal;   // TableVal (the movement)
+    DataSource *DataVal;        // QueryVal (the saved validations)
+    DataSource *DataImp;        // TableImp
+    DataSource *DataGanha;      // TableGanha
+    DataSource *DataRod;        // TableRod
+    DataSource *DataReg;        // QueryReg
 
     // Field definitions of the files the module creates (also used by
     // other windows when they rebuild a file).

@@ -51,6 +51,17 @@ private:
     int m_rows = 0;
 };
 
+// A data source: the named link between one dataset and the grids and edits
+// bound to it.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSource(DataSet *ds, QObject *parent = nullptr) : QObject(parent), m_ds(ds) {}
+    DataSet *dataSet() const { return m_ds; }
+private:
+    QPointer<DataSet> m_ds;
+};
+
 // Binds a grid to a dataset: the grid's current row follows the cursor, and
 // moving in the grid (click, keys) moves the cursor (setRecNo). The grid is
 // made read-only, whole-row, single selection.
@@ -58,6 +69,8 @@ class GridLink : public QObject {
     Q_OBJECT
 public:
     GridLink(QTableView *view, DataSet *ds, QObject *parent = nullptr);   // parent: the view when null
+    GridLink(QTableView *view, DataSource *source, QObject *parent = nullptr)
+        : GridLink(view, source ? source->dataSet() : nullptr, parent) {}
 
     DataSetModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }
@@ -86,6 +99,8 @@ class FieldLink : public QObject {
     Q_OBJECT
 public:
     FieldLink(QLineEdit *edit, DataSet *ds, const QString &fieldName, QObject *parent = nullptr);   // parent: the edit when null
+    FieldLink(QLineEdit *edit, DataSource *source, const QString &fieldName, QObject *parent = nullptr)
+        : FieldLink(edit, source ? source->dataSet() : nullptr, fieldName, parent) {}
 
     QString fieldName() const { return m_fieldName; }
     void refresh();

@@ -66,6 +66,14 @@ void TestDataModule::firstStartInEmptyFolder()
     QCOMPARE(dm.QueryReg->recordCount(), 0);
     QCOMPARE(dm.TableVal->fieldCount(), 6);
     QCOMPARE(dm.TableRod->fieldCount(), 12);
+    // Each data source is bound to its table or query.
+    const QList<QPair<DataSource *, DataSet *>> sources = {
+        {dm.DataPre, dm.TablePre}, {dm.DataTableVal, dm.TableVal}, {dm.DataVal, dm.QueryVal},
+        {dm.DataImp, dm.TableImp}, {dm.DataGanha, dm.TableGanha}, {dm.DataRod, dm.TableRod},
+        {dm.DataReg, dm.QueryReg}};
+    for (const auto &[source, dataSet] : sources)
+        QCOMPARE(source->dataSet(), dataSet);
+    QCOMPARE(dm.DataVal->objectName(), QStringLiteral("DataVal"));
 
     // The database is encrypted: no plain SQLite header.
     QVERIFY(!fileBytes(QStringLiteral("RegShow.db")).startsWith("SQLite format 3"));
