@@ -14,6 +14,7 @@
 #include "platform/table.h"
 #include "support/boxes.h"
 #include "support/fixture.h"
+#include "support/modal.h"
 #include "offscreen_screen.h"
 
 #include <QDesktopServices>
@@ -27,34 +28,6 @@
 #include <QtTest>
 
 namespace {
-
-// Runs the action; true when `dialog` came up modally meanwhile. `inside`
-// runs while the dialog is up; then the dialog is closed.
-bool opensModally(QDialog *dialog, const std::function<void()> &action, const std::function<void()> &inside = {})
-{
-    struct State {
-        bool seen = false, stop = false;
-    };
-    auto s = std::make_shared<State>();
-    auto fn = std::make_shared<std::function<void()>>();
-    *fn = [s, dialog, inside, weak = std::weak_ptr<std::function<void()>>(fn)]() {
-        if (s->stop)
-            return;
-        if (QApplication::activeModalWidget() == dialog) {
-            s->seen = true;
-            if (inside)
-                inside();
-            dialog->reject();
-            return;
-        }
-        if (auto again = weak.lock())
-            QTimer::singleShot(5, *again);
-    };
-    QTimer::singleShot(0, *fn);
-    action();
-    s->stop = true;
-    return s->seen;
-}
 
 void typeInto(QWidget *w, const QString &text)
 {
@@ -291,12 +264,12 @@ void TestAppMenu::passwordPanelControls()
 
 void TestAppMenu::eventWindow()
 {
-    QVERIFY(opensModally(FormExt, [] { click("ButtonCad"); }));
+    QVERIFY(runModal(FormExt, [] { click("ButtonCad"); }));
 }
 
 void TestAppMenu::validationWindow()
 {
-    QVERIFY(opensModally(FormVal, [] { click("ButonGes"); }));
+    QVERIFY(runModal(FormVal, [] { click("ButonGes"); }));
 }
 
 void TestAppMenu::drawMenu()
@@ -315,7 +288,7 @@ void TestAppMenu::drawMenu()
     QCOMPARE(FormMenu->contextMenu(), menu);
     // Picking "Sorteio dos prêmios" opens the draw window.
     const QPoint at = menu->actionGeometry(items[0]).center();
-    QVERIFY(opensModally(FormSorteio, [&] { QTest::mouseClick(menu, Qt::LeftButton, {}, at); }));
+    QVERIFY(runModal(FormSorteio, [&] { QTest::mouseClick(menu, Qt::LeftButton, {}, at); }));
     QVERIFY(!menu->isVisible());
 
     // Wherever the main window is, the menu opens at the same screen point.
@@ -328,7 +301,7 @@ void TestAppMenu::drawMenu()
 void TestAppMenu::luckySpinMenu()
 {
     click("ButtonSor");
-    QVERIFY(opensModally(FormGiro, [] { child<QAction>("MenuGiro")->trigger(); }));
+    QVERIFY(runModal(FormGiro, [] { child<QAction>("MenuGiro")->trigger(); }));
 }
 
 void TestAppMenu::reportsWriteTablesFirst()
@@ -351,7 +324,7 @@ void TestAppMenu::reportsWriteTablesFirst()
     int sortRows = -1;
     QString chances;
     BoxAnswerer boxes;
-    QVERIFY(opensModally(FormRel, [] { click("ButtonRel"); }, [&] {
+    QVERIFY(runModal(FormRel, [] { click("ButtonRel"); }, [&] {
         sortRows = readFile(QStringLiteral("Sorteio.cds"))->recordCount();
         chances = readFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString();
     }));
@@ -510,13 +483,13 @@ void TestAppMenu::failingCommandShowsErrorAndGoesOn()
     QVERIFY(QFile::remove(m_show->folder.file(QStringLiteral("dados.cds"))));
     QVERIFY(QDir(m_show->folder.path()).mkdir(QStringLiteral("dados.cds")));
     BoxAnswerer boxes;
-    QVERIFY(!opensModally(FormRel, [] { click("ButtonRel"); }));
+    QVERIFY(!runModal(FormRel, [] { click("ButtonRel"); }));
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].title, QStringLiteral(" QuelvoShow "));
     QVERIFY(boxes.seen[0].text.contains(QLatin1String("dados.cds")));
     // The program goes on.
     QVERIFY(FormMenu->isVisible());
-    QVERIFY(opensModally(FormExt, [] { click("ButtonCad"); }));
+    QVERIFY(runModal(FormExt, [] { click("ButtonCad"); }));
 }
 
 void TestAppMenu::password_data()
@@ -597,7 +570,7 @@ void TestAppMenu::passwordPanelKeepsEntries()
     QCOMPARE(e2->text(), QStringLiteral("Q1W2E"));
     QCOMPARE(e1->displayText(), QStringLiteral("*****"));
     // The rest of the window stays in use meanwhile.
-    QVERIFY(opensModally(FormExt, [] { click("ButtonCad"); }));
+    QVERIFY(runModal(FormExt, [] { click("ButtonCad"); }));
     QVERIFY(panel->isVisible());
 }
 

@@ -19,6 +19,7 @@
 #include "platform/table.h"
 #include "support/boxes.h"
 #include "support/fixture.h"
+#include "support/modal.h"
 #include "UnitCart.h"
 
 #include <QComboBox>
@@ -65,34 +66,6 @@ void typeText(QWidget *w, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &release);
     }
-}
-
-// Runs a command that opens `dialog` with exec(); once it is up modally,
-// `inside` runs and the dialog is closed as the operator closes it.
-bool runModal(QDialog *dialog, const std::function<void()> &command, const std::function<void()> &inside = {})
-{
-    struct State {
-        bool seen = false, stop = false;
-    };
-    auto s = std::make_shared<State>();
-    auto fn = std::make_shared<std::function<void()>>();
-    *fn = [s, dialog, inside, weak = std::weak_ptr<std::function<void()>>(fn)]() {
-        if (s->stop)
-            return;
-        if (QApplication::activeModalWidget() == dialog) {
-            s->seen = true;
-            if (inside)
-                inside();
-            dialog->reject();
-            return;
-        }
-        if (auto again = weak.lock())
-            QTimer::singleShot(5, *again);
-    };
-    QTimer::singleShot(0, *fn);
-    command();
-    s->stop = true;
-    return s->seen;
 }
 
 // Card n in its coded form: number (5 digits), check digit, authentication code.

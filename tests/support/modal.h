@@ -1,0 +1,36 @@
+#pragma once
+// Driving windows that a command opens with exec().
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+// Runs a command that opens `dialog` modally; once it is up, `inside` runs
+// and the dialog is closed as the operator closes it. True when the dialog
+// came up modally meanwhile.
+inline bool runModal(QDialog *dialog, const std::function<void()> &command, const std::function<void()> &inside = {})
+{
+    struct State {
+        bool seen = false, stop = false;
+    };
+    auto s = std::make_shared<State>();
+    auto fn = std::make_shared<std::function<void()>>();
+    *fn = [s, dialog, inside, weak = std::weak_ptr<std::function<void()>>(fn)]() {
+        if (s->stop)
+            return;
+        if (QApplication::activeModalWidget() == dialog) {
+            s->seen = true;
+            if (inside)
+                inside();
+            dialog->reject();
+            return;
+        }
+        if (auto again = weak.lock())
+            QTimer::singleShot(5, *again);
+    };
+    QTimer::singleShot(0, *fn);
+    command();
+    s->stop = true;
+    return s->seen;
+}
