@@ -4,10 +4,10 @@
 #include "cardexport.h"
 
 #include "common/UnitProc.h"
+#include "platform/durablefile.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -284,13 +284,9 @@ void writeFile(const QString &path, const Request &request)
     }
     const std::vector<int> cards = cardOrder(request.first, request.quantity, places, request.order);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(fileName(), file.errorString()));
-    auto put = [&](const QByteArray &bytes) {
-        if (file.write(bytes) != bytes.size())
-            throw EFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName(), file.errorString()));
-    };
+    DurableFile file(path, fileName());
+    file.openForWriting();
+    auto put = [&](const QByteArray &bytes) { file.writeAll(bytes); };
 
     put(headerLine(places) + kLineEnd);
     QByteArray line;
@@ -307,8 +303,7 @@ void writeFile(const QString &path, const Request &request)
             inRecord = 0;
         }
     }
-    if (!file.commit())
-        throw EFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName(), file.errorString()));
+    file.commit();
 }
 
 } // namespace cardexport

@@ -1,6 +1,10 @@
 #include "table.h"
+#include "durablefile.h"
 
 #include "files.h"
+#include "syserror.h"
+
+#include <cerrno>
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QtGlobal>
 
 #include <charconv>
@@ -318,13 +321,13 @@ void Table::open()
     if (!fi.isFile())
         throw EDatabaseError(errorPrefix() + QStringLiteral("'%1' não é um arquivo de dados.").arg(name));
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EDatabaseError(errorPrefix()
-                             + QStringLiteral("Não foi possível ler o arquivo '%1': %2").arg(name, f.errorString()));
+    if (!f.open(QIODevice::ReadOnly)) {
+        const int err = errno;
+        throw EDatabaseError(QStringLiteral("Não foi possível ler o arquivo '%1': %2.").arg(name, readFailureReason(path, err)));
+    }
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw EDatabaseError(errorPrefix()
-                             + QStringLiteral("Não foi possível ler o arquivo '%1': %2").arg(name, f.errorString()));
+        throw EDatabaseError(QStringLiteral("Não foi possível ler o arquivo '%1': %2.").arg(name, fileErrorReason(f)));
     f.close();
 
     std::vector<FieldDef> defs;
@@ -343,16 +346,7 @@ void Table::saveToFile()
         throw EFileError(errorPrefix() + QStringLiteral("Nome de arquivo não informado."));
     const QString path = resolveFile(m_fileName);
     const QByteArray bytes = serialize(fieldDefs(), recordsInternal());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EFileError(errorPrefix()
-                         + QStringLiteral("Não foi possível gravar o arquivo '%1': %2").arg(m_fileName, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        throw EFileError(errorPrefix()
-                         + QStringLiteral("Não foi possível gravar o arquivo '%1': %2").arg(m_fileName, why));
-    }
+    writeFileDurably(path, bytes, m_fileName);
     setModified(false);
 }
 

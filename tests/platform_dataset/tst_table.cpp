@@ -2,6 +2,7 @@
 // case-insensitive file helpers of the working folder.
 #include "dstest.h"
 #include "platform/files.h"
+#include "support/diskfull.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +186,72 @@ private slots:
         t.close();
         QVERIFY(!t.active());
         QVERIFY(QFile::exists(QStringLiteral("premios.cds")));
+    }
+
+    // A disk that fills up during the write: the old file stays whole, the
+    // failure is raised with a Portuguese reason, no scratch file is left and
+    // the table stays changed, so a later write still succeeds.
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("small file, nothing fits") << 20 << 0;
+        QTest::newRow("small file, one page fits") << 200 << 4096;
+        QTest::newRow("large file, cut midway") << 5000 << 64 * 1024;
+    }
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, limit);
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        definePrizes(t);
+        t.createDataSet();
+        appendPrize(t, 1, QStringLiteral("Carro"));
+        t.saveToFile();
+        const QByteArray before = readAll(QStringLiteral("premios.cds"));
+        for (int i = 2; i <= rows; ++i)
+            appendPrize(t, i, QStringLiteral("Prêmio de número %1 com um nome comprido").arg(i));
+        {
+            FileSizeLimit full(static_cast<rlim_t>(limit));
+            try {
+                t.saveToFile();
+                QFAIL("no error raised on a full disk");
+            } catch (const EFileError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("premios.cds")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("disco cheio")), qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(readAll(QStringLiteral("premios.cds")), before);
+        QCOMPARE(m_dir->entries(), QStringList{QStringLiteral("premios.cds")});
+        QVERIFY(t.modified());
+        t.close();   // room again: the changed table is written
+        t.open();
+        QCOMPARE(t.recordCount(), rows);
+    }
+
+    void readOnlyFolderKeepsTheOldFile()
+    {
+        if (geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        definePrizes(t);
+        t.createDataSet();
+        appendPrize(t, 1, QStringLiteral("Carro"));
+        t.saveToFile();
+        const QByteArray before = readAll(QStringLiteral("premios.cds"));
+        appendPrize(t, 2, QStringLiteral("Moto"));
+        QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        try {
+            t.saveToFile();
+            QFAIL("no error raised in a read-only folder");
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("sem permissão")), qPrintable(e.message()));
+        }
+        QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(readAll(QStringLiteral("premios.cds")), before);
+        QVERIFY(t.modified());
     }
 
     void saveToFileWritesNowAndClearsModified()

@@ -1,0 +1,58 @@
+#pragma once
+// Files that are replaced whole or not at all, and only count as written once
+// their data is on the disk: the data goes to a scratch file beside the target,
+// is flushed and synced (fsync), and only then renamed over the old file; the
+// folder is synced after the rename. On any failure the old file stays as it
+// was and no scratch file is left behind.
+//
+// A DurableFile is a QIODevice, so text streams and the PDF writer can write
+// through it. Write errors are remembered (the first one wins) and reported by
+// commit(), which raises EFileError with a Portuguese reason.
+#include <QIODevice>
+#include <QString>
+
+class DurableFile : public QIODevice {
+public:
+    // `path` is the file to replace; `displayName` names it in messages
+    // (its role or its bare name; the path when empty).
+    explicit DurableFile(QString path, QString displayName = QString());
+    ~DurableFile() override;   // an uncommitted file is cancelled
+
+    // Creates the scratch file; raises EFileError on failure.
+    void openForWriting();
+    // Writes everything or raises EFileError.
+    void writeAll(const QByteArray &bytes);
+    // Flushes, syncs and renames into place; raises EFileError (after
+    // cancelling) when any write failed or the data could not reach the disk.
+    void commit();
+    // Drops the scratch file; the old file is untouched.
+    void cancel();
+
+    bool failed() const { return m_errno != 0; }
+    QString path() const { return m_path; }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override;
+
+private:
+    bool flushBuffer();
+    [[noreturn]] void fail(int err);
+
+    QString m_path;
+    QString m_display;
+    QString m_target;     // where the rename goes (a link's target when the path is a link)
+    QByteArray m_tmpPath; // the scratch file, local encoding
+    QByteArray m_buffer;
+    int m_fd = -1;
+    int m_errno = 0;
+};
+
+// Replaces `path` with `bytes` through a DurableFile; raises EFileError.
+void writeFileDurably(const QString &path, const QByteArray &bytes, const QString &displayName = QString());
+
+// The message for a file that could not be written: "Não foi possível gravar
+// o arquivo '<name>': <reason>."
+QString writeFailureMessage(const QString &displayName, const QString &reason);

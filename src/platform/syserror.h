@@ -1,0 +1,24 @@
+#pragma once
+// Portuguese phrases for what the system says when a file or the database
+// fails. A message shows the phrase first; the system's own text may follow
+// only as a detail in parentheses, never alone.
+#include <QString>
+
+class QFileDevice;
+
+// The Portuguese phrase for a C library error number (errno), e.g. ENOSPC ->
+// "disco cheio". Unknown numbers give a general phrase.
+QString errnoPhrase(int err);
+
+// "<phrase> (detalhe: <system text>)"; the phrase alone when the system text
+// is empty or says the same.
+QString withDetail(const QString &phrase, const QString &systemText);
+
+// The Portuguese reason a file device failed. `savedErrno` is errno taken
+// right after the failing call (0 when unknown): it is the most precise
+// source; otherwise the device's error kind and the path decide.
+QString fileErrorReason(const QFileDevice &device, int savedErrno = 0);
+
+// Why opening `path` for reading failed, judged from the path itself
+// (missing file, missing folder, a folder in its place, no permission).
+QString readFailureReason(const QString &path, int savedErrno = 0);
