@@ -10,6 +10,9 @@
 #include "support/boxes.h"
 #include "support/fixture.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,28 @@
 #include <QTableView>
 #include <QStyleOptionFrame>
 #include <QtTest>
+
+#include <algorithm>
+
+// Every edit of the window is announced by a caption label (its buddy), and
+// every button that shows only a picture has a name of its own.
+static void checkFieldsAndButtonsNamed(QWidget *window)
+{
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    for (QLineEdit *e : window->findChildren<QLineEdit *>()) {
+        if (qobject_cast<QAbstractSpinBox *>(e->parentWidget()) || qobject_cast<QComboBox *>(e->parentWidget()))
+            continue;   // the edit inside a picker
+        const auto caption = std::find_if(labels.begin(), labels.end(), [e](QLabel *l) { return l->buddy() == e; });
+        QVERIFY2(caption != labels.end(), qPrintable(e->objectName()));
+        QVERIFY2(!(*caption)->text().trimmed().isEmpty(), qPrintable(e->objectName()));
+    }
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        if (qobject_cast<QAbstractItemView *>(b->parentWidget()))
+            continue;   // a grid's own corner button
+        if (b->text().trimmed().isEmpty())
+            QVERIFY2(!b->accessibleName().trimmed().isEmpty(), qPrintable(b->objectName()));
+    }
+}
 
 using namespace giro_test;
 
@@ -221,6 +246,11 @@ private slots:
         QCOMPARE(label("LabelTitulo")->text(), QStringLiteral("Giro da sorte"));
         QCOMPARE(label("LabelTitulo")->font().pixelSize(), 35);
         QCOMPARE(label("LabelCartReg")->text(), QStringLiteral("Cartelas da regional"));
+    }
+
+    void fieldsAndButtonsAreNamed()
+    {
+        checkFieldsAndButtonsNamed(FormGiro);
     }
 
     // The regional field holds a nine-digit code whole, and its caption fits

@@ -6,12 +6,37 @@
 #include "data/validation.h"
 #include "support/fixture.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
+
+#include <algorithm>
+
+// Every edit of the window is announced by a caption label (its buddy), and
+// every button that shows only a picture has a name of its own.
+static void checkFieldsAndButtonsNamed(QWidget *window)
+{
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    for (QLineEdit *e : window->findChildren<QLineEdit *>()) {
+        if (qobject_cast<QAbstractSpinBox *>(e->parentWidget()) || qobject_cast<QComboBox *>(e->parentWidget()))
+            continue;   // the edit inside a picker
+        const auto caption = std::find_if(labels.begin(), labels.end(), [e](QLabel *l) { return l->buddy() == e; });
+        QVERIFY2(caption != labels.end(), qPrintable(e->objectName()));
+        QVERIFY2(!(*caption)->text().trimmed().isEmpty(), qPrintable(e->objectName()));
+    }
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        if (qobject_cast<QAbstractItemView *>(b->parentWidget()))
+            continue;   // a grid's own corner button
+        if (b->text().trimmed().isEmpty())
+            QVERIFY2(!b->accessibleName().trimmed().isEmpty(), qPrintable(b->objectName()));
+    }
+}
 
 class TestValLayout : public QObject {
     Q_OBJECT
@@ -37,6 +62,11 @@ private slots:
         if (FormVal)
             FormVal->hide();
         m_fx.reset();
+    }
+
+    void fieldsAndButtonsAreNamed()
+    {
+        checkFieldsAndButtonsNamed(FormVal);
     }
 
     void titlesFitWithScrollBar_data()
