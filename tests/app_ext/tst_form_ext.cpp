@@ -11,7 +11,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QStyleOptionFrame>
 #include <QtTest>
+
+namespace {
+void setComboTextForTest(QComboBox *combo, const QString &text)
+{
+    const int i = combo->findText(text, Qt::MatchExactly);
+    combo->setCurrentIndex(i);
+    combo->setEditText(text);
+}
+} // namespace
 
 class TestFormExt : public QObject {
     Q_OBJECT
@@ -44,6 +54,8 @@ private slots:
     void typedTextStaysAsTyped_data();
     void typedTextStaysAsTyped();
     void listsStillOfferTheChoices();
+    void fieldTextsFit_data();
+    void fieldTextsFit();
     void newPrizeNameIsSelected();
     void editsAreNamedByTheirCaptions();
     void tabOrder();
@@ -630,6 +642,9 @@ void TestFormExt::hintsFitTheirPanel()
         larger.setPixelSize(font.pixelSize() + 1);
         QVERIFY2(QFontMetrics(larger).horizontalAdvance(text) > room - 8, "smaller type than the line needs");
     }
+    const QString shots = qEnvironmentVariable("QUELVO_SHOTS");
+    if (!shots.isEmpty())
+        FormExt->grab().save(shots + QStringLiteral("/ext_hint_%1.png").arg(control));
     // Back to a short line: the usual type again.
     moveFocusTo(w<QWidget>("EditData"));
     QCOMPARE(hint()->font().pixelSize(), 21);
@@ -684,6 +699,45 @@ void TestFormExt::typedTextStaysAsTyped()
     if (!title.isEmpty())
         QCOMPARE(boxes.only().title, title);
     QCOMPARE(box->currentText(), typed);
+}
+
+void TestFormExt::fieldTextsFit_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    for (const QString &mode : {QStringLiteral("Única"), QStringLiteral("Dupla chance"), QStringLiteral("Tripla chance")})
+        QTest::newRow(qPrintable(mode)) << "ComboChances" << mode;
+    QTest::newRow("size 15") << "ComboDezenas" << "15";
+    QTest::newRow("prize number") << "EditNP" << "999";
+}
+
+// The chance modes, the sizes and a prize number show whole in their fields.
+void TestFormExt::fieldTextsFit()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    start();
+    showWindow();
+    QWidget *f = w<QWidget>(field.toLatin1().constData());
+    int room = 0;
+    if (auto *combo = qobject_cast<QComboBox *>(f)) {
+        setComboTextForTest(combo, text);
+        room = combo->lineEdit()->width() - 4;   // the edit keeps 2 pixels clear on each side
+        QCOMPARE(combo->currentText(), text);
+    } else {
+        auto *edit = qobject_cast<QLineEdit *>(f);
+        edit->setText(text);
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.rect = edit->rect();
+        opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+        room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).width() - 4;
+    }
+    const int needed = f->fontMetrics().horizontalAdvance(text);
+    QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 px of text in %2 px").arg(needed).arg(room)));
+    const QString shots = qEnvironmentVariable("QUELVO_SHOTS");
+    if (!shots.isEmpty() && text == QLatin1String("Tripla chance"))
+        FormExt->grab().save(shots + QStringLiteral("/ext_tripla.png"));
 }
 
 void TestFormExt::listsStillOfferTheChoices()
