@@ -281,6 +281,8 @@ private slots:
         QVERIFY(caption->geometry().right() < e->geometry().left());
         QVERIFY(e->geometry().right() < label("LabelReg")->geometry().left());
         QVERIFY(label("LabelReg")->geometry().right() < w<QWidget>("PanelRod")->width());
+        if (!shotsFolder().isEmpty())
+            FormGiro->grab().save(shotsFolder() + QStringLiteral("/giro_regional.png"));
     }
 
     void closingWithTheFocusInTheFieldChoosesNothing()
