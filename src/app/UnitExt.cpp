@@ -12,10 +12,10 @@
 #include "platform/text.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QCompleter>
 #include <QValidator>
 
 #include <climits>
@@ -37,6 +37,10 @@ const QColor kCream(255, 251, 240);
 const QColor kRed(255, 0, 0);
 
 const QString kConfirmWords = QStringLiteral("ZERA TUDO");
+
+// Type of the hint line: the usual size, and the smallest a long line may take.
+constexpr int kHintPixels = 21;
+constexpr int kSmallestHintPixels = 12;
 
 QFont tahoma(int pixels, bool bold = false)
 {
@@ -108,7 +112,7 @@ TFormExt::TFormExt(QWidget *parent)
                              static_cast<QWidget *>(ui->Label2)})
         command->setFont(tahoma(24, command == ui->Label1 || command == ui->Label2));
     ui->GridPremios->setFont(tahoma(21));
-    ui->PanelHint->setFont(tahoma(21));
+    ui->PanelHint->setFont(tahoma(kHintPixels));
     {
         QPalette p = ui->EditNP->palette();
         p.setColor(QPalette::Disabled, QPalette::Base, kShadowGrey);
@@ -125,10 +129,12 @@ TFormExt::TFormExt(QWidget *parent)
     ui->EditZera->setValidator(new UpperCaseValidator(ui->EditZera));
     ui->EditZera->setAccessibleName(ui->Label6->text());
 
-    // The chance modes are told apart by letter case too: a text typed in
-    // other letters must not be turned into one of the items on leaving.
-    if (QCompleter *c = ui->ComboChances->completer())
-        c->setCaseSensitivity(Qt::CaseSensitive);
+    // What the operator types is stored as typed: no inline completion turns
+    // "Dupla" into "Dupla chance" or "1" into "10" behind the operator's back.
+    // Without a completer the items are also matched with their letter case.
+    // The drop-down lists still offer the choices.
+    ui->ComboChances->setCompleter(nullptr);
+    ui->ComboDezenas->setCompleter(nullptr);
     // Tab leaves the date picker (the arrows move between day, month and year).
     ui->EditData->installEventFilter(this);
 
@@ -376,6 +382,8 @@ void TFormExt::PanelNPClick()
         }
         fillPrizeFields(true);
         ui->EditNomePremio->setFocus(Qt::OtherFocusReason);
+        // The placeholder name is selected: typing replaces it.
+        ui->EditNomePremio->selectAll();
     });
 }
 
@@ -456,7 +464,18 @@ void TFormExt::PanelEPClick()
 
 void TFormExt::setHint(const QString &text)
 {
-    ui->PanelHint->setText(text);
+    // A help line too long for the panel at the usual type is shown in
+    // smaller type on the same line, never cut; below the smallest type it
+    // breaks into two lines.
+    QLabel *panel = ui->PanelHint;
+    const int room = panel->contentsRect().width() - 2 * panel->margin() - 4;
+    int pixels = kHintPixels;
+    QFont font = tahoma(pixels);
+    while (pixels > kSmallestHintPixels && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPixelSize(--pixels);
+    panel->setFont(font);
+    panel->setWordWrap(QFontMetrics(font).horizontalAdvance(text) > room);
+    panel->setText(text);
 }
 
 void TFormExt::EditDataEnter() { setHint(QStringLiteral("Entre com a data do sorteio")); }

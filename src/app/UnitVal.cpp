@@ -1,6 +1,8 @@
 #include "UnitVal.h"
 #include "ui_UnitVal.h"
 
+#include "GridTitles.h"
+
 #include "UnitMenu.h"
 #include "data/UnitDM.h"
 #include "data/validation.h"
@@ -255,7 +257,7 @@ void TFormVal::setupGrids()
         QTableView *v = g->view();
         v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
         v->verticalHeader()->hide();
-        v->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        shareWidthByTitles(v);   // no title cut, also when the scroll bar shows
     }
 }
 

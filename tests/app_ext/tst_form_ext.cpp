@@ -11,7 +11,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QStyleOptionFrame>
 #include <QtTest>
+
+namespace {
+void setComboTextForTest(QComboBox *combo, const QString &text)
+{
+    const int i = combo->findText(text, Qt::MatchExactly);
+    combo->setCurrentIndex(i);
+    combo->setEditText(text);
+}
+} // namespace
 
 class TestFormExt : public QObject {
     Q_OBJECT
@@ -39,6 +49,15 @@ private slots:
     void fieldsShowingAnotherPrizeAreNotSaved();
     void otherWindowsMovesFillFields();
     void hints();
+    void hintsFitTheirPanel_data();
+    void hintsFitTheirPanel();
+    void typedTextStaysAsTyped_data();
+    void typedTextStaysAsTyped();
+    void listsStillOfferTheChoices();
+    void fieldTextsFit_data();
+    void fieldTextsFit();
+    void newPrizeNameIsSelected();
+    void editsAreNamedByTheirCaptions();
     void tabOrder();
     void commandPanelsByKeyboard();
 
@@ -586,6 +605,212 @@ void TestFormExt::hints()
     moveFocusTo(editZera());
     QCOMPARE(QApplication::focusWidget(), editZera());
     QCOMPARE(hint()->text(), QString());
+}
+
+void TestFormExt::hintsFitTheirPanel_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("date") << "EditData" << "Entre com a data do sorteio";
+    QTest::newRow("chances") << "ComboChances" << "Entre com o número de chances: Única,Dupla ou Tripla Chance";
+    QTest::newRow("name") << "EditNomePremio" << "Entre com a descrição(nome) do prêmio";
+    QTest::newRow("size") << "ComboDezenas" << "Número de dezenas na cartela: 5, 10 ou 15.";
+    QTest::newRow("new prize") << "PanelNP" << "Inserir um novo prêmio para sorteio";
+    QTest::newRow("save prize") << "PanelGP" << "Salvar os dados editados do prêmio";
+    QTest::newRow("delete prize") << "PanelEP" << "Excluir o prêmio marcado na tabela dos prêmios";
+}
+
+// Every help line is shown whole, on one line, in the largest type (up to the
+// usual 21 pixels) that lets it fit.
+void TestFormExt::hintsFitTheirPanel()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    start();
+    showWindow();
+    moveFocusTo(w<QWidget>("GridPremios"));
+    moveFocusTo(w<QWidget>(control.toLatin1().constData()));
+    QCOMPARE(hint()->text(), text);
+    const int room = hint()->contentsRect().width();
+    const QFont font = hint()->font();
+    QVERIFY2(QFontMetrics(font).horizontalAdvance(text) <= room,
+             qPrintable(QStringLiteral("%1 px of text in %2 px").arg(QFontMetrics(font).horizontalAdvance(text)).arg(room)));
+    QVERIFY(!hint()->wordWrap());
+    QVERIFY(font.pixelSize() <= 21);
+    if (font.pixelSize() < 21) {
+        QFont larger = font;
+        larger.setPixelSize(font.pixelSize() + 1);
+        QVERIFY2(QFontMetrics(larger).horizontalAdvance(text) > room - 8, "smaller type than the line needs");
+    }
+    const QString shots = qEnvironmentVariable("QUELVO_SHOTS");
+    if (!shots.isEmpty())
+        FormExt->grab().save(shots + QStringLiteral("/ext_hint_%1.png").arg(control));
+    // Back to a short line: the usual type again.
+    moveFocusTo(w<QWidget>("EditData"));
+    QCOMPARE(hint()->font().pixelSize(), 21);
+}
+
+void TestFormExt::typedTextStaysAsTyped_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("title");   // empty: accepted
+    QTest::addColumn<QString>("stored");
+    const QString chancesTitle = "Número de chances";
+    const QString sizeTitle = "Número de dezenas inválido";
+    QTest::newRow("Dupla not completed") << "ComboChances" << "Dupla" << chancesTitle << "Única";
+    QTest::newRow("Tripla not completed") << "ComboChances" << "Tripla" << chancesTitle << "Única";
+    QTest::newRow("small letters not matched") << "ComboChances" << "dupla chance" << chancesTitle << "Única";
+    QTest::newRow("whole mode typed") << "ComboChances" << "Tripla chance" << "" << "Tripla chance";
+    QTest::newRow("1 not turned into 10") << "ComboDezenas" << "1" << sizeTitle << "15";
+    QTest::newRow("10 typed") << "ComboDezenas" << "10" << "" << "10";
+    QTest::newRow("5 typed") << "ComboDezenas" << "5" << "" << "5";
+}
+
+// Typing into the two drop-down fields: the text stays exactly as typed, so
+// a shortened word is refused instead of being completed and stored.
+void TestFormExt::typedTextStaysAsTyped()
+{
+    QFETCH(QString, combo);
+    QFETCH(QString, typed);
+    QFETCH(QString, title);
+    QFETCH(QString, stored);
+    start();
+    showWindow();
+    click("PanelNP");   // a prize of 15 to save into
+    auto *box = w<QComboBox>(combo.toLatin1().constData());
+    moveFocusTo(box);
+    box->lineEdit()->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, typed);
+    QCOMPARE(box->currentText(), typed);
+    QCOMPARE(box->lineEdit()->selectedText(), QString());
+
+    BoxAnswerer boxes;
+    if (combo == "ComboChances") {
+        editNome()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(boxes.seen.size(), title.isEmpty() ? 0 : 1);
+        QCOMPARE(DM->TableDados->fieldByName("Chances").asString(), stored);
+    } else {
+        click("PanelGP");
+        QCOMPARE(boxes.seen.size(), title.isEmpty() ? 0 : 1);
+        QCOMPARE(DM->TablePre->fieldByName("Dezenas").asString(), stored);
+    }
+    if (!title.isEmpty())
+        QCOMPARE(boxes.only().title, title);
+    QCOMPARE(box->currentText(), typed);
+}
+
+void TestFormExt::fieldTextsFit_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    for (const QString &mode : {QStringLiteral("Única"), QStringLiteral("Dupla chance"), QStringLiteral("Tripla chance")})
+        QTest::newRow(qPrintable(mode)) << "ComboChances" << mode;
+    QTest::newRow("size 15") << "ComboDezenas" << "15";
+    QTest::newRow("prize number") << "EditNP" << "999";
+}
+
+// The chance modes, the sizes and a prize number show whole in their fields.
+void TestFormExt::fieldTextsFit()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    start();
+    showWindow();
+    QWidget *f = w<QWidget>(field.toLatin1().constData());
+    int room = 0;
+    if (auto *combo = qobject_cast<QComboBox *>(f)) {
+        setComboTextForTest(combo, text);
+        room = combo->lineEdit()->width() - 4;   // the edit keeps 2 pixels clear on each side
+        QCOMPARE(combo->currentText(), text);
+    } else {
+        auto *edit = qobject_cast<QLineEdit *>(f);
+        edit->setText(text);
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.rect = edit->rect();
+        opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+        room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).width() - 4;
+    }
+    const int needed = f->fontMetrics().horizontalAdvance(text);
+    QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 px of text in %2 px").arg(needed).arg(room)));
+    const QString shots = qEnvironmentVariable("QUELVO_SHOTS");
+    if (!shots.isEmpty() && text == QLatin1String("Tripla chance"))
+        FormExt->grab().save(shots + QStringLiteral("/ext_tripla.png"));
+}
+
+void TestFormExt::listsStillOfferTheChoices()
+{
+    start();
+    showWindow();
+    moveFocusTo(comboChances());
+    comboChances()->setCurrentIndex(-1);
+    comboChances()->setEditText(QString());
+    QTest::keyClick(comboChances(), Qt::Key_Down);
+    QCOMPARE(comboChances()->currentText(), QStringLiteral("Única"));
+    QTest::keyClick(comboChances(), Qt::Key_Down);
+    QCOMPARE(comboChances()->currentText(), QStringLiteral("Dupla chance"));
+    BoxAnswerer boxes;
+    moveFocusTo(editNome());
+    QVERIFY(boxes.none());
+    QCOMPARE(DM->TableDados->fieldByName("Chances").asString(), QStringLiteral("Dupla chance"));
+
+    click("PanelNP");
+    moveFocusTo(comboDez());
+    QTest::keyClick(comboDez(), Qt::Key_Up);
+    QCOMPARE(comboDez()->currentText(), QStringLiteral("10"));
+    click("PanelGP");
+    QVERIFY(boxes.none());
+    QCOMPARE(DM->TablePre->fieldByName("Dezenas").asInteger(), 10);
+}
+
+// After "Novo prêmio" the placeholder name is selected, so the name typed
+// next replaces it.
+void TestFormExt::newPrizeNameIsSelected()
+{
+    start();
+    showWindow();
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1)
+            editNome()->setCursorPosition(0);   // the second prize is new again, whatever the field showed
+        click("PanelNP");
+        QCOMPARE(QApplication::focusWidget(), editNome());
+        QCOMPARE(editNome()->selectedText(), QStringLiteral("Descreva o prêmio"));
+        const QString name = i == 0 ? QStringLiteral("Carro") : QStringLiteral("Moto");
+        QTest::keyClicks(editNome(), name);
+        QCOMPARE(editNome()->text(), name);
+        BoxAnswerer boxes;
+        click("PanelGP");
+        QVERIFY(boxes.none());
+        QCOMPARE(DM->TablePre->fieldByName("NomePremio").asString(), name);
+    }
+}
+
+// Every field is announced by its caption, and every command panel has a name.
+void TestFormExt::editsAreNamedByTheirCaptions()
+{
+    start();
+    showWindow();
+    QList<QWidget *> fields;
+    for (QWidget *f : FormExt->findChildren<QWidget *>()) {
+        if (qobject_cast<QLineEdit *>(f)
+            && (qobject_cast<QComboBox *>(f->parentWidget()) || qobject_cast<QAbstractSpinBox *>(f->parentWidget())))
+            continue;   // the edit inside a drop-down field or the date picker
+        if (qobject_cast<QLineEdit *>(f) || qobject_cast<QComboBox *>(f) || qobject_cast<QAbstractSpinBox *>(f))
+            fields << f;
+    }
+    QCOMPARE(fields.size(), 6);
+    for (QWidget *f : fields) {
+        QLabel *caption = nullptr;
+        for (QLabel *l : FormExt->findChildren<QLabel *>())
+            if (l->buddy() == f)
+                caption = l;
+        QVERIFY2(caption, qPrintable(f->objectName()));
+        QVERIFY2(!caption->text().isEmpty(), qPrintable(f->objectName()));
+    }
+    for (const char *name : {"PanelNP", "PanelGP", "PanelEP", "PanelZT"})
+        QVERIFY2(!w<QWidget>(name)->accessibleName().isEmpty(), name);
 }
 
 void TestFormExt::tabOrder()

@@ -10,13 +10,39 @@
 #include "support/boxes.h"
 #include "support/fixture.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEngine>
 #include <QPushButton>
 #include <QTableView>
+#include <QStyleOptionFrame>
 #include <QtTest>
+
+#include <algorithm>
+
+// Every edit of the window is announced by a caption label (its buddy), and
+// every button that shows only a picture has a name of its own.
+static void checkFieldsAndButtonsNamed(QWidget *window)
+{
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    for (QLineEdit *e : window->findChildren<QLineEdit *>()) {
+        if (qobject_cast<QAbstractSpinBox *>(e->parentWidget()) || qobject_cast<QComboBox *>(e->parentWidget()))
+            continue;   // the edit inside a picker
+        const auto caption = std::find_if(labels.begin(), labels.end(), [e](QLabel *l) { return l->buddy() == e; });
+        QVERIFY2(caption != labels.end(), qPrintable(e->objectName()));
+        QVERIFY2(!(*caption)->text().trimmed().isEmpty(), qPrintable(e->objectName()));
+    }
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        if (qobject_cast<QAbstractItemView *>(b->parentWidget()))
+            continue;   // a grid's own corner button
+        if (b->text().trimmed().isEmpty())
+            QVERIFY2(!b->accessibleName().trimmed().isEmpty(), qPrintable(b->objectName()));
+    }
+}
 
 using namespace giro_test;
 
@@ -220,6 +246,43 @@ private slots:
         QCOMPARE(label("LabelTitulo")->text(), QStringLiteral("Giro da sorte"));
         QCOMPARE(label("LabelTitulo")->font().pixelSize(), 35);
         QCOMPARE(label("LabelCartReg")->text(), QStringLiteral("Cartelas da regional"));
+    }
+
+    void fieldsAndButtonsAreNamed()
+    {
+        checkFieldsAndButtonsNamed(FormGiro);
+    }
+
+    // The regional field holds a nine-digit code whole, and its caption fits
+    // beside it.
+    void regionalRowFits()
+    {
+        QLineEdit *e = editReg();
+        e->setText(QStringLiteral("999999999"));
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->rect();
+        opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+        opt.midLineWidth = 0;
+        opt.state |= QStyle::State_Sunken;
+        opt.features = QStyleOptionFrame::None;
+        const QMargins margins = e->textMargins();
+        const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() - margins.left()
+                         - margins.right() - 2 * 2;   // the edit keeps 2 pixels clear on each side of its text
+        const int needed = e->fontMetrics().horizontalAdvance(e->text());
+        QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 px of text in %2 px").arg(needed).arg(room)));
+
+        QLabel *caption = label("LabelCartReg");
+        QVERIFY2(caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px of caption in %2 px")
+                                .arg(caption->fontMetrics().horizontalAdvance(caption->text()))
+                                .arg(caption->contentsRect().width())));
+        // Caption, field and regional name side by side, in the panel.
+        QVERIFY(caption->geometry().right() < e->geometry().left());
+        QVERIFY(e->geometry().right() < label("LabelReg")->geometry().left());
+        QVERIFY(label("LabelReg")->geometry().right() < w<QWidget>("PanelRod")->width());
+        if (!shotsFolder().isEmpty())
+            FormGiro->grab().save(shotsFolder() + QStringLiteral("/giro_regional.png"));
     }
 
     void closingWithTheFocusInTheFieldChoosesNothing()

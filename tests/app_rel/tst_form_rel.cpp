@@ -9,12 +9,37 @@
 #include "platform/report.h"
 #include "support/fixture.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
+
+#include <algorithm>
+
+// Every edit of the window is announced by a caption label (its buddy), and
+// every button that shows only a picture has a name of its own.
+static void checkFieldsAndButtonsNamed(QWidget *window)
+{
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    for (QLineEdit *e : window->findChildren<QLineEdit *>()) {
+        if (qobject_cast<QAbstractSpinBox *>(e->parentWidget()) || qobject_cast<QComboBox *>(e->parentWidget()))
+            continue;   // the edit inside a picker
+        const auto caption = std::find_if(labels.begin(), labels.end(), [e](QLabel *l) { return l->buddy() == e; });
+        QVERIFY2(caption != labels.end(), qPrintable(e->objectName()));
+        QVERIFY2(!(*caption)->text().trimmed().isEmpty(), qPrintable(e->objectName()));
+    }
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        if (qobject_cast<QAbstractItemView *>(b->parentWidget()))
+            continue;   // a grid's own corner button
+        if (b->text().trimmed().isEmpty())
+            QVERIFY2(!b->accessibleName().trimmed().isEmpty(), qPrintable(b->objectName()));
+    }
+}
 
 namespace {
 
@@ -94,6 +119,9 @@ private slots:
     void damagedWinnersFile();
     void foreignWinnersFile();
     void damagedDrawState();
+    void damagedDrawStateMessage_data();
+    void damagedDrawStateMessage();
+    void fieldsAndButtonsAreNamed();
     void missingDrawState();
     void activationRereadsDrawState();
     void previewReturnActivates();
@@ -589,6 +617,57 @@ void TestFormRel::damagedDrawState()
     QFile f(QStringLiteral("Sorteio.cds"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().startsWith("isto nao"));
+}
+
+void TestFormRel::damagedDrawStateMessage_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("not a data file") << "garbage";
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("cut short") << "cut";
+}
+
+// A draw-state file that is there but cannot be read is told in Portuguese
+// (what happened and what it means for the list), so that it is not taken
+// for a show with no prize drawn.
+void TestFormRel::damagedDrawStateMessage()
+{
+    QFETCH(QString, damage);
+    start();
+    const QString file = m_fx->folder.file(QStringLiteral("Sorteio.cds"));
+    if (damage == QLatin1String("garbage")) {
+        writeGarbage(file);
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(damage == QLatin1String("empty") ? 0 : f.size() / 2));
+    }
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    auto box = answerNextBox(QStringLiteral("OK"));
+    showWindow();
+    QTRY_VERIFY(box->seen);
+    QCOMPARE(box->title, QStringLiteral("Relatório de sorteio"));
+    const QStringList lines = box->text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("O estado do sorteio (\"Sorteio.cds\") não pode ser lido; a lista de prêmios fica vazia."));
+    // The reason follows in the program's own words, naming the file; a
+    // system's text may come after them only as a detail in parentheses.
+    QVERIFY2(lines[1].contains(QStringLiteral("Sorteio.cds")), qPrintable(lines[1]));
+    QVERIFY2(lines[1].section(QLatin1Char('('), 0, 0).contains(QStringLiteral(" não ")), qPrintable(lines[1]));
+    QCOMPARE(w<QTableView>("GridPremios")->model()->rowCount(), 0);
+    FormRel->reject();
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);   // left as it was
+}
+
+void TestFormRel::fieldsAndButtonsAreNamed()
+{
+    start();
+    checkFieldsAndButtonsNamed(FormRel);
 }
 
 // Without a draw-state file the list stays empty, silently, and the window

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -12,6 +13,19 @@ static void save(const QImage &img, const QString &path)
 {
     if (!QFileInfo::exists(path))
         img.save(path, "JPG", 90);
+}
+
+// The largest type, up to `pixels`, at which `text` fits inside `box` on one line.
+static QFont fitted(QFont font, int pixels, const QString &text, const QRect &box)
+{
+    for (; pixels > 8; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics fm(font);
+        if (fm.horizontalAdvance(text) <= box.width() && fm.height() <= box.height())
+            break;
+    }
+    font.setPixelSize(pixels);
+    return font;
 }
 
 static QImage titled(int w, int h, QColor from, QColor to, const QString &big, const QString &small)
@@ -26,14 +40,19 @@ static QImage titled(int w, int h, QColor from, QColor to, const QString &big, c
     p.setPen(QPen(QColor(255, 255, 255, 200), 6));
     p.drawRoundedRect(img.rect().adjusted(10, 10, -10, -10), 24, 24);
     p.setPen(Qt::white);
+    // The texts keep inside the frame: each is drawn in the largest type
+    // that fits its share of the picture, at most a third (the big one) and
+    // a tenth (the small one) of the picture's height.
+    const int margin = 24 + qMin(w, h) / 20;
+    const QRect inner = img.rect().adjusted(margin, margin, -margin, -margin);
+    const QRect bigBox(inner.left(), inner.top(), inner.width(), h * 2 / 3 - inner.top());
+    const QRect smallBox(inner.left(), h * 2 / 3, inner.width(), inner.bottom() - h * 2 / 3);
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setBold(true);
-    f.setPixelSize(h / 3);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, w, h * 2 / 3), Qt::AlignCenter, big);
-    f.setPixelSize(h / 10);
-    p.setFont(f);
-    p.drawText(QRect(0, h / 2, w, h / 2), Qt::AlignCenter, small);
+    p.setFont(fitted(f, h / 3, big, bigBox));
+    p.drawText(bigBox, Qt::AlignCenter, big);
+    p.setFont(fitted(f, h / 10, small, smallBox));
+    p.drawText(smallBox, Qt::AlignHCenter | Qt::AlignTop, small);
     return img;
 }
 

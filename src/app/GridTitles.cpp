@@ -1,0 +1,77 @@
+#include "GridTitles.h"
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QPointer>
+#include <QTableView>
+#include <QVector>
+
+namespace {
+
+class TitleWidths : public QObject {
+public:
+    explicit TitleWidths(QTableView *view) : QObject(view), m_view(view)
+    {
+        QHeaderView *h = view->horizontalHeader();
+        h->setSectionResizeMode(QHeaderView::Fixed);
+        h->setStretchLastSection(false);
+        view->viewport()->installEventFilter(this);
+        h->installEventFilter(this);
+        connect(h, &QHeaderView::sectionCountChanged, this, &TitleWidths::share);
+        if (QAbstractItemModel *m = view->model()) {
+            connect(m, &QAbstractItemModel::headerDataChanged, this, &TitleWidths::share);
+            connect(m, &QAbstractItemModel::modelReset, this, &TitleWidths::share);
+        }
+        share();
+    }
+
+    void share()
+    {
+        if (!m_view)
+            return;
+        QHeaderView *h = m_view->horizontalHeader();
+        const int n = h->count();
+        if (n == 0)
+            return;
+        QVector<int> wanted(n);
+        int sum = 0;
+        for (int c = 0; c < n; ++c) {
+            wanted[c] = h->isSectionHidden(c) ? 0 : h->sectionSizeHint(c);
+            sum += wanted[c];
+        }
+        int shown = 0;
+        for (int c = 0; c < n; ++c)
+            shown += h->isSectionHidden(c) ? 0 : 1;
+        const int extra = qMax(0, m_view->viewport()->width() - sum);
+        int k = 0;
+        for (int c = 0; c < n; ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const int more = shown ? extra / shown + (k < extra % shown ? 1 : 0) : 0;
+            ++k;
+            if (h->sectionSize(c) != wanted[c] + more)
+                h->resizeSection(c, wanted[c] + more);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_view && ((watched == m_view->viewport() && event->type() == QEvent::Resize)
+                       || (watched == m_view->horizontalHeader() && event->type() == QEvent::FontChange)))
+            share();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QTableView> m_view;
+};
+
+} // namespace
+
+void shareWidthByTitles(QTableView *view)
+{
+    if (view)
+        new TitleWidths(view);
+}

@@ -1,0 +1,136 @@
+// The validation window's lists: every column title stays whole, also when
+// the list is long enough to show its scroll bar.
+#include "app/UnitVal.h"
+#include "common/UnitProc.h"
+#include "data/UnitDM.h"
+#include "data/validation.h"
+#include "support/fixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QtTest>
+
+#include <algorithm>
+
+// Every edit of the window is announced by a caption label (its buddy), and
+// every button that shows only a picture has a name of its own.
+static void checkFieldsAndButtonsNamed(QWidget *window)
+{
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    for (QLineEdit *e : window->findChildren<QLineEdit *>()) {
+        if (qobject_cast<QAbstractSpinBox *>(e->parentWidget()) || qobject_cast<QComboBox *>(e->parentWidget()))
+            continue;   // the edit inside a picker
+        const auto caption = std::find_if(labels.begin(), labels.end(), [e](QLabel *l) { return l->buddy() == e; });
+        QVERIFY2(caption != labels.end(), qPrintable(e->objectName()));
+        QVERIFY2(!(*caption)->text().trimmed().isEmpty(), qPrintable(e->objectName()));
+    }
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        if (qobject_cast<QAbstractItemView *>(b->parentWidget()))
+            continue;   // a grid's own corner button
+        if (b->text().trimmed().isEmpty())
+            QVERIFY2(!b->accessibleName().trimmed().isEmpty(), qPrintable(b->objectName()));
+    }
+}
+
+class TestValLayout : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShowFixture> m_fx;
+
+    QTableView *grid(const QString &name)
+    {
+        auto *g = FormVal->findChild<QTableView *>(name);
+        if (!g)
+            qFatal("no grid %s", qPrintable(name));
+        return g;
+    }
+
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<ShowFixture>();
+        QVERIFY(m_fx->ok);
+    }
+    void cleanup()
+    {
+        if (FormVal)
+            FormVal->hide();
+        m_fx.reset();
+    }
+
+    void fieldsAndButtonsAreNamed()
+    {
+        checkFieldsAndButtonsNamed(FormVal);
+    }
+
+    void titlesFitWithScrollBar_data()
+    {
+        QTest::addColumn<QString>("gridName");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("saved validations, short") << "GridValidadas" << 3;
+        QTest::newRow("saved validations, scroll bar") << "GridValidadas" << 200;
+        QTest::newRow("movement, short") << "GridVal" << 3;
+        QTest::newRow("movement, scroll bar") << "GridVal" << 200;
+    }
+    void titlesFitWithScrollBar()
+    {
+        QFETCH(QString, gridName);
+        QFETCH(int, rows);
+        for (int i = 1; i <= rows; ++i) {
+            if (gridName == QLatin1String("GridValidadas")) {
+                DM->DBRegLoc.exec(validation::insertRowSQL(),
+                                  {i, dg11(QString::number(i)).toInt(), 1 + i / 101, i % 101, 99999999, QStringLiteral("12345")});
+            } else {
+                Table *t = DM->TableVal;
+                t->append();
+                t->fieldByName(QStringLiteral("Numero")).setAsInteger(i);
+                t->fieldByName(QStringLiteral("Digito")).setAsInteger(dg11(QString::number(i)).toInt());
+                t->fieldByName(QStringLiteral("Lote")).setAsInteger(1 + i / 101);
+                t->fieldByName(QStringLiteral("Lan")).setAsInteger(i % 101);
+                t->fieldByName(QStringLiteral("CodAut")).setAsString(QStringLiteral("12345"));
+                t->fieldByName(QStringLiteral("Regional")).setAsInteger(99999999);
+                t->post();
+            }
+        }
+        DM->QueryVal->close();
+        DM->QueryVal->open();
+        FormVal->show();
+        FormVal->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FormVal));
+        QTableView *g = grid(gridName);
+        QCOMPARE(g->model()->rowCount(), rows);
+        QTRY_COMPARE(g->verticalScrollBar()->isVisible(), rows > 10);
+        QHeaderView *h = g->horizontalHeader();
+        QCOMPARE(h->count(), 6);
+        int total = 0;
+        for (int c = 0; c < h->count(); ++c) {
+            const QString title = g->model()->headerData(c, Qt::Horizontal).toString();
+            const int textWidth = h->fontMetrics().horizontalAdvance(title);
+            const int wanted = h->sectionSizeHint(c);   // the title and the style's margins
+            QVERIFY2(h->sectionSize(c) >= wanted,
+                     qPrintable(QStringLiteral("\"%1\": %2 px for %3 px of text (%4 with margins)")
+                                    .arg(title)
+                                    .arg(h->sectionSize(c))
+                                    .arg(textWidth)
+                                    .arg(wanted)));
+            total += h->sectionSize(c);
+        }
+        // No column pushed out of sight: the titles share the visible width.
+        QVERIFY2(total <= g->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(total).arg(g->viewport()->width())));
+        QVERIFY(!g->horizontalScrollBar()->isVisible());
+
+        // A picture of the window, for a look by eye, when asked for.
+        const QString shots = qEnvironmentVariable("QUELVO_SHOTS");
+        if (!shots.isEmpty())
+            FormVal->grab().save(shots + QStringLiteral("/val_%1_%2.png").arg(gridName).arg(rows));
+    }
+};
+
+QTEST_MAIN(TestValLayout)
+#include "tst_val_layout.moc"
