@@ -14,8 +14,14 @@
 
 #include "UnitCart.h"
 
+#include <QColorDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -46,6 +52,9 @@ private slots:
     void installationSettingsReachTheProgram();
     void badInstallationNumberIsReported();
     void databaseThatCannotBeOpenedStopsStartup();
+    void qtTextsArePortuguese_data();
+    void qtTextsArePortuguese();
+    void missingQtTranslationsAreNoError();
     void secondInstanceEndsSilently();
 };
 
@@ -170,6 +179,76 @@ void TestAppStartup::databaseThatCannotBeOpenedStopsStartup()
     QVERIFY(!DM);
     QVERIFY(!FormMenu);
     QVERIFY(!FormGiro);
+}
+
+// The texts Qt itself puts on screen (dialogs, the context menu of a text
+// field) in the dialog the program builds, non-native as it uses them.
+void TestAppStartup::qtTextsArePortuguese_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("english");
+    QTest::newRow("context menu of a text field")
+        << "menu" << QStringList{"&Desfazer", "Recor&tar", "&Copiar", "C&olar", "Selecionar tudo"}
+        << QStringList{"&Undo", "Cu&t", "Select All"};
+    QTest::newRow("save dialog")
+        << "save" << QStringList{"Procurar em:", "&Nome do arquivo:", "&Salvar", "Cancelar"}
+        << QStringList{"Look in:", "File &name:", "&Save", "Cancel"};
+    QTest::newRow("open dialog")
+        << "open" << QStringList{"Procurar em:", "&Abrir", "Cancelar"}
+        << QStringList{"Look in:", "&Open", "Cancel"};
+    QTest::newRow("colour dialog")
+        << "colour" << QStringList{"Selecionar cor", "Cores &básicas"}
+        << QStringList{"Select Color", "&Basic colors"};
+}
+
+void TestAppStartup::qtTextsArePortuguese()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, english);
+    QVERIFY(LoadQtTranslations() >= 1);
+
+    QStringList texts;
+    std::unique_ptr<QWidget> owner;
+    if (what == QLatin1String("menu")) {
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        for (QAction *a : menu->actions())
+            texts << a->text().section(QLatin1Char('\t'), 0, 0);
+    } else {
+        if (what == QLatin1String("colour")) {
+            auto *dialog = new QColorDialog;
+            dialog->setOption(QColorDialog::DontUseNativeDialog);
+            owner.reset(dialog);
+        } else {
+            auto *dialog = new QFileDialog;
+            dialog->setOption(QFileDialog::DontUseNativeDialog);
+            dialog->setAcceptMode(what == QLatin1String("save") ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            owner.reset(dialog);
+        }
+        texts << owner->windowTitle();
+        for (QLabel *l : owner->findChildren<QLabel *>())
+            texts << l->text();
+        for (QPushButton *b : owner->findChildren<QPushButton *>())
+            texts << b->text();
+    }
+    for (const QString &t : expected)
+        QVERIFY2(texts.contains(t), qPrintable(QStringLiteral("\"%1\" not among %2").arg(t, texts.join(QLatin1String(" | ")))));
+    for (const QString &t : english)
+        QVERIFY2(!texts.contains(t), qPrintable(QStringLiteral("\"%1\" is still in English").arg(t)));
+}
+
+void TestAppStartup::missingQtTranslationsAreNoError()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    QCOMPARE(InstallQtTranslations(empty.path()), 0);
+    QCOMPARE(InstallQtTranslations(empty.filePath(QStringLiteral("nao-existe"))), 0);
+    ScratchFolder folder;
+    QVERIFY(CreateShowObjects());
+    QVERIFY(FormMenu);
+    DestroyShowObjects();
 }
 
 void TestAppStartup::secondInstanceEndsSilently()
