@@ -274,10 +274,13 @@ namespace {
     if (engine.isEmpty())
         engine = QString::fromUtf8(sqlite3_errstr(rc));
     QString phrase = databaseFailurePhrase(code, sysErrno, engine, path);
-    if (db && (code & 0xff) == SQLITE_ERROR && databaseIsDamaged(db))
+    QString detail = engine;
+    if (db && (code & 0xff) == SQLITE_ERROR && databaseIsDamaged(db)) {
         phrase = damagedPhrase();
+        detail = QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT));
+    }
     const QString text = QStringLiteral("Erro no banco de dados %1: %2.")
-                             .arg(displayName(path), withDetail(phrase, engine));
+                             .arg(displayName(path), withDetail(phrase, detail));
     if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw EUniqueViolation(text, engine, code, row);
     throw ESQLError(text, engine, code, row);

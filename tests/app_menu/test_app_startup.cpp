@@ -8,7 +8,9 @@
 #include "app/UnitReg.h"
 #include "app/UnitRel.h"
 #include "data/UnitDM.h"
+#include "platform/database.h"
 #include "platform/msgbox.h"
+#include "platform/settings.h"
 #include "support/fixture.h"
 #include "offscreen_screen.h"
 
@@ -52,6 +54,7 @@ private slots:
     void installationSettingsReachTheProgram();
     void badInstallationNumberIsReported();
     void databaseThatCannotBeOpenedStopsStartup();
+    void damagedDatabaseIsReportedAsDamaged();
     void qtTextsArePortuguese_data();
     void qtTextsArePortuguese();
     void missingQtTranslationsAreNoError();
@@ -179,6 +182,43 @@ void TestAppStartup::databaseThatCannotBeOpenedStopsStartup()
     QVERIFY(!DM);
     QVERIFY(!FormMenu);
     QVERIFY(!FormGiro);
+}
+
+// A database whose first page is whole but another is damaged opens; the
+// preparation then fails on the saved validations, and the box says the
+// database is damaged, not what the failure led to (a table that "already
+// exists" when the preparation tries to create it).
+void TestAppStartup::damagedDatabaseIsReportedAsDamaged()
+{
+    ScratchFolder folder;
+    const QString db = folder.file(QStringLiteral("RegShow.db"));
+    {
+        Connection c;
+        c.open(db, loadInstallationSettings().databaseKey);
+        c.exec(QStringLiteral("CREATE TABLE VALIDADAS (NUMERO INTEGER ,DIGITO INTEGER ,LOTE INTEGER ,LAN INTEGER, "
+                              "CODAUT CHAR(5), REGIONAL INTEGER DEFAULT 0,PRIMARY KEY(NUMERO));"));
+        std::vector<QVariantList> rows;
+        for (int n = 1; n <= 5000; ++n)
+            rows.push_back({n, n % 10, n / 100, n % 100});
+        Transaction tx(c);
+        c.execMany(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN) VALUES (?,?,?,?)"), rows);
+        tx.commit();
+    }
+    {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() / 2));
+        f.write(QByteArray(64, 'Z'));
+    }
+    auto box = answerNextBox(QStringLiteral("OK"));
+    QVERIFY(CreateShowObjects());   // start-up goes on
+    QVERIFY(box->seen);
+    QCOMPARE(box->title, QStringLiteral(" QuelvoShow "));
+    QVERIFY2(box->text.contains(QStringLiteral("RegShow.db")), qPrintable(box->text));
+    QVERIFY2(box->text.contains(QStringLiteral("o banco de dados está danificado")), qPrintable(box->text));
+    QVERIFY2(!box->text.contains(QStringLiteral("already exists")), qPrintable(box->text));
+    QVERIFY(FormGiro);
+    DestroyShowObjects();
 }
 
 // The texts Qt itself puts on screen (dialogs, the context menu of a text
