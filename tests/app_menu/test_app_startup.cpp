@@ -9,6 +9,7 @@
 #include "app/UnitRel.h"
 #include "data/UnitDM.h"
 #include "platform/database.h"
+#include "platform/errors.h"
 #include "platform/msgbox.h"
 #include "platform/settings.h"
 #include "support/fixture.h"
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
+#include <stdexcept>
 
 namespace {
 
@@ -55,6 +57,8 @@ private slots:
     void badInstallationNumberIsReported();
     void databaseThatCannotBeOpenedStopsStartup();
     void damagedDatabaseIsReportedAsDamaged();
+    void unhandledErrorsGetTheStandardBox_data();
+    void unhandledErrorsGetTheStandardBox();
     void qtTextsArePortuguese_data();
     void qtTextsArePortuguese();
     void missingQtTranslationsAreNoError();
@@ -219,6 +223,39 @@ void TestAppStartup::damagedDatabaseIsReportedAsDamaged()
     QVERIFY2(!box->text.contains(QStringLiteral("already exists")), qPrintable(box->text));
     QVERIFY(FormGiro);
     DestroyShowObjects();
+}
+
+// An error that no handler catches ends the command with the standard error
+// box; the program's own errors show their message, anything else a
+// Portuguese text with the library's own words only as a detail.
+void TestAppStartup::unhandledErrorsGetTheStandardBox_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("program error") << 0 << "'12a' não é um valor inteiro válido.";
+    QTest::newRow("library error")
+        << 1 << "Erro inesperado; o comando foi interrompido (detalhe: vector::_M_range_check).";
+    QTest::newRow("out of memory") << 2 << "Memória insuficiente.";
+    QTest::newRow("anything else") << 3 << "Erro inesperado; o comando foi interrompido.";
+}
+
+void TestAppStartup::unhandledErrorsGetTheStandardBox()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    auto box = answerNextBox(QStringLiteral("OK"));
+    const bool ok = runGuarded([kind] {
+        switch (kind) {
+        case 0: StrToInt(QStringLiteral("12a")); break;
+        case 1: throw std::out_of_range("vector::_M_range_check");
+        case 2: throw std::bad_alloc();
+        default: throw 42;
+        }
+    });
+    QVERIFY(!ok);
+    QVERIFY(box->seen);
+    QCOMPARE(box->title, QStringLiteral(" QuelvoShow "));
+    QCOMPARE(box->text, text);
 }
 
 // The texts Qt itself puts on screen (dialogs, the context menu of a text
