@@ -1,6 +1,8 @@
 // The encrypted database connection: opening, keys, statements with bound
 // parameters, errors, transactions and bulk execution.
+#include "data/validation.h"
 #include "platform/database.h"
+#include "platform/table.h"
 
 #include "support/diskfull.h"
 
@@ -748,6 +750,34 @@ private slots:
         const QString own = withoutDetail(message);
         for (const QString &word : kEngineWords)
             QVERIFY2(!own.contains(word, Qt::CaseInsensitive), qPrintable(message));
+    }
+
+    // A range validated against a saved list opened before a card of the
+    // range was saved meets that card in the database: the message says the
+    // card is already saved, and the cards before it stay saved.
+    void rangeMeetingASavedCard()
+    {
+        Connection c;
+        freshValidadas(c);
+        Query saved;
+        saved.setConnection(&c);
+        saved.setSQL(QStringLiteral("SELECT * FROM VALIDADAS ORDER BY LOTE,LAN;"));
+        saved.open();   // empty, as last opened
+        c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,REGIONAL) VALUES (?,?,0,0,0)"), {105, 3});
+        Table movement;
+        movement.addFieldDef(QStringLiteral("Numero"), FieldType::Integer);
+        movement.addFieldDef(QStringLiteral("Lote"), FieldType::Integer);
+        movement.addFieldDef(QStringLiteral("Lan"), FieldType::Integer);
+        movement.createDataSet();
+        try {
+            validation::validateRange(QStringLiteral("0"), QStringLiteral("100"), QStringLiteral("110"), movement, saved, c);
+            QFAIL("the range went through a saved card");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("a cartela já está validada e salva")), qPrintable(e.message()));
+            QVERIFY2(!withoutDetail(e.message()).contains(QStringLiteral("constraint"), Qt::CaseInsensitive),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 6);   // 100 to 104, and 105
     }
 };
 
