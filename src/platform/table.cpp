@@ -147,23 +147,20 @@ QByteArray serialize(const std::vector<FieldDef> &defs, const RecordList &rows)
 // goes only into the detail, with the byte where it stopped.
 QString unreadableContent(const QByteArray &bytes, const QJsonParseError &err)
 {
-    QString phrase;
-    if (bytes.trimmed().isEmpty()) {
-        phrase = QStringLiteral("o arquivo está vazio");
-    } else {
-        switch (err.error) {
-        case QJsonParseError::UnterminatedObject:
-        case QJsonParseError::UnterminatedArray:
-        case QJsonParseError::UnterminatedString:
-        case QJsonParseError::MissingObject:
-            phrase = QStringLiteral("o arquivo está incompleto (cortado no meio da gravação)");
-            break;
-        default:
-            phrase = QStringLiteral("conteúdo ilegível");
-            break;
-        }
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("o arquivo está vazio");
+    QString phrase = QStringLiteral("conteúdo ilegível");
+    switch (err.error) {
+    case QJsonParseError::UnterminatedObject:
+    case QJsonParseError::UnterminatedArray:
+    case QJsonParseError::UnterminatedString:
+    case QJsonParseError::MissingObject:
+        phrase = QStringLiteral("o arquivo está incompleto (cortado no meio da gravação)");
+        break;
+    default:
         if (err.offset >= bytes.size() && err.error != QJsonParseError::GarbageAtEnd)
             phrase = QStringLiteral("o arquivo está incompleto (cortado no meio da gravação)");
+        break;
     }
     return withDetail(phrase, QStringLiteral("%1, byte %2").arg(err.errorString()).arg(err.offset));
 }
