@@ -1,7 +1,7 @@
 # Debian packages the program needs to build, run and test. Sourced by run.sh and test.sh.
 QUELVO_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libqt6svg6
+  qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libqt6svg6 qt6-translations-l10n
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libsqlcipher-dev libbenchmark-dev
   espeak-ng sox

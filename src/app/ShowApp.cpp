@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <vector>
 
 namespace {
@@ -55,9 +57,44 @@ void StopShowLoop()
         QCoreApplication::exit(0);
 }
 
+int InstallQtTranslations(const QString &folder)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return 0;
+    int count = 0;
+    for (const char *module : {"qtbase", "qtmultimedia"}) {
+        auto *translator = new QTranslator(app);
+        if (translator->load(QStringLiteral("%1_pt_BR").arg(QLatin1String(module)), folder)
+            && QCoreApplication::installTranslator(translator)) {
+            ++count;
+        } else {
+            delete translator;
+        }
+    }
+    return count;
+}
+
+int LoadQtTranslations()
+{
+    // Qt's own texts (file, print and colour dialogs, the context menu of
+    // every text field, the media player's messages) in Brazilian
+    // Portuguese, from Qt's translations folder (Debian
+    // qt6-translations-l10n). A missing file leaves those texts in English
+    // and the program starts anyway.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return 0;
+    const char *key = "quelvoQtTranslations";
+    if (!app->property(key).isValid())
+        app->setProperty(key, InstallQtTranslations(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    return app->property(key).toInt();
+}
+
 void InitShowApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("QuelvoShow"));
+    LoadQtTranslations();
     // The windows name the type faces of the original installation; these
     // free look-alikes (Debian fonts-liberation2, fonts-dejavu-core,
     // fonts-comic-neue) stand in for them. Tahoma goes to Liberation Sans,

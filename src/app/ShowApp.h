@@ -5,14 +5,23 @@
 #include <functional>
 
 class QObject;
+class QString;
 
 // The whole run: returns the exit code (0 also when another instance runs).
 int RunShow(int argc, char **argv);
 
-// Application-wide preparation, once the application object exists: names,
-// title, type faces the machine lacks mapped to installed look-alikes, and the
-// random generator's seed.
+// Application-wide preparation, once the application object exists and
+// before any window is made: names, Qt's own texts in Portuguese, type faces
+// the machine lacks mapped to installed look-alikes, and the random
+// generator's seed.
 void InitShowApplication();
+
+// Installs Qt's Brazilian Portuguese translations from Qt's translations
+// folder (once per application object); returns how many were found. None
+// found is no error: those texts then stay in English.
+int LoadQtTranslations();
+// The same from a given folder, every time it is called.
+int InstallQtTranslations(const QString &folder);
 
 // Creates the data module and every window, each once, in the fixed order
 // (tests call this on an existing application object). Returns false when

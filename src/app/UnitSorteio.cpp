@@ -12,6 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/random.h"
 #include "platform/sound.h"
+#include "platform/syserror.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -562,7 +563,7 @@ void TFormSorteio::selectPrize()
         QImageReader reader(resolveFile(picture));
         const QImage img = reader.read();
         if (img.isNull())
-            throw EFileError(QStringLiteral("Não foi possível ler a imagem \"%1\": %2").arg(picture, reader.errorString()));
+            throw EFileError(QStringLiteral("Não foi possível ler a imagem \"%1\": %2.").arg(picture, imageFailureReason(reader)));
         ui->ImagePremio->setPixmap(QPixmap::fromImage(img));
     } else {
         ui->ImagePremio->clear();

@@ -5,8 +5,13 @@
 #include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+
+#include "syserror.h"
 
 #include <sqlite3.h>
+
+#include <cerrno>
 
 #include <limits>
 
@@ -135,24 +140,150 @@ bool ESQLError::isUniqueViolation() const
 
 namespace {
 
+// A page of the file that cannot be read back as it was written. Run only
+// after a statement failed for a reason the engine calls general (such as
+// "table already exists" right after a read that met a damaged page): a
+// damaged database must be reported as damaged, not by the failure it led to.
+bool databaseIsDamaged(sqlite3 *db)
+{
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1);", -1, &st, nullptr);
+    bool damaged = false;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            damaged = !text || qstrcmp(text, "ok") != 0;
+        }
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        damaged = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+    sqlite3_finalize(st);
+    return damaged;
+}
+
+// Why the database file itself cannot be opened, from the system's error
+// number or, without one, from the path.
+QString cannotOpenPhrase(const QString &path, int sysErrno)
+{
+    const QFileInfo fi(path);
+    const QString folder = fi.absolutePath();
+    if (fi.isDir())
+        return errnoPhrase(EISDIR);
+    if (!QFileInfo(folder).isDir())
+        return errnoPhrase(ENOTDIR);
+    // The engine keeps two companion files beside the database: where they
+    // cannot be made, the media or the folder does not take writing.
+    if (sysErrno == EROFS || QStorageInfo(folder).isReadOnly())
+        return errnoPhrase(EROFS);
+    if (sysErrno == EACCES || sysErrno == EPERM || !QFileInfo(folder).isWritable()
+        || (fi.exists() && (!fi.isReadable() || !fi.isWritable())))
+        return errnoPhrase(EACCES);
+    if (sysErrno != 0)
+        return errnoPhrase(sysErrno);
+    return QStringLiteral("o arquivo do banco de dados não pôde ser aberto");
+}
+
+const QString &damagedPhrase()
+{
+    static const QString phrase = QStringLiteral("o banco de dados está danificado");
+    return phrase;
+}
+
+} // namespace
+
+QString databaseFailurePhrase(int extendedCode, int sysErrno, const QString &engineText, const QString &path)
+{
+    switch (extendedCode) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        if (engineText.contains(QLatin1String("VALIDADAS.NUMERO"), Qt::CaseInsensitive))
+            return QStringLiteral("a cartela já está validada e salva no banco de dados");
+        if (engineText.contains(QLatin1String("REGIONAIS.CODREG"), Qt::CaseInsensitive))
+            return QStringLiteral("já existe uma regional com esse código");
+        return QStringLiteral("registro já existente");
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return QStringLiteral("falta um valor obrigatório");
+    default:
+        break;
+    }
+    switch (extendedCode & 0xff) {
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("valor recusado pelas regras do banco de dados");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("o banco de dados está bloqueado por outro programa ou por outra cópia do sistema; "
+                              "feche-o e tente de novo");
+    case SQLITE_CANTOPEN:
+        return cannotOpenPhrase(path, sysErrno);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+        return damagedPhrase();
+    case SQLITE_FULL:
+        return errnoPhrase(ENOSPC);
+    case SQLITE_READONLY:
+        if (sysErrno == EROFS || QStorageInfo(QFileInfo(path).absolutePath()).isReadOnly())
+            return errnoPhrase(EROFS);
+        return QStringLiteral("o banco de dados só pode ser lido: sem permissão de gravação no arquivo ou na pasta");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return errnoPhrase(EACCES);
+    case SQLITE_IOERR:
+        if (sysErrno != 0)
+            return errnoPhrase(sysErrno);
+        return errnoPhrase(EIO);
+    case SQLITE_NOMEM:
+        return errnoPhrase(ENOMEM);
+    case SQLITE_INTERRUPT:
+        return QStringLiteral("comando interrompido");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("valor grande demais");
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return QStringLiteral("valor de tipo inválido");
+    case SQLITE_ERROR:
+        if (engineText.contains(QLatin1String("no such table"), Qt::CaseInsensitive))
+            return QStringLiteral("tabela inexistente");
+        if (engineText.contains(QLatin1String("no such column"), Qt::CaseInsensitive))
+            return QStringLiteral("campo inexistente");
+        if (engineText.contains(QLatin1String("already exists"), Qt::CaseInsensitive))
+            return QStringLiteral("a tabela já existe");
+        if (engineText.contains(QLatin1String("syntax error"), Qt::CaseInsensitive))
+            return QStringLiteral("comando SQL inválido");
+        return QStringLiteral("comando recusado pelo banco de dados");
+    default:
+        return QStringLiteral("erro do banco de dados");
+    }
+}
+
+namespace {
+
 [[noreturn]] void raiseEngineError(sqlite3 *db, const QString &path, int rc, int row = -1)
 {
     int code = rc;
+    int sysErrno = 0;
     QString engine;
     if (db) {
         code = sqlite3_extended_errcode(db);
         if ((code & 0xff) != (rc & 0xff))
             code = rc;
         engine = QString::fromUtf8(sqlite3_errmsg(db));
+        sysErrno = sqlite3_system_errno(db);
     }
     if (engine.isEmpty())
         engine = QString::fromUtf8(sqlite3_errstr(rc));
-    const QString where = QStringLiteral("Erro no banco de dados %1: ").arg(displayName(path));
-    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
-        throw EUniqueViolation(where + QStringLiteral("registro já existente (%1).").arg(engine),
-                               engine, code, row);
+    QString phrase = databaseFailurePhrase(code, sysErrno, engine, path);
+    QString detail = engine;
+    if (db && (code & 0xff) == SQLITE_ERROR && databaseIsDamaged(db)) {
+        phrase = damagedPhrase();
+        detail = QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT));
     }
-    throw ESQLError(where + engine, engine, code, row);
+    const QString text = QStringLiteral("Erro no banco de dados %1: %2.")
+                             .arg(displayName(path), withDetail(phrase, detail));
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw EUniqueViolation(text, engine, code, row);
+    throw ESQLError(text, engine, code, row);
 }
 
 // Prepares exactly one statement; anything but blanks, comments and
@@ -243,13 +374,18 @@ void Connection::open(const QString &path, const QByteArray &key)
         sqlite3_close_v2(db);
         throw EDatabaseError(cannotOpen + reason);
     };
-    if (rc != SQLITE_OK) {
-        const QString engine = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        fail(engine + QLatin1Char('.'));
-    }
+    // The engine's failure in Portuguese, its own text only as a detail.
+    auto failWithEngine = [&](int code, const char *engineText) {
+        const QString engine = QString::fromUtf8(engineText ? engineText : sqlite3_errstr(code));
+        const int sysErrno = db ? sqlite3_system_errno(db) : 0;
+        fail(withDetail(databaseFailurePhrase(code, sysErrno, engine, file), engine) + QLatin1Char('.'));
+    };
+    if (rc != SQLITE_OK)
+        failWithEngine(db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_errmsg(db) : nullptr);
     sqlite3_extended_result_codes(db, 1);
     if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
         fail(QStringLiteral("a criptografia não está disponível."));
+    sqlite3_busy_timeout(db, 5000);
 
     // The key is only checked when a page is read: a wrong key (or a file
     // that is not a database of ours) fails here.
@@ -259,19 +395,18 @@ void Connection::open(const QString &path, const QByteArray &key)
         if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT
             || primary == SQLITE_ERROR)
             fail(QStringLiteral("senha incorreta ou arquivo danificado."));
-        fail(QString::fromUtf8(sqlite3_errmsg(db)) + QLatin1Char('.'));
+        failWithEngine(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
     }
 
-    sqlite3_busy_timeout(db, 5000);
     // WAL: a change is one append to the log, so one statement per change
     // stays fast; NORMAL sync is safe in WAL (a power cut may lose only the
     // last commits, never corrupt the file).
     char *err = nullptr;
     rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        const QString engine = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+        const QByteArray engine(err ? err : sqlite3_errmsg(db));
         sqlite3_free(err);
-        fail(engine + QLatin1Char('.'));
+        failWithEngine(sqlite3_extended_errcode(db), engine.constData());
     }
     m_db = db;
     m_path = file;

@@ -11,7 +11,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // A statement the engine refused. message() is Portuguese and names the
-// database file, followed by the engine's own text (engineMessage()).
+// database file and the cause; the engine's own text (engineMessage())
+// follows only as a detail.
 // Callers tell kinds of failure apart by the engine's result codes:
 //   catch (const EUniqueViolation &)  - a UNIQUE / PRIMARY KEY clash
 //   e.isConstraintViolation()        - any constraint (unique, not null, ...)
@@ -36,6 +37,12 @@ private:
     int m_row;
 };
 class EUniqueViolation : public ESQLError { using ESQLError::ESQLError; };
+
+// The Portuguese phrase for an engine failure: its extended result code, the
+// system's error number behind it (0 when none), the engine's own text and
+// the database file. Common causes (a card already saved, a locked, damaged
+// or read-only database, a full disk, a missing folder) get their own phrase.
+QString databaseFailurePhrase(int extendedCode, int sysErrno, const QString &engineText, const QString &path);
 
 struct ResultSet {
     QStringList columns;

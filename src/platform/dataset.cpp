@@ -263,8 +263,7 @@ DataSet::~DataSet() = default;
 
 QString DataSet::errorPrefix() const
 {
-    const QString n = objectName();
-    return n.isEmpty() ? QString() : n + QStringLiteral(": ");
+    return QString();
 }
 
 void DataSet::checkActive() const
@@ -807,7 +806,7 @@ void DataSet::deleteRecord()
         return;
     }
     if (m_records.empty())
-        throw EDatabaseError(errorPrefix() + QStringLiteral("Não é possível excluir: o conjunto de dados está vazio."));
+        throw EDatabaseError(errorPrefix() + QStringLiteral("Não é possível excluir: a tabela está vazia."));
     m_buffer.clear();
     m_bufferModified = false;
     m_state = Browse;

@@ -181,8 +181,10 @@ protected:
     // (and currentRowChanged) when an insert was dropped.
     void cancelInternal(bool notify);
 
-    // "Name: " when the dataset has an object name, for error messages.
-    QString errorPrefix() const;
+    // What heads the dataset's error messages: the file it stands for
+    // ("Arquivo 'premios.cds': "), or nothing. Internal names never reach
+    // the user.
+    virtual QString errorPrefix() const;
 
 private:
     friend class Field;

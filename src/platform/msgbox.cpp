@@ -1,5 +1,6 @@
 #include "msgbox.h"
 #include "errors.h"
+#include "syserror.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -57,7 +58,12 @@ bool runGuarded(const std::function<void()> &command)
     } catch (const std::bad_alloc &) {
         showErrorBox(QStringLiteral("Memória insuficiente."));
     } catch (const std::exception &e) {
-        showErrorBox(QString::fromUtf8(e.what()));
+        // Not one of the program's own errors: its text comes from a
+        // library and is not Portuguese.
+        showErrorBox(withDetail(QStringLiteral("Erro inesperado; o comando foi interrompido"),
+                                QString::fromUtf8(e.what())) + QLatin1Char('.'));
+    } catch (...) {
+        showErrorBox(QStringLiteral("Erro inesperado; o comando foi interrompido."));
     }
     return false;
 }

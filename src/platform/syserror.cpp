@@ -1,6 +1,7 @@
 #include "syserror.h"
 
 #include <QFileDevice>
+#include <QImageReader>
 #include <QFileInfo>
 #include <QDir>
 #include <cerrno>
@@ -113,4 +114,27 @@ QString fileErrorReason(const QFileDevice &device, int savedErrno)
         break;
     }
     return withDetail(phrase, device.errorString());
+}
+
+QString imageFailureReason(const QImageReader &reader)
+{
+    QString phrase;
+    switch (reader.error()) {
+    case QImageReader::FileNotFoundError:
+        return readFailureReason(reader.fileName());
+    case QImageReader::DeviceError:
+        phrase = QFileInfo(reader.fileName()).isReadable() ? QStringLiteral("erro de leitura")
+                                                           : readFailureReason(reader.fileName());
+        break;
+    case QImageReader::UnsupportedFormatError:
+        phrase = QStringLiteral("formato de imagem não reconhecido");
+        break;
+    case QImageReader::InvalidDataError:
+        phrase = QStringLiteral("a imagem está danificada ou incompleta");
+        break;
+    default:
+        phrase = QStringLiteral("a imagem não pôde ser lida (arquivo danificado ou de outro formato)");
+        break;
+    }
+    return withDetail(phrase, reader.errorString());
 }

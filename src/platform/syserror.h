@@ -5,6 +5,7 @@
 #include <QString>
 
 class QFileDevice;
+class QImageReader;
 
 // The Portuguese phrase for a C library error number (errno), e.g. ENOSPC ->
 // "disco cheio". Unknown numbers give a general phrase.
@@ -22,3 +23,7 @@ QString fileErrorReason(const QFileDevice &device, int savedErrno = 0);
 // Why opening `path` for reading failed, judged from the path itself
 // (missing file, missing folder, a folder in its place, no permission).
 QString readFailureReason(const QString &path, int savedErrno = 0);
+
+// Why a picture could not be read: a missing file, a damaged picture or a
+// format the program does not read.
+QString imageFailureReason(const QImageReader &reader);

@@ -142,13 +142,36 @@ QByteArray serialize(const std::vector<FieldDef> &defs, const RecordList &rows)
                              .arg(file, detail));
 }
 
+// Why the file's text could not be read: a file cut short (a write that
+// never finished) or one whose content is not ours. The parser's own text
+// goes only into the detail, with the byte where it stopped.
+QString unreadableContent(const QByteArray &bytes, const QJsonParseError &err)
+{
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("o arquivo está vazio");
+    QString phrase = QStringLiteral("conteúdo ilegível");
+    switch (err.error) {
+    case QJsonParseError::UnterminatedObject:
+    case QJsonParseError::UnterminatedArray:
+    case QJsonParseError::UnterminatedString:
+    case QJsonParseError::MissingObject:
+        phrase = QStringLiteral("o arquivo está incompleto (cortado no meio da gravação)");
+        break;
+    default:
+        if (err.offset >= bytes.size() && err.error != QJsonParseError::GarbageAtEnd)
+            phrase = QStringLiteral("o arquivo está incompleto (cortado no meio da gravação)");
+        break;
+    }
+    return withDetail(phrase, QStringLiteral("%1, byte %2").arg(err.errorString()).arg(err.offset));
+}
+
 void parse(const QByteArray &bytes, const QString &file, std::vector<FieldDef> &defs,
            std::vector<DataSet::Record> &rows)
 {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError)
-        damaged(file, QStringLiteral("conteúdo ilegível (%1, posição %2)").arg(err.errorString()).arg(err.offset));
+        damaged(file, unreadableContent(bytes, err));
     if (!doc.isObject())
         damaged(file, QStringLiteral("formato desconhecido"));
     const QJsonObject root = doc.object();
@@ -307,19 +330,25 @@ void Table::createDataSet()
     setModified(true);
 }
 
+QString Table::errorPrefix() const
+{
+    const QString name = QFileInfo(m_fileName.trimmed()).fileName();
+    return name.isEmpty() ? QString() : QStringLiteral("Arquivo '%1': ").arg(name);
+}
+
 void Table::open()
 {
     if (active())
         return;
     const QString name = m_fileName;
     if (name.trimmed().isEmpty())
-        throw EDatabaseError(errorPrefix() + QStringLiteral("Nome de arquivo não informado."));
+        throw EDatabaseError(QStringLiteral("Não foi possível abrir a tabela: nome do arquivo não informado."));
     const QString path = resolveFile(name);
     const QFileInfo fi(path);
     if (!fi.exists())
-        throw EDatabaseError(errorPrefix() + QStringLiteral("Arquivo não encontrado: %1").arg(name));
+        throw EDatabaseError(QStringLiteral("Não foi possível ler o arquivo '%1': %2.").arg(name, readFailureReason(path)));
     if (!fi.isFile())
-        throw EDatabaseError(errorPrefix() + QStringLiteral("'%1' não é um arquivo de dados.").arg(name));
+        throw EDatabaseError(QStringLiteral("Não foi possível ler o arquivo '%1': %2.").arg(name, readFailureReason(path)));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         const int err = errno;
@@ -343,7 +372,7 @@ void Table::saveToFile()
 {
     checkActive();
     if (m_fileName.trimmed().isEmpty())
-        throw EFileError(errorPrefix() + QStringLiteral("Nome de arquivo não informado."));
+        throw EFileError(QStringLiteral("Não foi possível gravar a tabela: nome do arquivo não informado."));
     const QString path = resolveFile(m_fileName);
     const QByteArray bytes = serialize(fieldDefs(), recordsInternal());
     writeFileDurably(path, bytes, m_fileName);

@@ -32,6 +32,9 @@ public:
     // Writes the file now without closing.
     void saveToFile();
 
+protected:
+    QString errorPrefix() const override;
+
 private:
     QString m_fileName;
     std::vector<FieldDef> m_pendingDefs;

@@ -8,15 +8,25 @@
 #include "app/UnitReg.h"
 #include "app/UnitRel.h"
 #include "data/UnitDM.h"
+#include "platform/database.h"
+#include "platform/errors.h"
 #include "platform/msgbox.h"
+#include "platform/settings.h"
 #include "support/fixture.h"
 #include "offscreen_screen.h"
 
 #include "UnitCart.h"
 
+#include <QColorDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
+#include <stdexcept>
 
 namespace {
 
@@ -46,6 +56,12 @@ private slots:
     void installationSettingsReachTheProgram();
     void badInstallationNumberIsReported();
     void databaseThatCannotBeOpenedStopsStartup();
+    void damagedDatabaseIsReportedAsDamaged();
+    void unhandledErrorsGetTheStandardBox_data();
+    void unhandledErrorsGetTheStandardBox();
+    void qtTextsArePortuguese_data();
+    void qtTextsArePortuguese();
+    void missingQtTranslationsAreNoError();
     void secondInstanceEndsSilently();
 };
 
@@ -170,6 +186,146 @@ void TestAppStartup::databaseThatCannotBeOpenedStopsStartup()
     QVERIFY(!DM);
     QVERIFY(!FormMenu);
     QVERIFY(!FormGiro);
+}
+
+// A database whose first page is whole but another is damaged opens; the
+// preparation then fails on the saved validations, and the box says the
+// database is damaged, not what the failure led to (a table that "already
+// exists" when the preparation tries to create it).
+void TestAppStartup::damagedDatabaseIsReportedAsDamaged()
+{
+    ScratchFolder folder;
+    const QString db = folder.file(QStringLiteral("RegShow.db"));
+    {
+        Connection c;
+        c.open(db, loadInstallationSettings().databaseKey);
+        c.exec(QStringLiteral("CREATE TABLE VALIDADAS (NUMERO INTEGER ,DIGITO INTEGER ,LOTE INTEGER ,LAN INTEGER, "
+                              "CODAUT CHAR(5), REGIONAL INTEGER DEFAULT 0,PRIMARY KEY(NUMERO));"));
+        std::vector<QVariantList> rows;
+        for (int n = 1; n <= 5000; ++n)
+            rows.push_back({n, n % 10, n / 100, n % 100});
+        Transaction tx(c);
+        c.execMany(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN) VALUES (?,?,?,?)"), rows);
+        tx.commit();
+    }
+    {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() / 2));
+        f.write(QByteArray(64, 'Z'));
+    }
+    auto box = answerNextBox(QStringLiteral("OK"));
+    QVERIFY(CreateShowObjects());   // start-up goes on
+    QVERIFY(box->seen);
+    QCOMPARE(box->title, QStringLiteral(" QuelvoShow "));
+    QVERIFY2(box->text.contains(QStringLiteral("RegShow.db")), qPrintable(box->text));
+    QVERIFY2(box->text.contains(QStringLiteral("o banco de dados está danificado")), qPrintable(box->text));
+    QVERIFY2(!box->text.contains(QStringLiteral("already exists")), qPrintable(box->text));
+    QVERIFY(FormGiro);
+    DestroyShowObjects();
+}
+
+// An error that no handler catches ends the command with the standard error
+// box; the program's own errors show their message, anything else a
+// Portuguese text with the library's own words only as a detail.
+void TestAppStartup::unhandledErrorsGetTheStandardBox_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("program error") << 0 << "'12a' não é um valor inteiro válido.";
+    QTest::newRow("library error")
+        << 1 << "Erro inesperado; o comando foi interrompido (detalhe: vector::_M_range_check).";
+    QTest::newRow("out of memory") << 2 << "Memória insuficiente.";
+    QTest::newRow("anything else") << 3 << "Erro inesperado; o comando foi interrompido.";
+}
+
+void TestAppStartup::unhandledErrorsGetTheStandardBox()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    auto box = answerNextBox(QStringLiteral("OK"));
+    const bool ok = runGuarded([kind] {
+        switch (kind) {
+        case 0: StrToInt(QStringLiteral("12a")); break;
+        case 1: throw std::out_of_range("vector::_M_range_check");
+        case 2: throw std::bad_alloc();
+        default: throw 42;
+        }
+    });
+    QVERIFY(!ok);
+    QVERIFY(box->seen);
+    QCOMPARE(box->title, QStringLiteral(" QuelvoShow "));
+    QCOMPARE(box->text, text);
+}
+
+// The texts Qt itself puts on screen (dialogs, the context menu of a text
+// field) in the dialog the program builds, non-native as it uses them.
+void TestAppStartup::qtTextsArePortuguese_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("english");
+    QTest::newRow("context menu of a text field")
+        << "menu" << QStringList{"&Desfazer", "Recor&tar", "&Copiar", "C&olar", "Selecionar tudo"}
+        << QStringList{"&Undo", "Cu&t", "Select All"};
+    QTest::newRow("save dialog")
+        << "save" << QStringList{"Procurar em:", "&Nome do arquivo:", "&Salvar", "Cancelar"}
+        << QStringList{"Look in:", "File &name:", "&Save", "Cancel"};
+    QTest::newRow("open dialog")
+        << "open" << QStringList{"Procurar em:", "&Abrir", "Cancelar"}
+        << QStringList{"Look in:", "&Open", "Cancel"};
+    QTest::newRow("colour dialog")
+        << "colour" << QStringList{"Selecionar cor", "Cores &básicas"}
+        << QStringList{"Select Color", "&Basic colors"};
+}
+
+void TestAppStartup::qtTextsArePortuguese()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, english);
+    QVERIFY(LoadQtTranslations() >= 1);
+
+    QStringList texts;
+    std::unique_ptr<QWidget> owner;
+    if (what == QLatin1String("menu")) {
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        for (QAction *a : menu->actions())
+            texts << a->text().section(QLatin1Char('\t'), 0, 0);
+    } else {
+        if (what == QLatin1String("colour")) {
+            auto *dialog = new QColorDialog;
+            dialog->setOption(QColorDialog::DontUseNativeDialog);
+            owner.reset(dialog);
+        } else {
+            auto *dialog = new QFileDialog;
+            dialog->setOption(QFileDialog::DontUseNativeDialog);
+            dialog->setAcceptMode(what == QLatin1String("save") ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            owner.reset(dialog);
+        }
+        texts << owner->windowTitle();
+        for (QLabel *l : owner->findChildren<QLabel *>())
+            texts << l->text();
+        for (QPushButton *b : owner->findChildren<QPushButton *>())
+            texts << b->text();
+    }
+    for (const QString &t : expected)
+        QVERIFY2(texts.contains(t), qPrintable(QStringLiteral("\"%1\" not among %2").arg(t, texts.join(QLatin1String(" | ")))));
+    for (const QString &t : english)
+        QVERIFY2(!texts.contains(t), qPrintable(QStringLiteral("\"%1\" is still in English").arg(t)));
+}
+
+void TestAppStartup::missingQtTranslationsAreNoError()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    QCOMPARE(InstallQtTranslations(empty.path()), 0);
+    QCOMPARE(InstallQtTranslations(empty.filePath(QStringLiteral("nao-existe"))), 0);
+    ScratchFolder folder;
+    QVERIFY(CreateShowObjects());
+    QVERIFY(FormMenu);
+    DestroyShowObjects();
 }
 
 void TestAppStartup::secondInstanceEndsSilently()

@@ -294,7 +294,7 @@ private slots:
             t.deleteRecord();
             QFAIL("no error raised");
         } catch (const EDatabaseError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Não é possível excluir: o conjunto de dados está vazio."));
+            QCOMPARE(e.message(), QStringLiteral("Não é possível excluir: a tabela está vazia."));
         }
         QCOMPARE(scroll.count(), 0);
         QCOMPARE(t.recordCount(), 0);
@@ -306,17 +306,38 @@ private slots:
         QCOMPARE(t.recordCount(), 0);
     }
 
-    void errorsNameTheDataSet()
+    // An error names the table's file (its bare name), never the object.
+    void errorsNameTheFile_data()
     {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file in the working folder")
+            << "premios.cds" << "Arquivo 'premios.cds': Não é possível excluir: a tabela está vazia.";
+        QTest::newRow("file chosen by the user")
+            << "/media/pendrive/import.cds" << "Arquivo 'import.cds': Não é possível excluir: a tabela está vazia.";
+        QTest::newRow("no file") << "" << "Não é possível excluir: a tabela está vazia.";
+    }
+    void errorsNameTheFile()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, message);
         Table t;
         t.setObjectName(QStringLiteral("TablePre"));
+        t.setFileName(fileName);
         fillPrizes(t, 0);
         try {
             t.deleteRecord();
             QFAIL("no error raised");
         } catch (const EDatabaseError &e) {
-            QCOMPARE(e.message(), QStringLiteral("TablePre: Não é possível excluir: o conjunto de dados está vazio."));
+            QCOMPARE(e.message(), message);
         }
+        try {
+            t.fieldByName(QStringLiteral("Nada"));
+            QFAIL("no error raised");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(!e.message().contains(QStringLiteral("TablePre")), qPrintable(e.message()));
+        }
+        t.setFileName(QString());   // nothing to write when the test ends
     }
 
     void stateErrors()

@@ -344,7 +344,7 @@ private slots:
             t.open();
             QFAIL("no error raised");
         } catch (const EDatabaseError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Arquivo não encontrado: premios.cds"));
+            QCOMPARE(e.message(), QStringLiteral("Não foi possível ler o arquivo 'premios.cds': arquivo inexistente."));
         }
         QVERIFY(!t.active());
         QVERIFY(m_dir->entries().isEmpty());
@@ -410,6 +410,81 @@ private slots:
         QCOMPARE(m_dir->entries(), QStringList{QStringLiteral("premios.cds")});
     }
 
+    // Each common cause of a failed read or write gets its Portuguese
+    // phrase and names the file; the system's or the parser's own text is at
+    // most a detail after it.
+    void fileFailuresArePortuguese_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("phrase");
+        const QString cut = QStringLiteral("cortado no meio da gravação");
+        QTest::newRow("open: missing file") << "missing" << "premios.cds" << "arquivo inexistente";
+        QTest::newRow("open: missing folder") << "missing" << "semPasta/premios.cds" << "a pasta do arquivo não existe";
+        QTest::newRow("open: folder in place of the file") << "folder" << "premios.cds"
+                                                           << "existe uma pasta com esse nome no lugar do arquivo";
+        QTest::newRow("open: no permission") << "unreadable" << "premios.cds" << "sem permissão de acesso";
+        QTest::newRow("open: cut in half") << "half" << "premios.cds" << cut;
+        QTest::newRow("open: cut after the fields") << "cut after fields" << "premios.cds" << cut;
+        QTest::newRow("open: empty file") << "empty" << "premios.cds" << "o arquivo está vazio";
+        QTest::newRow("open: garbage") << "garbage" << "premios.cds" << "conteúdo ilegível";
+        QTest::newRow("open: zeros") << "zeros" << "premios.cds" << "conteúdo ilegível";
+        QTest::newRow("close: missing folder") << "write" << "semPasta/premios.cds" << "arquivo ou pasta inexistente";
+        QTest::newRow("close: folder in place of the file") << "write folder" << "premios.cds"
+                                                            << "existe uma pasta com esse nome no lugar do arquivo";
+    }
+    void fileFailuresArePortuguese()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, fileName);
+        QFETCH(QString, phrase);
+        const QByteArray good = validHeader(kPrizeFields, R"([[1,"Carro",15],[2,"Moto",10]])");
+        if (situation == QLatin1String("folder") || situation == QLatin1String("write folder"))
+            QVERIFY(QDir().mkdir(fileName));
+        else if (situation == QLatin1String("unreadable")) {
+            if (geteuid() == 0)
+                QSKIP("root reads files without permission");
+            QVERIFY(writeAll(fileName, good));
+            QVERIFY(QFile::setPermissions(fileName, QFileDevice::WriteOwner));
+        } else if (situation == QLatin1String("half"))
+            QVERIFY(writeAll(fileName, good.left(good.size() / 2)));
+        else if (situation == QLatin1String("cut after fields"))
+            QVERIFY(writeAll(fileName, good.left(good.indexOf("\"rows\""))));
+        else if (situation == QLatin1String("empty"))
+            QVERIFY(writeAll(fileName, QByteArray()));
+        else if (situation == QLatin1String("garbage"))
+            QVERIFY(writeAll(fileName, QByteArray("\x00\xff\x13garbage\x01\x02", 13)));
+        else if (situation == QLatin1String("zeros"))
+            QVERIFY(writeAll(fileName, QByteArray(4096, '\0')));
+
+        Table t;
+        t.setObjectName(QStringLiteral("TablePre"));
+        t.setFileName(fileName);
+        QString message;
+        try {
+            if (situation.startsWith(QLatin1String("write"))) {
+                definePrizes(t);
+                t.createDataSet();
+                appendPrize(t, 1, QStringLiteral("Carro"));
+                t.close();
+            } else {
+                t.open();
+            }
+            QFAIL("no error raised");
+        } catch (const AppError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(fileName), qPrintable(message));
+        QVERIFY2(message.contains(phrase), qPrintable(message));
+        QString own = message;
+        own.remove(QRegularExpression(QStringLiteral("\\(detalhe: .*\\)")));
+        for (const char *word : {"TablePre", "illegal", "value", "unterminated", "such", "denied", "directory",
+                                 "unknown", "error", "refers"})
+            QVERIFY2(!own.contains(QLatin1String(word), Qt::CaseInsensitive), qPrintable(message));
+        if (situation.startsWith(QLatin1String("write")))
+            t.setFileName(QString());   // the table is still open: nothing to write when it goes
+    }
+
     void damagedFileAfterAGoodOneLeavesTableClosed()
     {
         writePrizeFile(2);
@@ -433,7 +508,7 @@ private slots:
             t.open();
             QFAIL("no error raised");
         } catch (const EDatabaseError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Campo 'Lote' não encontrado."));
+            QCOMPARE(e.message(), QStringLiteral("Arquivo 'premios.cds': Campo 'Lote' não encontrado."));
         }
         QVERIFY(!t.active());
         QCOMPARE(t.recordCount(), 0);

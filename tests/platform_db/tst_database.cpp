@@ -1,12 +1,20 @@
 // The encrypted database connection: opening, keys, statements with bound
 // parameters, errors, transactions and bulk execution.
+#include "data/validation.h"
 #include "platform/database.h"
+#include "platform/table.h"
 
+#include "support/diskfull.h"
+
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +37,45 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
 }
+
+// A small file system of its own (root only): full when `bytes` are used,
+// and made read-only on demand. Unmounted when it goes.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString &dir, int kilobytes) : m_dir(dir)
+    {
+        QDir().mkpath(dir);
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+        m_mounted = geteuid() == 0
+                    && ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly()
+    {
+        return ::mount(nullptr, QFile::encodeName(m_dir).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+private:
+    QString m_dir;
+    bool m_mounted = false;
+};
+
+// The message without the system's own text that may follow as a detail.
+QString withoutDetail(const QString &message)
+{
+    QString m = message;
+    return m.remove(QRegularExpression(QStringLiteral("\\(detalhe: .*\\)")));
+}
+
+// Words of the engine's own (English) messages that must stay in the detail.
+const QStringList kEngineWords = {
+    "constraint", "locked", "malformed", "unable", "already", "exists", "disk", "full", "readonly",
+    "read-only", "database", "file", "error", "denied", "directory", "such",
+};
 
 int countRows(Connection &c, const QString &table)
 {
@@ -564,6 +611,173 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.execMany(QStringLiteral("SELECT 1"), {{}}));
         c.rollback();
         c.close();
+    }
+
+    // The common causes of a database failure each get their Portuguese
+    // phrase; the engine's own text is at most a detail after it.
+    void commonFailuresArePortuguese_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("phrase");
+        QTest::newRow("card already saved") << "duplicate card" << "a cartela já está validada e salva";
+        QTest::newRow("regional code already used") << "duplicate regional" << "já existe uma regional com esse código";
+        QTest::newRow("locked by another connection") << "locked" << "está bloqueado por outro programa";
+        QTest::newRow("damaged page, reading") << "damaged read" << "está danificado";
+        QTest::newRow("damaged page, creating the table again") << "damaged create" << "está danificado";
+        QTest::newRow("folder in place of the file") << "folder" << "existe uma pasta com esse nome no lugar do arquivo";
+        QTest::newRow("missing folder") << "missing folder" << "a pasta do arquivo não existe";
+        QTest::newRow("file size limit reached") << "size limit" << "disco cheio";
+        QTest::newRow("small disk full") << "small disk" << "disco cheio";
+        QTest::newRow("read-only media") << "read-only media" << "protegida contra gravação";
+        QTest::newRow("read-only file") << "read-only file" << "só pode ser lido";
+    }
+
+    void commonFailuresArePortuguese()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, phrase);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString path = dir.filePath(QStringLiteral("RegShow.db"));
+        const QString ins = QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,REGIONAL,CODAUT) VALUES (?,?,?,?,?,?)");
+        std::unique_ptr<SmallDisk> disk;
+        auto prepare = [&](int rows) {
+            Connection c;
+            c.open(path, kKey);
+            c.exec(QString::fromLatin1(kCreateValidadas));
+            c.exec(QStringLiteral("CREATE TABLE REGIONAIS (CODREG INTEGER ,REGIONAL CHAR(30) ,PRIMARY KEY(CODREG));"));
+            std::vector<QVariantList> params;
+            for (int n = 1; n <= rows; ++n)
+                params.push_back({n, n % 10, n / 100, n % 100, 0, QStringLiteral("12345")});
+            Transaction tx(c);
+            c.execMany(ins, params);
+            tx.commit();
+        };
+
+        QString message;
+        try {
+            if (situation == QLatin1String("duplicate card")) {
+                prepare(10);
+                Connection c;
+                c.open(path, kKey);
+                c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,REGIONAL) VALUES (?,?,0)"), {7, 7});
+            } else if (situation == QLatin1String("duplicate regional")) {
+                prepare(0);
+                Connection c;
+                c.open(path, kKey);
+                c.exec(QStringLiteral("INSERT INTO REGIONAIS (CODREG,REGIONAL) VALUES (?,?)"), {3, QStringLiteral("Centro")});
+                c.exec(QStringLiteral("INSERT INTO REGIONAIS (CODREG,REGIONAL) VALUES (?,?)"), {3, QStringLiteral("Norte")});
+            } else if (situation == QLatin1String("locked")) {
+                prepare(10);
+                sqlite3 *other = nullptr;
+                QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+                const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+                QCOMPARE(sqlite3_key(other, kKey.constData(), int(kKey.size())), SQLITE_OK);
+                QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO VALIDADAS (NUMERO) VALUES (500);",
+                                      nullptr, nullptr, nullptr), SQLITE_OK);
+                Connection c;
+                c.open(path, kKey);
+                sqlite3_busy_timeout(c.handle(), 50);   // no need to wait the full time here
+                c.exec(ins, {900, 1, 0, 0, 0, QString()});
+            } else if (situation.startsWith(QLatin1String("damaged"))) {
+                prepare(5000);
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.size() > 40000);
+                QVERIFY(f.seek(f.size() / 2));
+                f.write(QByteArray(64, 'Z'));
+                f.close();
+                Connection c;
+                c.open(path, kKey);   // the first page is whole: the damage shows later
+                if (situation == QLatin1String("damaged read")) {
+                    c.select(QStringLiteral("SELECT * FROM VALIDADAS ORDER BY LOTE,LAN;"));
+                } else {
+                    try {
+                        c.select(QStringLiteral("SELECT * FROM VALIDADAS ORDER BY LOTE,LAN;"));
+                    } catch (const EDatabaseError &) {
+                    }
+                    c.exec(QString::fromLatin1(kCreateValidadas));
+                }
+            } else if (situation == QLatin1String("folder")) {
+                QVERIFY(QDir().mkdir(path));
+                Connection c;
+                c.open(path, kKey);
+            } else if (situation == QLatin1String("missing folder")) {
+                path = dir.filePath(QStringLiteral("semPasta/RegShow.db"));
+                Connection c;
+                c.open(path, kKey);
+            } else if (situation == QLatin1String("size limit")) {
+                prepare(0);
+                Connection c;
+                c.open(path, kKey);
+                FileSizeLimit full(16 * 1024);
+                c.exec(QStringLiteral("CREATE TABLE FOTOS (DADOS BLOB)"));
+                c.exec(QStringLiteral("INSERT INTO FOTOS (DADOS) VALUES (?)"), {QByteArray(256 * 1024, 'x')});
+            } else if (situation == QLatin1String("small disk") || situation == QLatin1String("read-only media")) {
+                disk = std::make_unique<SmallDisk>(dir.filePath(QStringLiteral("disco")), 256);
+                if (!disk->mounted())
+                    QSKIP("a small file system of its own needs root");
+                path = dir.filePath(QStringLiteral("disco/RegShow.db"));
+                prepare(100);
+                if (situation == QLatin1String("small disk")) {
+                    Connection c;
+                    c.open(path, kKey);
+                    c.exec(QStringLiteral("CREATE TABLE FOTOS (DADOS BLOB)"));
+                    c.exec(QStringLiteral("INSERT INTO FOTOS (DADOS) VALUES (?)"), {QByteArray(512 * 1024, 'x')});
+                } else {
+                    QVERIFY(disk->makeReadOnly());
+                    Connection c;
+                    c.open(path, kKey);
+                    c.exec(ins, {900, 1, 0, 0, 0, QString()});
+                }
+            } else if (situation == QLatin1String("read-only file")) {
+                if (geteuid() == 0)
+                    QSKIP("root writes into read-only files");
+                prepare(10);
+                QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+                Connection c;
+                c.open(path, kKey);
+                c.exec(ins, {900, 1, 0, 0, 0, QString()});
+            } else {
+                QFAIL("unknown situation");
+            }
+            QFAIL("no failure");
+        } catch (const EDatabaseError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QStringLiteral("RegShow.db")), qPrintable(message));
+        QVERIFY2(message.contains(phrase), qPrintable(message));
+        const QString own = withoutDetail(message);
+        for (const QString &word : kEngineWords)
+            QVERIFY2(!own.contains(word, Qt::CaseInsensitive), qPrintable(message));
+    }
+
+    // A range validated against a saved list opened before a card of the
+    // range was saved meets that card in the database: the message says the
+    // card is already saved, and the cards before it stay saved.
+    void rangeMeetingASavedCard()
+    {
+        Connection c;
+        freshValidadas(c);
+        Query saved;
+        saved.setConnection(&c);
+        saved.setSQL(QStringLiteral("SELECT * FROM VALIDADAS ORDER BY LOTE,LAN;"));
+        saved.open();   // empty, as last opened
+        c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,REGIONAL) VALUES (?,?,0,0,0)"), {105, 3});
+        Table movement;
+        movement.addFieldDef(QStringLiteral("Numero"), FieldType::Integer);
+        movement.addFieldDef(QStringLiteral("Lote"), FieldType::Integer);
+        movement.addFieldDef(QStringLiteral("Lan"), FieldType::Integer);
+        movement.createDataSet();
+        try {
+            validation::validateRange(QStringLiteral("0"), QStringLiteral("100"), QStringLiteral("110"), movement, saved, c);
+            QFAIL("the range went through a saved card");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("a cartela já está validada e salva")), qPrintable(e.message()));
+            QVERIFY2(!withoutDetail(e.message()).contains(QStringLiteral("constraint"), Qt::CaseInsensitive),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 6);   // 100 to 104, and 105
     }
 };
 
