@@ -460,6 +460,8 @@ void TFormVal::ButtonSalvaClick()
             std::rethrow_exception(r.error);
         refreshSavedList();
         ui->PanelCV->setText(savedCountCaption(DM->QueryVal->recordCount()));
+        if (r.fileError)
+            std::rethrow_exception(r.fileError);
     });
 }
 
@@ -500,8 +502,10 @@ void TFormVal::ButtonImpClick()
 {
     runGuarded([this] {
         showOver(ui->PanelImp);
-        DM->TableImp->close();
+        const QString warning = closeImportFile(*DM->TableImp);
         DM->TableImp->setFileName(QString());
+        if (!warning.isEmpty())
+            showErrorBox(warning);
         ui->EditArquivo->clear();
         ui->PBImp->setValue(0);
     });
@@ -519,7 +523,17 @@ void TFormVal::ButtonSelImpClick()
 void TFormVal::EditArquivoExit()
 {
     runGuarded([this] {
-        const int rows = openImportFile(*DM->TableImp, ui->EditArquivo->text());
+        QString warning;
+        int rows = 0;
+        try {
+            rows = openImportFile(*DM->TableImp, ui->EditArquivo->text(), &warning);
+        } catch (...) {
+            if (!warning.isEmpty())
+                showErrorBox(warning);
+            throw;
+        }
+        if (!warning.isEmpty())
+            showErrorBox(warning);
         ui->PBImp->setValue(0);
         ui->PanelImportar->setText(importCommandCaption(rows));
     });

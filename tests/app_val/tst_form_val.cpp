@@ -444,7 +444,8 @@ private slots:
         QCOMPARE(savedCount(), 3);
         QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: 3"));
         QCOMPARE(w<QTableView>("GridValidadas")->model()->rowCount(), 3);
-        QCOMPARE(fileNumbers(QStringLiteral("Validadas.cds")), (QList<int>{10, 11, 12}));
+        // The saved cards leave the movement file at once.
+        QVERIFY(fileNumbers(QStringLiteral("Validadas.cds")).isEmpty());
     }
 
     void save_codedCardWithoutPassword()

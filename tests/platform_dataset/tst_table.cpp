@@ -407,7 +407,9 @@ private slots:
             t.close();   // closing a table that never opened writes nothing
         }
         QCOMPARE(readAll(QStringLiteral("premios.cds")), bytes);
-        QCOMPARE(m_dir->entries(), QStringList{QStringLiteral("premios.cds")});
+        // The damaged bytes are also kept aside, before anything can replace them.
+        QCOMPARE(m_dir->entries(), (QStringList{QStringLiteral("premios.cds"), QStringLiteral("premios.cds.danificado")}));
+        QCOMPARE(readAll(QStringLiteral("premios.cds.danificado")), bytes);
     }
 
     void damagedFileAfterAGoodOneLeavesTableClosed()

@@ -524,10 +524,9 @@ private slots:
         QCOMPARE(mov()->recordCount(), 0);
         QCOMPARE(savedCount(), 3);
         QCOMPARE(savedRow(11), (QVariantList{11, dg11("11").toInt(), 1, 1, 5, QString()}));
-        // The file was written before the save and holds them until the next close.
-        QCOMPARE(numbersInFile(QStringLiteral("Validadas.cds")), (QList<int>{10, 11, 12}));
-        mov()->close();
+        // The file is written again right after the commit: the saved cards are gone from it.
         QVERIFY(numbersInFile(QStringLiteral("Validadas.cds")).isEmpty());
+        QVERIFY(!mov()->modified());
     }
 
     void saveMovement_notices_data()
