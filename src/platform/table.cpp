@@ -332,7 +332,7 @@ QString keepDamagedCopy(const QString &name)
 
 bool damagedFileNotKept(const QString &name)
 {
-    return damagedNotKept().contains(absoluteOf(name));
+    return !damagedNotKept().isEmpty() && damagedNotKept().contains(absoluteOf(name));
 }
 
 Table::Table(QObject *parent) : DataSet(parent)
