@@ -164,6 +164,19 @@ void TDM::execSQL(const QString &sql, const QVariantList &params)
 
 void TDM::DataModuleCreate()
 {
+    // A file that exists but cannot be read (damaged; its bytes are kept
+    // aside by the table) leaves its table closed, so that nothing is written
+    // over it; the rest of the preparation still runs and the failure is
+    // reported at its end.
+    QStringList unreadable;
+    auto openOrNote = [&unreadable](Table *t) {
+        try {
+            t->open();
+        } catch (const EDatabaseError &e) {
+            unreadable << e.message();
+        }
+    };
+
     // 1. The event record.
     if (!fileExists(QStringLiteral("dados.cds"))) {
         defineDados(TableDados);
@@ -174,17 +187,17 @@ void TDM::DataModuleCreate()
         TableDados->post();
         TableDados->close();
     }
-    TableDados->open();
+    openOrNote(TableDados);
 
     // 2. Prizes.
     if (!fileExists(QStringLiteral("premios.cds")))
         createEmpty(TablePre, definePremios);
-    TablePre->open();
+    openOrNote(TablePre);
 
     // 3. Draw state.
     if (!fileExists(QStringLiteral("Sorteio.cds")))
         createEmpty(TableSort, defineSorteio);
-    TableSort->open();
+    openOrNote(TableSort);
 
     // 4. An empty movement file is dropped (every failure ignored).
     try {
@@ -203,9 +216,11 @@ void TDM::DataModuleCreate()
     // here keeps both files as they are, lets the rest of the preparation
     // run and is reported at its end.
     QString carryFailure;
+    bool movementUnreadable = false;
     if (fileExists(QStringLiteral("Validadas.cds"))) {
-        TableVal->open();
-        if (!TableVal->findField(QStringLiteral("CodAut")).isValid()) {
+        openOrNote(TableVal);
+        movementUnreadable = !TableVal->active();
+        if (!movementUnreadable && !TableVal->findField(QStringLiteral("CodAut")).isValid()) {
             TableVal->closeWithoutWriting();
             try {
                 if (fileExists(QStringLiteral("OldVali.cds")))
@@ -226,7 +241,7 @@ void TDM::DataModuleCreate()
 
     // 7. Carry the old movement over. A card already in the movement (an
     // earlier carry-over stopped before the old file went) is not added twice.
-    if (carryFailure.isEmpty() && TableVal->active() && fileExists(QStringLiteral("OldVali.cds"))) {
+    if (carryFailure.isEmpty() && !movementUnreadable && TableVal->active() && fileExists(QStringLiteral("OldVali.cds"))) {
         try {
             carryOldMovement();
         } catch (const AppError &e) {
@@ -236,7 +251,7 @@ void TDM::DataModuleCreate()
     // 8. Lucky-spin results.
     if (!fileExists(QStringLiteral("RodaSorte.cds")))
         createEmpty(TableRod, defineRodaSorte);
-    TableRod->open();
+    openOrNote(TableRod);
 
     // 9. The connection (opened with the module).
     if (!DBRegLoc.connected())
@@ -279,9 +294,11 @@ void TDM::DataModuleCreate()
         QueryReg->open();
     }
 
-    // 14. A carry-over that could not be done is reported once all the rest is ready.
+    // 14. What could not be read or carried over is reported once all the rest is ready.
     if (!carryFailure.isEmpty())
-        throw EFileError(oldMovementFailureText(carryFailure));
+        unreadable << oldMovementFailureText(carryFailure);
+    if (!unreadable.isEmpty())
+        throw EFileError(unreadable.join(QStringLiteral("\n\n")));
 }
 
 QString TDM::oldMovementFailureText(const QString &reason)

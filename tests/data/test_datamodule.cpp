@@ -220,8 +220,14 @@ void TestDataModule::damagedEventFileIsReportedAndStartGoesOn()
     QCOMPARE(box->title, QStringLiteral(" QuelvoShow "));
     QVERIFY(box->text.contains(QStringLiteral("dados.cds")));
     QVERIFY(!dm.TableDados->active());
-    // The damaged file is left as it was for the operator to look at.
+    // The damaged file is left as it was for the operator to look at, with a copy beside it.
     QVERIFY(QFile::exists(folder.file(QStringLiteral("dados.cds"))));
+    QVERIFY(box->text.contains(QStringLiteral("dados.cds.danificado")));
+    // The rest of the show is prepared all the same.
+    for (Table *t : {dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod})
+        QVERIFY2(t->active(), qPrintable(t->objectName()));
+    QVERIFY(dm.QueryVal->active());
+    QVERIFY(dm.QueryReg->active());
 }
 
 void TestDataModule::fileNamesMatchWithoutCase()
