@@ -576,6 +576,9 @@ void TFormVal::EditDelExit()
         if (removeTypedCard(*DM->TableVal, state)) {
             storeUnitState(state);
             ui->EditOrdem->setText(QString::number(UnitVal::wlan));
+            // As a typed card, a removed one leaves the file at once: a crash
+            // must not bring it back into the movement.
+            DM->TableVal->saveToFile();
         }
     });
 }
@@ -594,7 +597,10 @@ void TFormVal::EditDelLoteExit()
     ui->PanelDelLote->hide();
     if (!confirms(ui->EditDelLote->text(), QStringLiteral("EXCLUI")))
         return;
-    runGuarded([this] { removeBatch(*DM->TableVal, ui->EditNumLote->text()); });
+    runGuarded([this] {
+        if (removeBatch(*DM->TableVal, ui->EditNumLote->text()) > 0)
+            DM->TableVal->saveToFile();   // at once, as for a removed card
+    });
 }
 
 void TFormVal::ButtonDelMovClick()

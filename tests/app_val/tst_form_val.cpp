@@ -430,6 +430,7 @@ private slots:
         QVERIFY(!w("PanelDel")->isVisible());
         QCOMPARE(QApplication::focusWidget(), w("EditVal"));
         QVERIFY(movementNumbers().isEmpty());
+        QVERIFY(fileNumbers(QStringLiteral("Validadas.cds")).isEmpty());   // gone from the file at once
         QCOMPARE(edit("EditOrdem")->text(), QStringLiteral("9"));
         QCOMPARE(edit("EditVal")->text(), withDigit(500));   // Enter adds it again at entry 9
         QTest::keyClick(edit("EditVal"), Qt::Key_Return);
@@ -697,6 +698,7 @@ private slots:
         QVERIFY(!w("PanelDelLote")->isVisible());
         QCOMPARE(QApplication::focusWidget(), w("EditVal"));
         QCOMPARE(movementNumbers(), QList<int>{10});
+        QCOMPARE(fileNumbers(QStringLiteral("Validadas.cds")), QList<int>{10});   // gone from the file at once
     }
 
     void findAndRemoveSavedCard()
