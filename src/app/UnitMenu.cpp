@@ -15,6 +15,7 @@
 #include "UnitVar.h"
 #include "data/UnitDM.h"
 #include "data/cardexport.h"
+#include "data/validation.h"
 #include "platform/browser.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -406,6 +407,13 @@ bool TFormMenu::FormClose()
     if (MessageBox(QStringLiteral("Confirma a saida do sistema? "), QStringLiteral("Sair do sistema de bingo."),
                    MB_YESNO_QUESTION) != ID_YES)
         return false;
+    // The import file is the operator's, not the show's: it never holds the
+    // exit up (a failure to update it is shown once, and the exit goes on).
+    if (DM) {
+        const QString warning = validation::closeImportFile(*DM->TableImp);
+        if (!warning.isEmpty())
+            showErrorBox(warning);
+    }
     // Tables written back in order, then the database; a failure is shown
     // and the window stays.
     return runGuarded([] {

@@ -462,6 +462,8 @@ void TFormVal::ButtonSalvaClick()
             std::rethrow_exception(r.error);
         refreshSavedList();
         ui->PanelCV->setText(savedCountCaption(DM->QueryVal->recordCount()));
+        if (r.fileError)
+            std::rethrow_exception(r.fileError);
     });
 }
 
@@ -502,8 +504,10 @@ void TFormVal::ButtonImpClick()
 {
     runGuarded([this] {
         showOver(ui->PanelImp);
-        DM->TableImp->close();
+        const QString warning = closeImportFile(*DM->TableImp);
         DM->TableImp->setFileName(QString());
+        if (!warning.isEmpty())
+            showErrorBox(warning);
         ui->EditArquivo->clear();
         ui->PBImp->setValue(0);
     });
@@ -521,7 +525,17 @@ void TFormVal::ButtonSelImpClick()
 void TFormVal::EditArquivoExit()
 {
     runGuarded([this] {
-        const int rows = openImportFile(*DM->TableImp, ui->EditArquivo->text());
+        QString warning;
+        int rows = 0;
+        try {
+            rows = openImportFile(*DM->TableImp, ui->EditArquivo->text(), &warning);
+        } catch (...) {
+            if (!warning.isEmpty())
+                showErrorBox(warning);
+            throw;
+        }
+        if (!warning.isEmpty())
+            showErrorBox(warning);
         ui->PBImp->setValue(0);
         ui->PanelImportar->setText(importCommandCaption(rows));
     });
@@ -564,6 +578,9 @@ void TFormVal::EditDelExit()
         if (removeTypedCard(*DM->TableVal, state)) {
             storeUnitState(state);
             ui->EditOrdem->setText(QString::number(UnitVal::wlan));
+            // As a typed card, a removed one leaves the file at once: a crash
+            // must not bring it back into the movement.
+            DM->TableVal->saveToFile();
         }
     });
 }
@@ -582,7 +599,10 @@ void TFormVal::EditDelLoteExit()
     ui->PanelDelLote->hide();
     if (!confirms(ui->EditDelLote->text(), QStringLiteral("EXCLUI")))
         return;
-    runGuarded([this] { removeBatch(*DM->TableVal, ui->EditNumLote->text()); });
+    runGuarded([this] {
+        if (removeBatch(*DM->TableVal, ui->EditNumLote->text()) > 0)
+            DM->TableVal->saveToFile();   // at once, as for a removed card
+    });
 }
 
 void TFormVal::ButtonDelMovClick()

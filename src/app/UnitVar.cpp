@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -290,8 +291,21 @@ void TFormVar::FormCreate()
         return;
     const LayoutRead read = loadLayout(*TableVar, layout());
     applyLayout(read);
-    if (!read.error.isEmpty())
-        showErrorBox(read.error);
+    if (!read.error.isEmpty()) {
+        // The layout is written whole when this window closes: the file as
+        // the operator left it is kept aside first (once; a copy the table
+        // already made on reading is the same one).
+        QString message = read.error;
+        try {
+            const QString copy = QFileInfo(keepDamagedCopy(layoutFileName())).fileName();
+            if (!message.contains(copy))
+                message += QStringLiteral(" Uma cópia do arquivo como estava foi guardada em '%1'.").arg(copy);
+        } catch (const EFileError &e) {
+            if (!message.contains(e.message()))
+                message += QLatin1Char(' ') + e.message();
+        }
+        showErrorBox(message);
+    }
 }
 
 void TFormVar::FormActivate()

@@ -1,39 +1,46 @@
 #pragma once
-// Erase-all: brings the working folder back to an empty show. Deletes the
-// event, prize, draw-state, movement and lucky-spin files and the winners
-// files of prizes 1 to 20, empties the saved validations (VALIDADAS), then
-// lets the data module prepare fresh files as at a first start. Regional
-// sales points, the card layout, the presentation file and every other file
-// of the folder stay.
+// Erase-all: brings the working folder back to an empty show. Empties the
+// saved validations (VALIDADAS), deletes the movement, draw-state,
+// lucky-spin, winners (prizes 1 to 20), prize and event files, then lets the
+// data module prepare fresh files as at a first start. Regional sales
+// points, the card layout, the presentation file and every other file of
+// the folder stay.
+//
+// The order makes an interruption (a crash, a power cut) safe: the sold
+// cards go first, in one statement, and the event file last. Stopped before
+// the sold cards went, the show is whole; stopped after, the event and its
+// prizes are still there although the sold cards are gone, which shows the
+// erase did not finish, and a second erase completes it.
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class TDM;
 
 // The files erase-all deletes, in the order it deletes them:
-// "Validadas.cds", "Sorteio.cds", "premios.cds", "RodaSorte.cds",
-// "dados.cds", then "ganha1.cds" ... "ganha20.cds".
+// "Validadas.cds", "Sorteio.cds", "RodaSorte.cds", "ganha1.cds" ...
+// "ganha20.cds", "premios.cds", then "dados.cds".
 QStringList eraseAllFileNames();
 
 struct EraseAllOutcome {
-    // Empty when "DELETE FROM VALIDADAS;" ran; otherwise the database's
-    // message. The files are gone and fresh ones prepared either way, but the
-    // validated cards are still in the database.
+    // Kept for callers that report a database failure after the files went;
+    // with the sold cards erased first it is always empty (a database
+    // failure now stops the erase before anything else, and is raised).
     QString databaseError;
     bool databaseCleared() const { return databaseError.isEmpty(); }
 };
 
 // Runs the erase on the data module, in this order:
-//  1. closes the movement, draw-state, prize, lucky-spin and event tables one
-//     by one, each followed by the delete of its file, then closes the
-//     winners table and deletes "ganha1.cds" to "ganha20.cds"; a file that is
-//     missing or cannot be deleted is passed over;
-//  2. runs "DELETE FROM VALIDADAS;" and closes and reopens QueryVal;
+//  1. runs "DELETE FROM VALIDADAS;" and closes and reopens QueryVal; when the
+//     database refuses, raises EDatabaseError and nothing at all is erased;
+//  2. closes each table without writing it and deletes its file, in the
+//     order of eraseAllFileNames() (the winners table before "ganha1.cds");
+//     a file that is missing or cannot be deleted is passed over;
 //  3. runs the data module's preparation (DataModuleCreate) again.
-// A failure of step 2 does not stop step 3; it comes back in the outcome.
-// A failure of step 3 raises (with the database failure of step 2, if any,
-// named in the same message).
-EraseAllOutcome EraseAllShowData(TDM &dm);
+// `afterStep`, when given, is called after the statement and after each
+// file with what was just done ("VALIDADAS" or the file's name).
+EraseAllOutcome EraseAllShowData(TDM &dm, const std::function<void(const QString &)> &afterStep = {});
 
 // The operator's message for a failed emptying of the validated cards.
 QString eraseAllDatabaseFailureText(const QString &databaseError);

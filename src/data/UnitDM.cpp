@@ -4,6 +4,7 @@
 #include "platform/msgbox.h"
 
 #include <QDate>
+#include <QSet>
 
 TDM *DM = nullptr;
 
@@ -84,8 +85,10 @@ TDM::TDM(const QByteArray &databaseKey, QObject *parent)
 TDM::~TDM()
 {
     // Every table still open is written back, each on its own.
+    // The import file is not the show's: it is never written here.
+    TableImp->closeWithoutWriting();
     for (Table *t : {TableVal, TableDados, TablePre, TableGanha, TableSort, TableRod,
-                     TableOrd, TableApr, TableImp, TableOldVal}) {
+                     TableOrd, TableApr, TableOldVal}) {
         try {
             if (t->active())
                 t->close();
@@ -161,6 +164,19 @@ void TDM::execSQL(const QString &sql, const QVariantList &params)
 
 void TDM::DataModuleCreate()
 {
+    // A file that exists but cannot be read (damaged; its bytes are kept
+    // aside by the table) leaves its table closed, so that nothing is written
+    // over it; the rest of the preparation still runs and the failure is
+    // reported at its end.
+    QStringList unreadable;
+    auto openOrNote = [&unreadable](Table *t) {
+        try {
+            t->open();
+        } catch (const EDatabaseError &e) {
+            unreadable << e.message();
+        }
+    };
+
     // 1. The event record.
     if (!fileExists(QStringLiteral("dados.cds"))) {
         defineDados(TableDados);
@@ -171,17 +187,17 @@ void TDM::DataModuleCreate()
         TableDados->post();
         TableDados->close();
     }
-    TableDados->open();
+    openOrNote(TableDados);
 
     // 2. Prizes.
     if (!fileExists(QStringLiteral("premios.cds")))
         createEmpty(TablePre, definePremios);
-    TablePre->open();
+    openOrNote(TablePre);
 
     // 3. Draw state.
     if (!fileExists(QStringLiteral("Sorteio.cds")))
         createEmpty(TableSort, defineSorteio);
-    TableSort->open();
+    openOrNote(TableSort);
 
     // 4. An empty movement file is dropped (every failure ignored).
     try {
@@ -194,13 +210,26 @@ void TDM::DataModuleCreate()
     } catch (const AppError &) {
     }
 
-    // 5. A movement file of the old format (no CodAut) is set aside for the carry-over.
+    // 5. A movement file of the old format (no CodAut) is set aside for the
+    // carry-over. When an earlier carry-over left "OldVali.cds" behind, the
+    // two old movements are joined in it first: neither is lost. A failure
+    // here keeps both files as they are, lets the rest of the preparation
+    // run and is reported at its end.
+    QString carryFailure;
+    bool movementUnreadable = false;
     if (fileExists(QStringLiteral("Validadas.cds"))) {
-        TableVal->open();
-        if (!TableVal->findField(QStringLiteral("CodAut")).isValid()) {
-            TableVal->close();
-            if (!renameFile(QStringLiteral("Validadas.cds"), QStringLiteral("OldVali.cds")))
-                throw EFileError(QStringLiteral("Não foi possível renomear Validadas.cds para OldVali.cds."));
+        openOrNote(TableVal);
+        movementUnreadable = !TableVal->active();
+        if (!movementUnreadable && !TableVal->findField(QStringLiteral("CodAut")).isValid()) {
+            TableVal->closeWithoutWriting();
+            try {
+                if (fileExists(QStringLiteral("OldVali.cds")))
+                    joinOldMovements();
+                else if (!renameFile(QStringLiteral("Validadas.cds"), QStringLiteral("OldVali.cds")))
+                    throw EFileError(QStringLiteral("não foi possível renomear Validadas.cds para OldVali.cds."));
+            } catch (const AppError &e) {
+                carryFailure = e.message();
+            }
         }
     }
 
@@ -210,39 +239,19 @@ void TDM::DataModuleCreate()
         TableVal->open();
     }
 
-    // 7. Carry the old movement over.
-    if (fileExists(QStringLiteral("OldVali.cds"))) {
-        TableOldVal->open();
-        TableOldVal->first();
-        while (!TableOldVal->eof()) {
-            try {
-                const QVariant numero = TableOldVal->fieldByName(QStringLiteral("Numero")).value();
-                const QVariant digito = TableOldVal->fieldByName(QStringLiteral("Digito")).value();
-                const QVariant lote = TableOldVal->fieldByName(QStringLiteral("Lote")).value();
-                const QVariant lan = TableOldVal->fieldByName(QStringLiteral("Lan")).value();
-                TableVal->append();
-                TableVal->fieldByName(QStringLiteral("Numero")).setValue(numero);
-                TableVal->fieldByName(QStringLiteral("Digito")).setValue(digito);
-                TableVal->fieldByName(QStringLiteral("Lote")).setValue(lote);
-                TableVal->fieldByName(QStringLiteral("Lan")).setValue(lan);
-                TableVal->post();
-            } catch (const AppError &) {
-                if (TableVal->state() == DataSet::Insert || TableVal->state() == DataSet::Edit)
-                    TableVal->cancel();
-            }
-            TableOldVal->next();
+    // 7. Carry the old movement over. A card already in the movement (an
+    // earlier carry-over stopped before the old file went) is not added twice.
+    if (carryFailure.isEmpty() && !movementUnreadable && TableVal->active() && fileExists(QStringLiteral("OldVali.cds"))) {
+        try {
+            carryOldMovement();
+        } catch (const AppError &e) {
+            carryFailure = e.message();
         }
-        TableOldVal->close();
-        // The carried records must not depend on the next close: write them now,
-        // before the old file goes, so a crash in between loses nothing.
-        TableVal->saveToFile();
-        deleteFile(QStringLiteral("OldVali.cds"));
     }
-
     // 8. Lucky-spin results.
     if (!fileExists(QStringLiteral("RodaSorte.cds")))
         createEmpty(TableRod, defineRodaSorte);
-    TableRod->open();
+    openOrNote(TableRod);
 
     // 9. The connection (opened with the module).
     if (!DBRegLoc.connected())
@@ -284,4 +293,99 @@ void TDM::DataModuleCreate()
         execSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS REGIONAIS (CODREG INTEGER ,REGIONAL CHAR(30) ,PRIMARY KEY(CODREG));"));
         QueryReg->open();
     }
+
+    // 14. What could not be read or carried over is reported once all the rest is ready.
+    if (!carryFailure.isEmpty())
+        unreadable << oldMovementFailureText(carryFailure);
+    if (!unreadable.isEmpty())
+        throw EFileError(unreadable.join(QStringLiteral("\n\n")));
+}
+
+QString TDM::oldMovementFailureText(const QString &reason)
+{
+    return QStringLiteral("O movimento de validação antigo não pôde ser passado para o movimento atual: %1\n\n"
+                          "Os arquivos Validadas.cds e OldVali.cds foram mantidos como estavam e nenhuma cartela "
+                          "foi perdida. Feche o programa, libere espaço no disco ou corrija a permissão da pasta de "
+                          "trabalho e abra o programa de novo: a passagem é feita na abertura. Se o erro continuar, "
+                          "guarde uma cópia dos dois arquivos antes de qualquer outra coisa.")
+        .arg(reason);
+}
+
+void TDM::joinOldMovements()
+{
+    // Both "Validadas.cds" (old format) and "OldVali.cds" hold old movements:
+    // the records of the first that the second lacks are added to it, it is
+    // written, and only then does the first go.
+    Table current;
+    current.setFileName(QStringLiteral("Validadas.cds"));
+    current.open();
+    TableOldVal->open();
+    try {
+        QSet<int> held;
+        const int oldNumero = TableOldVal->fieldIndex(QStringLiteral("Numero"));
+        for (int i = 0, n = TableOldVal->recordCount(); i < n; ++i)
+            held.insert(TableOldVal->valueAt(i, oldNumero).toInt());
+        const int curNumero = current.fieldIndex(QStringLiteral("Numero"));
+        const QStringList names{QStringLiteral("Numero"), QStringLiteral("Digito"), QStringLiteral("Lote"),
+                                QStringLiteral("Lan")};
+        for (int i = 0, n = current.recordCount(); i < n; ++i) {
+            if (held.contains(current.valueAt(i, curNumero).toInt()))
+                continue;
+            TableOldVal->append();
+            for (const QString &name : names) {
+                const int col = current.fieldIndex(name);
+                if (col >= 0 && TableOldVal->fieldIndex(name) >= 0)
+                    TableOldVal->fieldByName(name).setValue(current.valueAt(i, col));
+            }
+            TableOldVal->post();
+        }
+        TableOldVal->saveToFile();
+    } catch (...) {
+        TableOldVal->closeWithoutWriting();
+        current.closeWithoutWriting();
+        throw;
+    }
+    TableOldVal->closeWithoutWriting();
+    current.closeWithoutWriting();
+    if (!deleteFile(QStringLiteral("Validadas.cds")))
+        throw EFileError(QStringLiteral("o arquivo Validadas.cds (do formato antigo) não pôde ser apagado depois "
+                                        "de copiado para OldVali.cds."));
+}
+
+void TDM::carryOldMovement()
+{
+    TableOldVal->open();
+    QSet<int> held;
+    const int valNumero = TableVal->fieldIndex(QStringLiteral("Numero"));
+    for (int i = 0, n = TableVal->recordCount(); i < n; ++i)
+        held.insert(TableVal->valueAt(i, valNumero).toInt());
+    TableOldVal->first();
+    while (!TableOldVal->eof()) {
+        try {
+            const QVariant numero = TableOldVal->fieldByName(QStringLiteral("Numero")).value();
+            const QVariant digito = TableOldVal->fieldByName(QStringLiteral("Digito")).value();
+            const QVariant lote = TableOldVal->fieldByName(QStringLiteral("Lote")).value();
+            const QVariant lan = TableOldVal->fieldByName(QStringLiteral("Lan")).value();
+            if (!held.contains(numero.toInt())) {
+                TableVal->append();
+                TableVal->fieldByName(QStringLiteral("Numero")).setValue(numero);
+                TableVal->fieldByName(QStringLiteral("Digito")).setValue(digito);
+                TableVal->fieldByName(QStringLiteral("Lote")).setValue(lote);
+                TableVal->fieldByName(QStringLiteral("Lan")).setValue(lan);
+                TableVal->post();
+                held.insert(numero.toInt());
+            }
+        } catch (const AppError &) {
+            if (TableVal->state() == DataSet::Insert || TableVal->state() == DataSet::Edit)
+                TableVal->cancel();
+        }
+        TableOldVal->next();
+    }
+    TableOldVal->closeWithoutWriting();
+    // The carried records must not depend on the next close: write them now,
+    // before the old file goes, so a crash in between loses nothing.
+    TableVal->saveToFile();
+    if (!deleteFile(QStringLiteral("OldVali.cds")))
+        throw EFileError(QStringLiteral("o arquivo OldVali.cds não pôde ser apagado depois de passado para "
+                                        "Validadas.cds (as cartelas dele já estão no movimento)."));
 }

@@ -62,9 +62,16 @@ public:
     static void defineValidadas(Table *t);
     static void defineRodaSorte(Table *t);
 
+    // The message for an old movement that could not be carried over.
+    static QString oldMovementFailureText(const QString &reason);
+
 signals:
     // The prize table's cursor moved (TablePreAfterScroll); the event window listens.
     void TablePreAfterScroll();
+
+private:
+    void joinOldMovements();
+    void carryOldMovement();
 };
 
 // The one data module of the program (null until created).

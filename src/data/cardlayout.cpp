@@ -1,5 +1,7 @@
 #include "cardlayout.h"
 
+#include <algorithm>
+
 #include "common/UnitProc.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -102,7 +104,13 @@ LayoutRead readLayoutRecord(Table &t, const CardLayout &start)
     LayoutRead r;
     r.layout = start;
     CardLayout &l = r.layout;
-    auto integer = [&t](const QString &name) { return t.fieldByName(name).asInteger(); };
+    // A stored position is a preview position, printed at twice its value.
+    // Anything beyond kOffPage either way lies off every page already, so a
+    // value past it (a damaged or hand-edited file) is taken as kOffPage:
+    // the element stays off the page and no arithmetic on it can overflow.
+    auto integer = [&t](const QString &name) {
+        return std::clamp(t.fieldByName(name).asInteger(), -kOffPage, kOffPage);
+    };
     auto text = [&t](const QString &name) { return t.fieldByName(name).asString(); };
     try {
         if (t.isEmpty())

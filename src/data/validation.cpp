@@ -4,6 +4,10 @@
 #include "platform/errors.h"
 #include "UnitCart.h"
 #include "platform/text.h"
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QHash>
 #include <QSignalBlocker>
@@ -501,7 +505,15 @@ SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, i
         movement.saveToFile();
     } catch (const AppError &) {
     }
-    return saveRows(movement, db, senha, copia);
+    SaveReport report = saveRows(movement, db, senha, copia);
+    if (report.inserted > 0) {
+        try {
+            movement.saveToFile();
+        } catch (const AppError &) {
+            report.fileError = std::current_exception();
+        }
+    }
+    return report;
 }
 
 // ---------------------------------------------------------------- import
@@ -518,15 +530,56 @@ void checkImportLayout(const DataSet &table)
     }
 }
 
-int openImportFile(Table &import, const QString &fileName)
+QString closeImportFile(Table &import)
 {
-    import.close();   // a failure to write back stops here, file name unchanged
-    import.setFileName(fileName);
+    if (!import.active())
+        return QString();
+    QString warning;
+    const QString name = import.fileName();
+    if (import.modified() && !name.trimmed().isEmpty() && fileExists(name)) {
+        try {
+            import.saveToFile();
+        } catch (const AppError &e) {
+            warning = QStringLiteral("O arquivo importado não pôde ser atualizado com as cartelas que ficaram "
+                                     "sem salvar; ele ficou como estava e as cartelas já salvas continuam "
+                                     "nele (importá-lo de novo não as duplica).\n\n")
+                      + e.message();
+        }
+    }
+    import.closeWithoutWriting();
+    return warning;
+}
+
+int openImportFile(Table &import, const QString &fileName, QString *closeWarning)
+{
+    const QString warning = closeImportFile(import);
+    if (closeWarning)
+        *closeWarning = warning;
+    const QString trimmed = fileName.trimmed();
+    if (trimmed.isEmpty())
+        throw EDatabaseError(QStringLiteral("Nenhum arquivo de importação escolhido."));
+    // The import table always names its file by its full path: it is never
+    // confused with a file of the working folder of the same name.
+    const QString path = QFileInfo(resolveFile(fileName)).absoluteFilePath();
+    if (Table::fileHeldOpen(path, &import))
+        throw EDatabaseError(QStringLiteral("O arquivo '%1' é um arquivo de dados que o próprio programa mantém "
+                                            "aberto e não pode ser importado. Escolha o arquivo do movimento "
+                                            "trazido de fora (de outro computador ou de outra pasta).")
+                                 .arg(QDir::toNativeSeparators(fileName)));
+    const QFileInfo fi(path);
+    if (fi.isFile() && fi.size() > kMaxImportFileBytes)
+        throw EDatabaseError(QStringLiteral("O arquivo '%1' tem %2 MB, muito mais do que qualquer movimento de "
+                                            "validação (no máximo %3 MB), e não foi lido. Confira se escolheu o "
+                                            "arquivo certo.")
+                                 .arg(QDir::toNativeSeparators(fileName))
+                                 .arg(fi.size() / (1024 * 1024))
+                                 .arg(kMaxImportFileBytes / (1024 * 1024)));
+    import.setFileName(path);
     import.open();
     try {
         checkImportLayout(import);
     } catch (...) {
-        import.close();   // freshly loaded and unchanged: nothing is written
+        import.closeWithoutWriting();   // not a movement: the file is left exactly as it was
         throw;
     }
     return import.recordCount();

@@ -165,6 +165,10 @@ struct SaveReport {
     // rows before it were saved), the caller shows the error after the
     // notice and does not refresh the saved list.
     std::exception_ptr error;
+    // The saved rows are in the database but the table's file could not be
+    // written after them: the caller refreshes the saved list, then shows it.
+    // The table stays marked changed, so its next write tries again.
+    std::exception_ptr fileError;
 };
 
 // Saves the rows of a movement-layout dataset into VALIDADAS, in the
@@ -177,7 +181,9 @@ SaveReport saveRows(DataSet &rows, Connection &db, const QString &senha, int cop
                     const std::function<void(int, int)> &progress = {});
 
 // "Salvar o movimento": the movement's file is written first (so a typed
-// card is on disk before it goes to the database), then saveRows.
+// card is on disk before it goes to the database), then saveRows, then the
+// file again right after the commit, so that the saved cards leave it at
+// once (a crash later must not bring them back into the movement).
 SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia);
 
 // ---------------------------------------------------------------- import
@@ -187,12 +193,26 @@ SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, i
 // EDatabaseError naming what is wrong.
 void checkImportLayout(const DataSet &table);
 
-// Opening an import file: the import table is closed (a changed one is
-// written back; a failure there stops before anything else), pointed at the
-// file and opened. A file that cannot be read, is not one of our dataset
-// files or is not a movement raises with a clear message; the table is then
-// closed and the file untouched. Returns the number of rows loaded.
-int openImportFile(Table &import, const QString &fileName);
+// Largest import file accepted; a file above it is refused before it is read
+// (a whole movement of every card of the bank is a few megabytes).
+constexpr qint64 kMaxImportFileBytes = 32LL * 1024 * 1024;
+
+// Closing the import table (before the next import, at the exit). The import
+// file is the operator's, not the show's: it is written back only when saving
+// took rows out of it and it is still there; a failure to write it never
+// blocks anything: the table is closed anyway and the failure comes back as
+// the text to show (empty when there is nothing to say). An unchanged table,
+// or one whose file has gone (a stick pulled out), closes without writing.
+QString closeImportFile(Table &import);
+
+// Opening an import file: the import table is closed as closeImportFile does
+// (its warning comes back in `closeWarning`), pointed at the file and opened.
+// Refused with a clear message, the file untouched: a file the program holds
+// open itself (its own movement, event, ... compared by canonical path), a
+// file larger than kMaxImportFileBytes (before reading it), a file that
+// cannot be read, is not one of our dataset files or is not a movement.
+// Returns the number of rows loaded.
+int openImportFile(Table &import, const QString &fileName, QString *closeWarning = nullptr);
 
 // Saving the imported rows: as saveRows; raises when no file is open.
 SaveReport saveImport(Table &import, Connection &db, const QString &senha, int copia,

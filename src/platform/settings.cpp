@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace {
 
 // Blanks and control characters, the way the settings are trimmed.
@@ -15,15 +17,45 @@ bool isBlank(QChar c)
     return c.unicode() <= 32;
 }
 
+// The text of the file: UTF-8 (or Latin-1), or UTF-16 as a text editor
+// saves it ("Unicode"), with or without its byte-order mark. Null when the
+// bytes are none of these.
 QString decode(QByteArray bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
+    std::optional<QStringDecoder::Encoding> utf16;
+    if (bytes.startsWith("\xFF\xFE")) {
+        utf16 = QStringDecoder::Utf16LE;
+        bytes.remove(0, 2);
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        utf16 = QStringDecoder::Utf16BE;
+        bytes.remove(0, 2);
+    } else if (bytes.size() >= 2 && bytes.contains('\0')) {
+        // No mark: ASCII text in UTF-16 has its zero bytes all on one side.
+        qsizetype even = 0, odd = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            if (bytes[i] == '\0')
+                ++(i % 2 ? odd : even);
+        if (odd > 0 && even == 0)
+            utf16 = QStringDecoder::Utf16LE;
+        else if (even > 0 && odd == 0)
+            utf16 = QStringDecoder::Utf16BE;
+    }
+    if (utf16) {
+        QStringDecoder decoder(*utf16);
+        const QString text = decoder(bytes);
+        if (decoder.hasError() || text.contains(QChar(0)))
+            return QString();
+        return text.isNull() ? QStringLiteral("") : text;
+    }
+    if (bytes.contains('\0'))
+        return QString();
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (utf8.hasError())
         text = QString::fromLatin1(bytes);
-    return text;
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 // The value part of "key=value": quoted exactly, or up to an inline comment.
@@ -71,6 +103,12 @@ InstallationSettings parseInstallationSettings(const QByteArray &fileContents)
 
     bool inSection = false;
     const QString text = decode(fileContents);
+    if (text.isNull()) {
+        s.problems << QStringLiteral("O arquivo %1 não pôde ser lido: o texto não está em UTF-8, Latin-1 nem "
+                                     "UTF-16. Salve-o de novo como texto UTF-8; foram usados os valores padrão.")
+                          .arg(settingsFileName());
+        return s;
+    }
     for (QString line : text.split(QLatin1Char('\n'))) {
         line = TrimBlanks(line);
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))

@@ -6,7 +6,8 @@
 //   ChaveBanco=mirtaz  key of the encrypted database
 // A missing file, section or entry takes the default.
 //
-// The file is UTF-8 text (Latin-1 is accepted too). Lines are "key=value";
+// The file is UTF-8 text (Latin-1 and UTF-16 are accepted too; anything else
+// is reported in `problems`). Lines are "key=value";
 // section and key names are matched without regard to letter case; blanks
 // around names and values are dropped; a line that starts with ';' or '#' is
 // a comment, and so is the rest of a line after a blank followed by ';'. A

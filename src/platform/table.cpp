@@ -12,8 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -278,12 +280,93 @@ void parse(const QByteArray &bytes, const QString &file, std::vector<FieldDef> &
     }
 }
 
+// Every table in existence (one user-interface thread).
+std::vector<const Table *> &liveTables()
+{
+    static std::vector<const Table *> tables;
+    return tables;
+}
+
+// Damaged files whose copy is still to be made, by absolute path.
+QSet<QString> &damagedNotKept()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+QString absoluteOf(const QString &name)
+{
+    return QFileInfo(resolveFile(name)).absoluteFilePath();
+}
+
+bool hasFolderPart(const QString &name)
+{
+    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
+}
+
 } // namespace
 
-Table::Table(QObject *parent) : DataSet(parent) {}
+QString keepDamagedCopy(const QString &name)
+{
+    const QString path = resolveFile(name);
+    const QString key = absoluteOf(name);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        const int err = errno;
+        damagedNotKept().insert(key);
+        throw EFileError(QStringLiteral("Não foi possível guardar uma cópia do arquivo danificado '%1': %2.")
+                             .arg(name, readFailureReason(path, err)));
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        damagedNotKept().insert(key);
+        throw EFileError(QStringLiteral("Não foi possível guardar uma cópia do arquivo danificado '%1': %2.")
+                             .arg(name, fileErrorReason(f)));
+    }
+    f.close();
+    QString copy;
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate = path + QStringLiteral(".danificado") + (n > 1 ? QString::number(n) : QString());
+        QFile existing(candidate);
+        if (!existing.exists()) {
+            copy = candidate;
+            break;
+        }
+        if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes) {
+            damagedNotKept().remove(key);
+            return candidate;   // kept already
+        }
+    }
+    if (copy.isEmpty()) {
+        damagedNotKept().insert(key);
+        throw EFileError(QStringLiteral("Não foi possível guardar uma cópia do arquivo danificado '%1': já há cópias "
+                                        "demais ao lado dele.").arg(name));
+    }
+    try {
+        writeFileDurably(copy, bytes, QFileInfo(copy).fileName());
+    } catch (const EFileError &e) {
+        damagedNotKept().insert(key);
+        throw EFileError(QStringLiteral("Não foi possível guardar uma cópia do arquivo danificado '%1'. %2")
+                             .arg(name, e.message()));
+    }
+    damagedNotKept().remove(key);
+    return copy;
+}
+
+bool damagedFileNotKept(const QString &name)
+{
+    return !damagedNotKept().isEmpty() && damagedNotKept().contains(absoluteOf(name));
+}
+
+Table::Table(QObject *parent) : DataSet(parent)
+{
+    liveTables().push_back(this);
+}
 
 Table::~Table()
 {
+    auto &tables = liveTables();
+    tables.erase(std::remove(tables.begin(), tables.end(), this), tables.end());
     if (!active())
         return;
     try {
@@ -361,11 +444,55 @@ void Table::open()
 
     std::vector<FieldDef> defs;
     std::vector<Record> rows;
-    parse(bytes, name, defs, rows);
+    try {
+        parse(bytes, name, defs, rows);
+    } catch (const EDatabaseError &e) {
+        // The file cannot serve this table: its bytes must survive whatever
+        // is written over it later. A file of the working folder is copied
+        // aside at once (and the message says where); one chosen elsewhere
+        // only when something is about to replace it.
+        if (hasFolderPart(name)) {
+            damagedNotKept().insert(absoluteOf(name));
+            throw;
+        }
+        QString kept;
+        try {
+            kept = QStringLiteral(" Uma cópia do arquivo como estava foi guardada em '%1'.")
+                       .arg(QFileInfo(keepDamagedCopy(name)).fileName());
+        } catch (const EFileError &copyError) {
+            kept = QStringLiteral(" %1 O arquivo não será substituído enquanto a cópia não puder ser feita: "
+                                  "libere espaço no disco ou copie o arquivo para outro lugar.")
+                       .arg(copyError.message());
+        }
+        throw EDatabaseError(e.message() + kept);
+    }
     setFieldDefsInternal(defs);
     setRecordsInternal(std::move(rows));
     activate();   // an index field missing from the file raises here
     m_pendingDefs = std::move(defs);
+}
+
+bool Table::fileHeldOpen(const QString &path, const Table *except)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    for (const Table *t : liveTables()) {
+        if (t == except || !t->active() || t->m_fileName.trimmed().isEmpty())
+            continue;
+        if (QFileInfo(resolveFile(t->m_fileName)).canonicalFilePath() == target)
+            return true;
+    }
+    return false;
+}
+
+void Table::closeWithoutWriting()
+{
+    if (!active())
+        return;
+    if (state() == Edit || state() == Insert)
+        cancelInternal(false);
+    deactivate();
 }
 
 void Table::saveToFile()
@@ -374,6 +501,12 @@ void Table::saveToFile()
     if (m_fileName.trimmed().isEmpty())
         throw EFileError(QStringLiteral("Não foi possível gravar a tabela: nome do arquivo não informado."));
     const QString path = resolveFile(m_fileName);
+    if (damagedFileNotKept(m_fileName)) {
+        if (QFileInfo::exists(path))
+            keepDamagedCopy(m_fileName);   // raises: the damaged file stays as it is
+        else
+            damagedNotKept().remove(absoluteOf(m_fileName));
+    }
     const QByteArray bytes = serialize(fieldDefs(), recordsInternal());
     writeFileDurably(path, bytes, m_fileName);
     setModified(false);

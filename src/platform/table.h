@@ -31,6 +31,14 @@ public:
     void close() override;
     // Writes the file now without closing.
     void saveToFile();
+    // Closes without writing anything, whatever changed: for a file that is
+    // not the program's own (an import file) or whose content is being
+    // thrown away. What was not written is lost.
+    void closeWithoutWriting();
+
+    // Whether an open table other than `except` holds the file at `path`
+    // (compared by its canonical path).
+    static bool fileHeldOpen(const QString &path, const Table *except = nullptr);
 
 protected:
     QString errorPrefix() const override;
@@ -39,3 +47,17 @@ private:
     QString m_fileName;
     std::vector<FieldDef> m_pendingDefs;
 };
+
+// Damaged data files. A file that a table could not read is never written
+// over before its bytes are kept beside it under another name
+// ("<name>.danificado", then "<name>.danificado2", ...; an identical copy
+// already there is used again). Tables of the working folder keep the copy as
+// soon as they meet the damage; a table refuses to write over a damaged file
+// whose copy could not be made.
+//
+// Keeps the copy of `name` and returns the copy's path as given (a bare name
+// for a bare name). Raises EFileError, and the file stays marked, when the
+// copy cannot be made.
+QString keepDamagedCopy(const QString &name);
+// Whether `name` is a damaged file whose copy is still to be made.
+bool damagedFileNotKept(const QString &name);

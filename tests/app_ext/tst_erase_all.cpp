@@ -14,14 +14,18 @@ private slots:
     void erasesShowDataAndKeepsTheRest();
     void unsavedChangesDoNotSurvive();
     void missingFilesArePassedOver();
-    void databaseFailureIsReportedAndFilesArePrepared();
+    void databaseFailureErasesNothing();
+    void interruptedEraseNeverLooksFinished_data();
+    void interruptedEraseNeverLooksFinished();
 };
 
 void TestEraseAll::fileListInOrder()
 {
-    QStringList expected{"Validadas.cds", "Sorteio.cds", "premios.cds", "RodaSorte.cds", "dados.cds"};
+    // The event file goes last: while it is there, the erase is visibly unfinished.
+    QStringList expected{"Validadas.cds", "Sorteio.cds", "RodaSorte.cds"};
     for (int i = 1; i <= 20; ++i)
         expected << QStringLiteral("ganha%1.cds").arg(i);
+    expected << "premios.cds" << "dados.cds";
     QCOMPARE(eraseAllFileNames(), expected);
 }
 
@@ -120,27 +124,107 @@ void TestEraseAll::missingFilesArePassedOver()
     QVERIFY(QFile::exists(fx.folder.file("Validadas.cds")));
 }
 
-void TestEraseAll::databaseFailureIsReportedAndFilesArePrepared()
+void TestEraseAll::databaseFailureErasesNothing()
 {
     ShowFixture fx(ShowFixture::DataModuleOnly);
     QVERIFY(fx.ok);
     fillShowData();
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod})
+        t->saveToFile();
+    writeBytes(fx.folder.file("ganha1.cds"), "x");
     DM->execSQL("CREATE TRIGGER keep_cards BEFORE DELETE ON VALIDADAS BEGIN SELECT RAISE(ABORT, 'cartelas presas'); END;");
 
-    const EraseAllOutcome out = EraseAllShowData(*DM);
-
-    QVERIFY(!out.databaseCleared());
-    QVERIFY2(out.databaseError.contains("cartelas presas"), qPrintable(out.databaseError));
-    const QString text = eraseAllDatabaseFailureText(out.databaseError);
-    QVERIFY(text.contains(out.databaseError));
-    QVERIFY(text.contains("cartelas validadas"));
-    // The cards are still there; the files were erased and prepared anyway.
+    try {
+        EraseAllShowData(*DM);
+        QFAIL("the refused delete was not reported");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.message().contains("cartelas presas"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains("cartelas validadas não puderam ser apagadas"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains("Nada foi apagado"), qPrintable(e.message()));
+    }
+    // The show is whole: cards, files and open tables.
     QCOMPARE(countRows("VALIDADAS"), 2);
-    QVERIFY(DM->QueryVal->active());
-    QCOMPARE(DM->QueryVal->recordCount(), 2);
-    QVERIFY(DM->TablePre->active());
-    QVERIFY(DM->TablePre->isEmpty());
-    QCOMPARE(DM->TableDados->fieldByName("Chances").asString(), QStringLiteral("Única"));
+    QVERIFY(QFile::exists(fx.folder.file("ganha1.cds")));
+    QCOMPARE(DM->TablePre->recordCount(), 3);
+    QCOMPARE(DM->TableVal->recordCount(), 1);
+    QCOMPARE(DM->TableDados->fieldByName("Chances").asString(), QStringLiteral("Tripla chance"));
+    DM->TablePre->close();
+    DM->TablePre->open();
+    QCOMPARE(DM->TablePre->recordCount(), 3);
+}
+
+namespace {
+struct Interrupted {};
+
+// What a later start finds in the folder.
+struct Found {
+    int soldCards = 0;
+    QString chances;
+    int prizes = 0;
+    int movement = 0;
+};
+
+Found restartAndLook()
+{
+    delete DM;
+    DM = new TDM(QByteArrayLiteral("mirtaz"));
+    Found f;
+    f.soldCards = countRows("VALIDADAS");
+    f.chances = DM->TableDados->fieldByName("Chances").asString();
+    f.prizes = DM->TablePre->recordCount();
+    f.movement = DM->TableVal->recordCount();
+    return f;
+}
+} // namespace
+
+void TestEraseAll::interruptedEraseNeverLooksFinished_data()
+{
+    // The erase stops (a crash, a power cut) right after each of its steps.
+    QTest::addColumn<QString>("stopAfter");
+    QTest::newRow("sold cards") << QStringLiteral("VALIDADAS");
+    for (const QString &f : eraseAllFileNames())
+        QTest::newRow(qPrintable(f)) << f;
+}
+
+void TestEraseAll::interruptedEraseNeverLooksFinished()
+{
+    QFETCH(QString, stopAfter);
+    ShowFixture fx(ShowFixture::DataModuleOnly);
+    QVERIFY(fx.ok);
+    fillShowData();
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod})
+        t->saveToFile();
+
+    try {
+        EraseAllShowData(*DM, [&](const QString &done) {
+            if (done == stopAfter)
+                throw Interrupted{};
+        });
+        QFAIL("the erase was not interrupted");
+    } catch (const Interrupted &) {
+    }
+    // Nothing more reaches the disk after the interruption.
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod, DM->TableGanha})
+        t->closeWithoutWriting();
+
+    const Found f = restartAndLook();
+    // The sold cards never outlive the show: once they are gone, the old
+    // event is still there (the erase is visibly unfinished) or all is erased.
+    QCOMPARE(f.soldCards, 0);
+    const bool finished = f.chances == QStringLiteral("Única") && f.prizes == 0 && f.movement == 0;
+    const bool visiblyUnfinished = f.chances == QStringLiteral("Tripla chance");
+    QVERIFY2(finished || visiblyUnfinished, qPrintable(QStringLiteral("chances %1, prizes %2, movement %3")
+                                                           .arg(f.chances).arg(f.prizes).arg(f.movement)));
+
+    // A second erase completes it.
+    EraseAllShowData(*DM);
+    const Found after = restartAndLook();
+    QCOMPARE(after.soldCards, 0);
+    QCOMPARE(after.chances, QStringLiteral("Única"));
+    QCOMPARE(after.prizes, 0);
+    QCOMPARE(after.movement, 0);
+    QCOMPARE(DM->TableSort->recordCount(), 0);
+    QCOMPARE(DM->TableRod->recordCount(), 0);
 }
 
 QTEST_MAIN(TestEraseAll)

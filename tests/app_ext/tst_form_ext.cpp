@@ -1050,9 +1050,9 @@ void TestFormExt::eraseDatabaseFailureIsShown()
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY2(boxes.only().text.contains("cartelas validadas não puderam ser apagadas"), qPrintable(boxes.only().text));
     QVERIFY(boxes.only().text.contains("cartelas presas"));
-    // The fresh files are in place and shown.
-    QVERIFY(DM->TablePre->isEmpty());
-    QCOMPARE(comboChances()->currentText(), QStringLiteral("Única"));
+    QVERIFY(boxes.only().text.contains("Nada foi apagado"));
+    // Nothing was erased: the show is whole.
+    QVERIFY(!DM->TablePre->isEmpty());
     QCOMPARE(countRows("VALIDADAS"), 2);
 }
 

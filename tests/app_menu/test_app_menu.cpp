@@ -15,6 +15,9 @@
 #include "support/boxes.h"
 #include "support/fixture.h"
 #include "support/modal.h"
+#include "support/tinyfs.h"
+#include "common/UnitProc.h"
+#include "data/validation.h"
 #include "offscreen_screen.h"
 
 #include <QDesktopServices>
@@ -26,6 +29,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <QTemporaryDir>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +112,8 @@ private slots:
     void exitAnsweredNo();
     void exitAnsweredYes();
     void exitWithATableThatCannotBeWritten();
+    void exitAfterAnImportFromALostFolder_data();
+    void exitAfterAnImportFromALostFolder();
 
     void screenshots();
 
@@ -675,6 +682,61 @@ void TestAppMenu::exitAnsweredYes()
     QCOMPARE(readFile(QStringLiteral("Sorteio.cds"))->recordCount(), 1);
     if (rodOpen)
         QCOMPARE(readFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
+}
+
+void TestAppMenu::exitAfterAnImportFromALostFolder_data()
+{
+    QTest::addColumn<bool>("readOnly");   // the folder stays but cannot be written; else it is gone
+    QTest::newRow("stick pulled out") << false;
+    QTest::newRow("write-protected stick") << true;
+}
+
+void TestAppMenu::exitAfterAnImportFromALostFolder()
+{
+    QFETCH(bool, readOnly);
+    TinyFs stick(1024 * 1024);
+    QTemporaryDir plain;
+    if (readOnly && !stick.ok() && geteuid() == 0)
+        QSKIP("root ignores permission bits and no read-only file system could be mounted");
+    const QString folder = readOnly && stick.ok() ? stick.path() : plain.filePath(QStringLiteral("pendrive"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/mov.cds");
+    {
+        Table t;
+        t.setFileName(path);
+        TDM::defineValidadas(&t);
+        t.createDataSet();
+        t.append();
+        t.fieldByName(QStringLiteral("Numero")).setAsInteger(10);
+        t.fieldByName(QStringLiteral("Digito")).setAsInteger(dg11(QStringLiteral("10")).toInt());
+        t.post();
+        t.close();
+    }
+    QCOMPARE(validation::openImportFile(*DM->TableImp, path), 1);
+    QCOMPARE(validation::saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1).inserted, 1);
+    if (!readOnly)
+        QVERIFY(QDir(folder).removeRecursively());
+    else if (stick.ok())
+        QVERIFY(stick.setReadOnly(true));
+    else
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    DM->TableVal->append();
+    DM->TableVal->fieldByName(QStringLiteral("Numero")).setAsInteger(12345);
+    DM->TableVal->post();
+
+    BoxAnswerer boxes({}, QStringLiteral("Sim"));
+    QVERIFY(FormMenu->close());
+    QVERIFY(!FormMenu->isVisible());
+    // The question, and for the protected stick one notice; the exit went on.
+    QCOMPARE(boxes.seen.size(), readOnly ? 2 : 1);
+    if (readOnly)
+        QVERIFY2(boxes.seen[1].text.contains(QStringLiteral("mov.cds")), qPrintable(boxes.seen[1].text));
+    QVERIFY(!DM->DBRegLoc.connected());
+    QCOMPARE(readFile(QStringLiteral("Validadas.cds"))->recordCount(), 1);
+    if (!readOnly)
+        QVERIFY(!QFileInfo::exists(folder));
+    if (readOnly && !stick.ok())
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestAppMenu::exitWithATableThatCannotBeWritten()

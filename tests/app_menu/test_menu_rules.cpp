@@ -97,6 +97,25 @@ void TestMenuRules::settings_data()
         << QByteArray("[Instalacao]\nCopia=1234\n") << 1234 << "" << QByteArray("mirtaz") << 1;
     QTest::newRow("negative: kept, but reported")
         << QByteArray("[Instalacao]\nCopia=-12345\n") << -12345 << "" << QByteArray("mirtaz") << 1;
+    const QString unicode = QStringLiteral("[Instalacao]\r\nCopia=54321\r\nNomeCliente=Associação\r\n");
+    auto utf16 = [&unicode](bool bigEndian, bool mark) {
+        QByteArray out;
+        if (mark)
+            out += bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (const QChar c : unicode) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out += bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1} : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+        }
+        return out;
+    };
+    QTest::newRow("UTF-16 with its mark, as Notepad saves Unicode")
+        << utf16(false, true) << 54321 << QStringLiteral("Associação") << QByteArray("mirtaz") << 0;
+    QTest::newRow("UTF-16 big-endian with its mark")
+        << utf16(true, true) << 54321 << QStringLiteral("Associação") << QByteArray("mirtaz") << 0;
+    QTest::newRow("UTF-16 without a mark")
+        << utf16(false, false) << 54321 << QStringLiteral("Associação") << QByteArray("mirtaz") << 0;
+    QTest::newRow("not text: reported, defaults taken")
+        << QByteArrayLiteral("\x00\x00\x01\x02[Instalacao]\x00\nCopia=54321\n") << 1 << "" << QByteArray("mirtaz") << 1;
     QTest::newRow("five digits with blanks") << QByteArray("[Instalacao]\nCopia=  10000  \n") << 10000 << ""
                                              << QByteArray("mirtaz") << 0;
 }
@@ -114,7 +133,7 @@ void TestMenuRules::settings()
     QCOMPARE(s.databaseKey, chave);
     QCOMPARE(s.problems.size(), problems);
     for (const QString &p : s.problems)
-        QVERIFY2(p.contains(QLatin1String("Copia")), qPrintable(p));
+        QVERIFY2(p.contains(QLatin1String("Copia")) || p.contains(QStringLiteral("não pôde ser lido")), qPrintable(p));
 }
 
 void TestMenuRules::settings_fileInWorkingFolder()

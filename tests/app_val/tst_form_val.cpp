@@ -7,6 +7,7 @@
 #include "data/validation.h"
 #include "platform/files.h"
 #include "support/cards.h"
+#include "support/diskfull.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
 
@@ -288,6 +289,48 @@ private slots:
         QCOMPARE(DM->TableVal->fieldByName("Lan").asInteger(), 1);
     }
 
+    // A card typed on a full disk: the failure is shown, the file keeps the
+    // cards it had (never emptied), the movement keeps every card (also over
+    // the batch roll-over, which closes and reopens it) and the next card
+    // with room writes them all.
+    void typedCard_fullDisk_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("next entry") << QStringLiteral("5");
+        QTest::newRow("batch roll-over") << QStringLiteral("100");
+    }
+    void typedCard_fullDisk()
+    {
+        QFETCH(QString, entry);
+        setField("EditLoteAt", QStringLiteral("3"));
+        setField("EditOrdem", QStringLiteral("1"));
+        typeCard(withDigit(10));
+        typeCard(withDigit(11));
+        QFile file(QStringLiteral("Validadas.cds"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        setField("EditOrdem", entry);
+        {
+            FileSizeLimit full(before.size());
+            BoxAnswerer boxes;
+            typeCard(withDigit(12));
+            QCOMPARE(boxes.seen.size(), 1);
+            QVERIFY2(boxes.seen[0].text.contains(QStringLiteral("Validadas.cds")), qPrintable(boxes.seen[0].text));
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        QVERIFY(DM->TableVal->active());
+        QVERIFY(DM->TableVal->modified());
+        QCOMPARE(movementNumbers().size(), 3);
+        QVERIFY(movementNumbers().contains(12));
+        typeCard(withDigit(15));
+        QList<int> onDisk = fileNumbers(QStringLiteral("Validadas.cds"));
+        std::sort(onDisk.begin(), onDisk.end());
+        QCOMPARE(onDisk, (QList<int>{10, 11, 12, 15}));
+    }
+
     // Every accepted card is on disk at once, before the window or the program closes.
     void typedCard_onDiskAtOnce()
     {
@@ -387,6 +430,7 @@ private slots:
         QVERIFY(!w("PanelDel")->isVisible());
         QCOMPARE(QApplication::focusWidget(), w("EditVal"));
         QVERIFY(movementNumbers().isEmpty());
+        QVERIFY(fileNumbers(QStringLiteral("Validadas.cds")).isEmpty());   // gone from the file at once
         QCOMPARE(edit("EditOrdem")->text(), QStringLiteral("9"));
         QCOMPARE(edit("EditVal")->text(), withDigit(500));   // Enter adds it again at entry 9
         QTest::keyClick(edit("EditVal"), Qt::Key_Return);
@@ -444,7 +488,8 @@ private slots:
         QCOMPARE(savedCount(), 3);
         QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: 3"));
         QCOMPARE(w<QTableView>("GridValidadas")->model()->rowCount(), 3);
-        QCOMPARE(fileNumbers(QStringLiteral("Validadas.cds")), (QList<int>{10, 11, 12}));
+        // The saved cards leave the movement file at once.
+        QVERIFY(fileNumbers(QStringLiteral("Validadas.cds")).isEmpty());
     }
 
     void save_codedCardWithoutPassword()
@@ -653,6 +698,7 @@ private slots:
         QVERIFY(!w("PanelDelLote")->isVisible());
         QCOMPARE(QApplication::focusWidget(), w("EditVal"));
         QCOMPARE(movementNumbers(), QList<int>{10});
+        QCOMPARE(fileNumbers(QStringLiteral("Validadas.cds")), QList<int>{10});   // gone from the file at once
     }
 
     void findAndRemoveSavedCard()

@@ -4,16 +4,20 @@
 #include "platform/database.h"
 #include "platform/files.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <algorithm>
 #include <QtTest>
 
 namespace {
 
 // Writes a movement file of the given fields and rows (all integers).
-void writeMovement(const QStringList &fields, const QList<QList<int>> &rows)
+void writeMovement(const QStringList &fields, const QList<QList<int>> &rows,
+                   const QString &name = QStringLiteral("Validadas.cds"))
 {
     Table t;
-    t.setFileName(QStringLiteral("Validadas.cds"));
+    t.setFileName(name);
     for (const QString &f : fields)
         t.addFieldDef(f, f == QLatin1String("CodAut") ? FieldType::String : FieldType::Integer, f == QLatin1String("CodAut") ? 5 : 0);
     t.createDataSet();
@@ -25,6 +29,20 @@ void writeMovement(const QStringList &fields, const QList<QList<int>> &rows)
     }
     t.close();
 }
+
+QList<int> numbersOf(DataSet &t)
+{
+    QList<int> out;
+    const int c = t.fieldIndex(QStringLiteral("Numero"));
+    for (int i = 0; i < t.recordCount(); ++i)
+        out << t.valueAt(i, c).toInt();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const QStringList kOldFields{QStringLiteral("Numero"), QStringLiteral("Digito"), QStringLiteral("Lote"), QStringLiteral("Lan")};
+const QStringList kNewFields{QStringLiteral("Numero"), QStringLiteral("Digito"), QStringLiteral("Lote"),
+                             QStringLiteral("Lan"), QStringLiteral("CodAut"), QStringLiteral("Regional")};
 
 QByteArray fileBytes(const QString &name)
 {
@@ -46,6 +64,10 @@ private slots:
     void wrongKeyStopsStartUp();
     void damagedEventFileIsReportedAndStartGoesOn();
     void fileNamesMatchWithoutCase();
+    void leftoverOldMovementIsCarriedOver_data();
+    void leftoverOldMovementIsCarriedOver();
+    void carryOverFailureKeepsBothFilesAndPreparesTheRest();
+    void damagedMovementIsKeptAside();
 };
 
 void TestDataModule::firstStartInEmptyFolder()
@@ -198,8 +220,14 @@ void TestDataModule::damagedEventFileIsReportedAndStartGoesOn()
     QCOMPARE(box->title, QStringLiteral(" QuelvoShow "));
     QVERIFY(box->text.contains(QStringLiteral("dados.cds")));
     QVERIFY(!dm.TableDados->active());
-    // The damaged file is left as it was for the operator to look at.
+    // The damaged file is left as it was for the operator to look at, with a copy beside it.
     QVERIFY(QFile::exists(folder.file(QStringLiteral("dados.cds"))));
+    QVERIFY(box->text.contains(QStringLiteral("dados.cds.danificado")));
+    // The rest of the show is prepared all the same.
+    for (Table *t : {dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod})
+        QVERIFY2(t->active(), qPrintable(t->objectName()));
+    QVERIFY(dm.QueryVal->active());
+    QVERIFY(dm.QueryReg->active());
 }
 
 void TestDataModule::fileNamesMatchWithoutCase()
@@ -216,6 +244,80 @@ void TestDataModule::fileNamesMatchWithoutCase()
     for (const QString &name : QDir(folder.path()).entryList(QDir::Files))
         movementFiles += name.compare(QStringLiteral("Validadas.cds"), Qt::CaseInsensitive) == 0;
     QCOMPARE(movementFiles, 1);
+}
+
+void TestDataModule::leftoverOldMovementIsCarriedOver_data()
+{
+    QTest::addColumn<bool>("movementOldFormat");
+    QTest::addColumn<QList<int>>("expected");
+    // An old movement arrives while an earlier carry-over left OldVali.cds behind.
+    QTest::newRow("old movement beside a leftover") << true << QList<int>{10, 11, 12};
+    // A carry-over wrote the movement, then stopped before OldVali.cds went.
+    QTest::newRow("leftover already carried") << false << QList<int>{10, 11, 12};
+}
+
+void TestDataModule::leftoverOldMovementIsCarriedOver()
+{
+    QFETCH(bool, movementOldFormat);
+    QFETCH(QList<int>, expected);
+    ScratchFolder folder;
+    if (movementOldFormat)
+        writeMovement(kOldFields, {{10, 9, 1, 1}, {11, 0, 1, 2}});
+    else
+        writeMovement(kNewFields, {{10, 9, 1, 1, 0, 0}, {11, 0, 1, 2, 0, 0}});
+    writeMovement(kOldFields, {{11, 0, 1, 2}, {12, 8, 1, 3}}, QStringLiteral("OldVali.cds"));
+
+    BoxAnswerer boxes;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 0);
+        QVERIFY(dm.TableVal->active());
+        QCOMPARE(numbersOf(*dm.TableVal), expected);
+        QVERIFY(dm.TableVal->findField(QStringLiteral("CodAut")).isValid());
+        QVERIFY(dm.TableRod->active());
+        QVERIFY(dm.QueryReg->active());
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("OldVali.cds"))));
+    }
+    Table check;
+    check.setFileName(QStringLiteral("Validadas.cds"));
+    check.open();
+    QCOMPARE(numbersOf(check), expected);
+}
+
+void TestDataModule::carryOverFailureKeepsBothFilesAndPreparesTheRest()
+{
+    ScratchFolder folder;
+    writeMovement(kOldFields, {{10, 9, 1, 1}});
+    const QByteArray before = fileBytes(QStringLiteral("Validadas.cds"));
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("OldVali.cds")));   // the name is taken: no rename possible
+
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 1);
+    const QString text = boxes.seen.first().text;
+    QVERIFY2(text.contains(QStringLiteral("Validadas.cds e OldVali.cds foram mantidos")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("abra o programa de novo")), qPrintable(text));
+    QCOMPARE(fileBytes(QStringLiteral("Validadas.cds")), before);
+    // The rest of the preparation ran.
+    QVERIFY(dm.TableRod->active());
+    QVERIFY(dm.QueryVal->active());
+    QVERIFY(dm.QueryReg->active());
+}
+
+void TestDataModule::damagedMovementIsKeptAside()
+{
+    ScratchFolder folder;
+    {
+        QFile f(folder.file(QStringLiteral("Validadas.cds")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"format\": \"quelvoshow-dataset\", \"rows\": [[10,");
+    }
+    const QByteArray damaged = fileBytes(QStringLiteral("Validadas.cds"));
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY2(boxes.seen.first().text.contains(QStringLiteral("Validadas.cds.danificado")), qPrintable(boxes.seen.first().text));
+    QCOMPARE(fileBytes(QStringLiteral("Validadas.cds.danificado")), damaged);
 }
 
 QTEST_MAIN(TestDataModule)

@@ -407,7 +407,9 @@ private slots:
             t.close();   // closing a table that never opened writes nothing
         }
         QCOMPARE(readAll(QStringLiteral("premios.cds")), bytes);
-        QCOMPARE(m_dir->entries(), QStringList{QStringLiteral("premios.cds")});
+        // The damaged bytes are also kept aside, before anything can replace them.
+        QCOMPARE(m_dir->entries(), (QStringList{QStringLiteral("premios.cds"), QStringLiteral("premios.cds.danificado")}));
+        QCOMPARE(readAll(QStringLiteral("premios.cds.danificado")), bytes);
     }
 
     // Each common cause of a failed read or write gets its Portuguese
@@ -496,6 +498,112 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.open());
         QVERIFY(!t.active());
         QCOMPARE(t.recordCount(), 0);
+    }
+
+    // A damaged file's bytes are kept aside before anything can replace it;
+    // the same damage met again is not copied twice.
+    void damagedFileKeptAsideBeforeReplace()
+    {
+        QVERIFY(writeAll(QStringLiteral("premios.cds"), "{broken"));
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                t.open();
+                QFAIL("no error raised");
+            } catch (const EDatabaseError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("guardada em 'premios.cds.danificado'")), qPrintable(e.message()));
+            }
+        }
+        QVERIFY(writeAll(QStringLiteral("premios.cds"), "{broken differently"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.open());
+        // Now the table makes a fresh file over the damaged one.
+        definePrizes(t);
+        t.createDataSet();
+        t.close();
+        QCOMPARE(m_dir->entries(), (QStringList{QStringLiteral("premios.cds"), QStringLiteral("premios.cds.danificado"),
+                                                QStringLiteral("premios.cds.danificado2")}));
+        QCOMPARE(readAll(QStringLiteral("premios.cds.danificado")), QByteArray("{broken"));
+        QCOMPARE(readAll(QStringLiteral("premios.cds.danificado2")), QByteArray("{broken differently"));
+        t.open();
+        QCOMPARE(t.recordCount(), 0);
+    }
+
+    // No room for the copy: the damaged file is not replaced until there is.
+    void damagedFileNotReplacedWithoutItsCopy()
+    {
+        const QByteArray damaged = "{" + QByteArray(8000, 'x');
+        QVERIFY(writeAll(QStringLiteral("premios.cds"), damaged));
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        {
+            FileSizeLimit full(1000);
+            try {
+                t.open();
+                QFAIL("no error raised");
+            } catch (const EDatabaseError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("não será substituído")), qPrintable(e.message()));
+            }
+            definePrizes(t);
+            t.createDataSet();   // small enough to fit: only the missing copy stops it
+            QVERIFY_THROWS_EXCEPTION(EFileError, t.close());
+            QVERIFY(t.active());
+            QVERIFY(t.modified());
+            QCOMPARE(readAll(QStringLiteral("premios.cds")), damaged);
+        }
+        t.close();   // room again: the copy first, then the new file
+        QCOMPARE(readAll(QStringLiteral("premios.cds.danificado")), damaged);
+        t.open();
+        QCOMPARE(t.recordCount(), 0);
+    }
+
+    void closeWithoutWriting_data()
+    {
+        QTest::addColumn<bool>("fileThere");
+        QTest::newRow("changed table") << true;
+        QTest::newRow("file missing") << false;
+    }
+    void closeWithoutWriting()
+    {
+        QFETCH(bool, fileThere);
+        writePrizeFile(2);
+        const QByteArray before = readAll(QStringLiteral("premios.cds"));
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.open();
+        t.append();
+        t.fieldByName(QStringLiteral("Premio")).setAsInteger(9);
+        t.post();
+        t.edit();
+        if (!fileThere)
+            QVERIFY(QFile::remove(QStringLiteral("premios.cds")));
+        t.closeWithoutWriting();
+        QVERIFY(!t.active());
+        if (fileThere)
+            QCOMPARE(readAll(QStringLiteral("premios.cds")), before);
+        else
+            QVERIFY(m_dir->entries().isEmpty());
+    }
+
+    void fileHeldOpen()
+    {
+        writePrizeFile(2);
+        writePrizeFile(1, QStringLiteral("outro.cds"));
+        const QString path = QFileInfo(QStringLiteral("premios.cds")).absoluteFilePath();
+        Table a, b;
+        a.setFileName(QStringLiteral("PREMIOS.CDS"));   // names of the folder match without regard to case
+        QVERIFY(!Table::fileHeldOpen(path));
+        a.open();
+        QVERIFY(Table::fileHeldOpen(path));
+        QVERIFY(Table::fileHeldOpen(m_dir->path() + QStringLiteral("/./premios.cds")));
+        QVERIFY(!Table::fileHeldOpen(path, &a));
+        QVERIFY(!Table::fileHeldOpen(QFileInfo(QStringLiteral("outro.cds")).absoluteFilePath()));
+        b.setFileName(path);
+        b.open();
+        QVERIFY(Table::fileHeldOpen(path, &a));
+        a.close();
+        b.close();
+        QVERIFY(!Table::fileHeldOpen(path));
     }
 
     void indexFieldMissingFromTheFile()

@@ -6,10 +6,14 @@
 #include "data/UnitDM.h"
 #include "platform/files.h"
 #include "support/cards.h"
+#include "support/diskfull.h"
 #include "support/fixture.h"
+#include "support/tinyfs.h"
 #include "UnitCart.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 
@@ -524,10 +528,9 @@ private slots:
         QCOMPARE(mov()->recordCount(), 0);
         QCOMPARE(savedCount(), 3);
         QCOMPARE(savedRow(11), (QVariantList{11, dg11("11").toInt(), 1, 1, 5, QString()}));
-        // The file was written before the save and holds them until the next close.
-        QCOMPARE(numbersInFile(QStringLiteral("Validadas.cds")), (QList<int>{10, 11, 12}));
-        mov()->close();
+        // The file is written again right after the commit: the saved cards are gone from it.
         QVERIFY(numbersInFile(QStringLiteral("Validadas.cds")).isEmpty());
+        QVERIFY(!mov()->modified());
     }
 
     void saveMovement_notices_data()
@@ -798,6 +801,9 @@ private slots:
         QVERIFY(!DM->TableImp->active());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+        // The operator's file is not ours: nothing is written beside it either.
+        QCOMPARE(QDir(m_fx->folder.path()).entryList({QStringLiteral("ruim*")}, QDir::Files),
+                 QStringList{QStringLiteral("ruim.cds")});
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1));
         QCOMPARE(savedCount(), 0);
         QCOMPARE(numbersInFile(good), QList<int>{10});
@@ -807,6 +813,176 @@ private slots:
     {
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, openImportFile(*DM->TableImp, QString()));
         QVERIFY(!DM->TableImp->active());
+    }
+
+    // The program's own open files: importing one would make two tables
+    // hold one file, and the import table would overwrite the show's data.
+    void import_ownOpenFilesRefused_data()
+    {
+        QTest::addColumn<QString>("name");   // as the operator gives it; "@" stands for the working folder
+        QTest::newRow("movement, as the dialog offers it") << QStringLiteral("@/Validadas.cds");
+        QTest::newRow("movement, bare name") << QStringLiteral("Validadas.cds");
+        QTest::newRow("movement, other letter case") << QStringLiteral("VALIDADAS.CDS");
+        QTest::newRow("movement, through a link") << QStringLiteral("link");
+        QTest::newRow("movement, path with a detour") << QStringLiteral("@/sub/../Validadas.cds");
+        QTest::newRow("event file") << QStringLiteral("@/dados.cds");
+        QTest::newRow("lucky-spin file") << QStringLiteral("RodaSorte.cds");
+    }
+    void import_ownOpenFilesRefused()
+    {
+        QFETCH(QString, name);
+        QDir(m_fx->folder.path()).mkdir(QStringLiteral("sub"));
+        QTemporaryDir elsewhere;
+        if (name == QLatin1String("link")) {
+            name = elsewhere.filePath(QStringLiteral("movimento.cds"));
+            QVERIFY(QFile::link(m_fx->folder.file(QStringLiteral("Validadas.cds")), name));
+        }
+        name.replace(QLatin1Char('@'), m_fx->folder.path());
+        appendMovement(*mov(), 10, 1, 1);
+        mov()->saveToFile();
+
+        try {
+            openImportFile(*DM->TableImp, name);
+            QFAIL("the program's own file was accepted for import");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("próprio programa")), qPrintable(e.message()));
+        }
+        QVERIFY(!DM->TableImp->active());
+        // A card typed afterwards survives the exit's closing of every table.
+        appendMovement(*mov(), 11, 1, 2);
+        QCOMPARE(closeImportFile(*DM->TableImp), QString());
+        mov()->close();
+        QCOMPARE(numbersInFile(QStringLiteral("Validadas.cds")), (QList<int>{10, 11}));
+    }
+
+    void import_hugeFileRefusedBeforeReading()
+    {
+        const QString path = m_fx->folder.file(QStringLiteral("enorme.cds"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(kMaxImportFileBytes + 1));   // sparse: costs no disk
+        f.close();
+        try {
+            openImportFile(*DM->TableImp, path);
+            QFAIL("a file far larger than any movement was accepted");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("não foi lido")), qPrintable(e.message()));
+        }
+        QVERIFY(!DM->TableImp->active());
+        // A movement of every card of the bank is far below the limit.
+        QList<QVariantList> rows;
+        rows.reserve(99999);
+        for (int n = 1; n <= 99999; ++n)
+            rows << QVariantList{n, 9, 9999, 100, QStringLiteral("99999"), 2147483647};
+        const QString whole = m_fx->folder.file(QStringLiteral("banco.cds"));
+        writeImportFile(whole, rows);
+        QVERIFY(QFileInfo(whole).size() * 3 < kMaxImportFileBytes);
+        QCOMPARE(openImportFile(*DM->TableImp, whole), 99999);
+    }
+
+    // The import file's folder goes away after an import (a stick pulled
+    // out): later imports and the exit are not held up by it.
+    void import_folderGone_data()
+    {
+        QTest::addColumn<bool>("rowsSaved");
+        QTest::newRow("nothing saved") << false;
+        QTest::newRow("rows saved from it") << true;
+    }
+    void import_folderGone()
+    {
+        QFETCH(bool, rowsSaved);
+        QTemporaryDir stick;
+        const QString path = stick.filePath(QStringLiteral("mov.cds"));
+        writeImportFile(path, {{10, dg11("10").toInt(), 1, 1, QString(), 0}, {11, dg11("11").toInt(), 1, 2, QString(), 0}});
+        QCOMPARE(openImportFile(*DM->TableImp, path), 2);
+        saveDirect(11, 1, 1);
+        if (rowsSaved)
+            QCOMPARE(saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1).inserted, 1);
+        QVERIFY(stick.remove());
+
+        // The next import goes ahead.
+        const QString other = m_fx->folder.file(QStringLiteral("outra.cds"));
+        writeImportFile(other, {{12, dg11("12").toInt(), 1, 1, QString(), 0}});
+        QString warning;
+        QCOMPARE(openImportFile(*DM->TableImp, other, &warning), 1);
+        QCOMPARE(warning, QString());
+        QVERIFY(!QFileInfo::exists(stick.path()));   // nothing brought the folder back
+
+        // And so does the exit's closing, also after an import from the lost folder.
+        QCOMPARE(closeImportFile(*DM->TableImp), QString());
+        QVERIFY(!DM->TableImp->active());
+    }
+
+    // The import file's folder cannot be written (a write-protected stick, a
+    // read-only share): the failure is told once and never blocks.
+    void import_folderReadOnly()
+    {
+        TinyFs stick(1024 * 1024);
+        QTemporaryDir plain;
+        QString folder;
+        if (stick.ok()) {
+            folder = stick.path();
+        } else {
+            if (geteuid() == 0)
+                QSKIP("root ignores permission bits and no read-only file system could be mounted");
+            folder = plain.path();
+        }
+        const QString path = folder + QStringLiteral("/mov.cds");
+        writeImportFile(path, {{10, dg11("10").toInt(), 1, 1, QString(), 0}, {11, dg11("11").toInt(), 1, 2, QString(), 0}});
+        QCOMPARE(openImportFile(*DM->TableImp, path), 2);
+        QCOMPARE(saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1).inserted, 2);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        if (stick.ok())
+            QVERIFY(stick.setReadOnly(true));
+        else
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+        const QString warning = closeImportFile(*DM->TableImp);
+        QVERIFY2(warning.contains(QStringLiteral("não pôde ser atualizado")), qPrintable(warning));
+        QVERIFY2(warning.contains(QStringLiteral("mov.cds")), qPrintable(warning));
+        QVERIFY(!DM->TableImp->active());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        f.close();
+        // Told once: closing again has nothing more to say, and a new import goes ahead.
+        QCOMPARE(closeImportFile(*DM->TableImp), QString());
+        const QString other = m_fx->folder.file(QStringLiteral("outra.cds"));
+        writeImportFile(other, {{12, dg11("12").toInt(), 1, 1, QString(), 0}});
+        QCOMPARE(openImportFile(*DM->TableImp, other), 1);
+        if (!stick.ok())
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The movement file is written again right after the commit; when that
+    // write fails, the failure comes back and the table stays changed.
+    void saveMovement_fileLostAfterCommit()
+    {
+        QTemporaryDir elsewhere;
+        const QString folder = elsewhere.filePath(QStringLiteral("mov"));
+        QVERIFY(QDir().mkpath(folder));
+        mov()->setFileName(folder + QStringLiteral("/Validadas.cds"));
+        appendMovement(*mov(), 10, 0, 0);
+        appendMovement(*mov(), 11, 0, 0);
+        mov()->saveToFile();
+        QVERIFY(QDir(folder).removeRecursively());
+
+        const SaveReport r = saveMovement(*mov(), DM->DBRegLoc, QString(), 1);
+        QCOMPARE(r.inserted, 2);
+        QVERIFY(!r.error);
+        QVERIFY(r.fileError);
+        try {
+            std::rethrow_exception(r.fileError);
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Validadas.cds")), qPrintable(e.message()));
+        }
+        QCOMPARE(savedCount(), 2);
+        QVERIFY(mov()->isEmpty());
+        QVERIFY(mov()->modified());
+        mov()->closeWithoutWriting();
+        mov()->setFileName(QStringLiteral("Validadas.cds"));
     }
 };
 
