@@ -1,6 +1,8 @@
 #include "UnitRelCar.h"
 #include "ui_UnitRelCar.h"
 
+#include "platform/text.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -15,7 +17,6 @@ namespace {
 
 // Sizes of the printed type, in report units (1/96 inch): 10, 12 and 13 points.
 constexpr int kLabelFontPx = 13;
-constexpr int kNumberFontPx = 16;
 constexpr int kCellFontPx = 17;
 
 // A frame of the given width drawn inside the rectangle.
@@ -34,14 +35,17 @@ void drawFrame(QPainter &p, const QRectF &r, int width)
     p.restore();
 }
 
+// One line of text cut to its box: a text wider than the box starts at the
+// box's left edge, just inside a frame, and loses only its end.
 void drawClippedText(QPainter &p, const QRectF &r, const QString &text, const QFont &font, const QColor &color,
                      Qt::Alignment align)
 {
+    const TextLinePlacement at = placeTextLine(r, QFontMetricsF(font).horizontalAdvance(text), align | Qt::AlignVCenter, 2);
     p.save();
     p.setClipRect(r, Qt::IntersectClip);
     p.setPen(color);
     p.setFont(font);
-    p.drawText(r, int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    p.drawText(at.rect, int(at.align | Qt::TextSingleLine), text);
     p.restore();
 }
 
@@ -135,15 +139,14 @@ void TFormRelCar::drawCard(QPainter &p, const QRectF &area, const DataSet::Recor
     }
 
     // Card number and authentication line at both number spots.
-    const QFont numberFont = reportFont(QStringLiteral("Arial"), kNumberFontPx);
+    const QFont numberFont = cardNumberFont();
     const QString numero = record.empty() ? QString() : record[0].toString();
-    const double senhaWidth = extras.senhaLine.isEmpty() ? 0 : QFontMetricsF(numberFont).horizontalAdvance(extras.senhaLine);
     for (int j = 0; j < 2; ++j) {
         const QRectF num(s.num[j], QSizeF(kNumSize));
         p.fillRect(num, Qt::white);
         drawClippedText(p, num, numero, numberFont, Qt::black, Qt::AlignRight);
-        if (senhaWidth > 0) {
-            const QRectF senha(QPointF(s.senha[j]), QSizeF(std::ceil(senhaWidth) + 1, kSenhaHeight));
+        if (!extras.senhaLine.isEmpty()) {
+            const QRectF senha = senhaBox(s.senha[j], extras.senhaLine);
             p.fillRect(senha, Qt::white);
             drawClippedText(p, senha, extras.senhaLine, numberFont, Qt::black, Qt::AlignHCenter);
         }

@@ -2,8 +2,11 @@
 #include "ui_UnitRelGiro.h"
 
 #include "data/UnitDM.h"
+#include "data/drawreport.h"
 #include "platform/datasource.h"
+#include "platform/text.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 
 TFormRelGiro *FormRelGiro = nullptr;
@@ -14,6 +17,19 @@ QFont fontOf(const QLabel *l)
 {
     const int px = l->property("pixelSize").toInt();
     return reportFont(l->font().family(), px > 0 ? px : 16, l->font().bold());
+}
+
+// One line of text in its box, as the draw report sets its header: a text
+// wider than the box is narrowed (down to 60% of its width); one still too
+// wide starts at the box's left edge and loses only its end.
+void drawFittedLine(QPainter &p, const QRectF &r, const QString &text, const QFont &font, Qt::Alignment align)
+{
+    const QFont fitted = narrowedToFit(font, text, r.width());
+    const TextLinePlacement at = placeTextLine(r, QFontMetricsF(fitted).horizontalAdvance(text), align);
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    drawText(p, at.rect, text, fitted, at.align | Qt::Alignment(Qt::TextSingleLine));
+    p.restore();
 }
 
 // Draws a band after its design: grey shapes, then labels in their places
@@ -30,7 +46,7 @@ void drawDesign(QPainter &p, const QRectF &band, const QWidget *design,
             continue;
         const QRectF r = QRectF(w->geometry()).translated(origin);
         if (auto *l = qobject_cast<QLabel *>(w)) {
-            drawText(p, r, textOf(l), fontOf(l), l->alignment());
+            drawFittedLine(p, r, textOf(l), fontOf(l), l->alignment());
         } else {
             const QVariant fill = w->property("shapeFill");
             if (fill.isValid())
@@ -74,7 +90,7 @@ void TGiroReport::drawPageHeader(QPainter &p, const QRectF &band) const
     const QDate day = printDay.isValid() ? printDay : QDate::currentDate();
     drawDesign(p, band, m_form->pageHeaderBand(), [&day](const QLabel *l) {
         if (l->property("systemDate").toBool())
-            return l->text() + QLatin1Char(' ') + day.toString(QStringLiteral("dd/MM/yyyy"));
+            return reportIssueText(day);   // "Emissão:" and the day, as on the draw report
         return l->text();
     });
 }

@@ -5,11 +5,15 @@
 #include "common/UnitProc.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/report.h"
 #include "platform/table.h"
 #include "UnitCart.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImageReader>
+
+#include <cmath>
 
 namespace cardlayout {
 
@@ -30,7 +34,9 @@ CardLayout defaultLayout()
     l.quadro = {Spot{30, 11}, Spot{30, 98}, Spot{30, 186}, Spot{128, 11},
                 Spot{128, 98}, Spot{128, 186}, Spot{227, 11}, Spot{227, 98}};
     l.cart = {Spot{330, 18}, Spot{360, 18}};
-    l.bc = {Spot{330, 74}, Spot{360, 74}};
+    // The barcodes stand clear of the authentication line printed right of
+    // each card number ("Autenticação:" and five digits end near 270 units).
+    l.bc = {Spot{330, 150}, Spot{360, 150}};
     return l;
 }
 
@@ -350,6 +356,17 @@ int printedLabelWidth(ChanceMode mode)
     case ChanceMode::Unica: break;
     }
     return 136;
+}
+
+QFont cardNumberFont()
+{
+    return reportFont(QStringLiteral("Arial"), 16);   // 12 points in report units
+}
+
+QRectF senhaBox(const QPoint &at, const QString &line)
+{
+    const double width = QFontMetricsF(cardNumberFont()).horizontalAdvance(line);
+    return QRectF(QPointF(at), QSizeF(std::ceil(width) + 1, kSenhaHeight));
 }
 
 const SheetCell *CardSheet::cell(const QString &name) const

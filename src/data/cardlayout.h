@@ -12,8 +12,10 @@
 // card sheet laid out from the layout and the event, and the per-card values
 // (authentication line and barcode).
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -167,6 +169,11 @@ constexpr QSize kNumSize(74, 20);
 constexpr int kSenhaHeight = 19;
 constexpr int kSenhaOffset = 90;             // authentication line: this far right of the number
 constexpr QSize kBarcodeBox(120, 24);
+// The type of the card number and of the authentication line: Arial 12 pt.
+QFont cardNumberFont();
+// The authentication line's box at its place: as wide as its text in that
+// type, kSenhaHeight high.
+QRectF senhaBox(const QPoint &at, const QString &line);
 constexpr int kChanceBStep = 170, kChanceCStep = 340;
 int printedLabelWidth(ChanceMode mode);      // 136, 306, 476
 

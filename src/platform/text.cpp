@@ -1,5 +1,9 @@
 #include "text.h"
 
+#include <QFontMetricsF>
+
+#include <algorithm>
+
 QString TrimBlanks(const QString &text)
 {
     qsizetype b = 0, e = text.size();
@@ -23,4 +27,22 @@ QFont pixelFont(const QString &family, int pixels, bool bold)
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
+}
+
+TextLinePlacement placeTextLine(const QRectF &line, double textWidth, Qt::Alignment wanted, double leftMargin)
+{
+    if (textWidth <= line.width())
+        return {line, wanted};
+    const Qt::Alignment vertical = wanted & Qt::AlignVertical_Mask;
+    return {QRectF(line.left() + leftMargin, line.top(), textWidth, line.height()), vertical | Qt::AlignLeft};
+}
+
+QFont narrowedToFit(QFont font, const QString &text, double width, int minStretch)
+{
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    if (textWidth > width && textWidth > 0) {
+        const int stretch = font.stretch() > 0 ? font.stretch() : 100;
+        font.setStretch(std::min(stretch, std::max(minStretch, int(stretch * width / textWidth))));
+    }
+    return font;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers shared by the windows and the rules.
 #include <QFont>
+#include <QRectF>
 #include <QString>
 #include <QValidator>
 
@@ -17,3 +18,19 @@ public:
 
 // A font of the given family and pixel height.
 QFont pixelFont(const QString &family, int pixels, bool bold = false);
+
+// Where a one-line text is drawn in its line, given the text's width and the
+// wanted alignment. A text that fits keeps the line and the alignment; a
+// wider one starts at the line's left edge (moved in by `leftMargin`, to clear
+// a frame), in a box as wide as the text, so that clipped to the line it
+// loses only its end. The vertical alignment is kept either way.
+struct TextLinePlacement {
+    QRectF rect;
+    Qt::Alignment align;
+};
+TextLinePlacement placeTextLine(const QRectF &line, double textWidth, Qt::Alignment wanted,
+                                double leftMargin = 0);
+
+// The font narrowed (its stretch lowered, down to minStretch percent) so
+// that the text fits the width; unchanged when it fits already.
+QFont narrowedToFit(QFont font, const QString &text, double width, int minStretch = 60);

@@ -2,6 +2,8 @@
 #include "app/UnitGiro.h"
 #include "app/UnitMenu.h"
 #include "app/UnitRelGiro.h"
+#include "app/UnitRelSor.h"
+#include "data/drawreport.h"
 #include "data/luckyspin.h"
 #include "girohelpers.h"
 #include "platform/random.h"
@@ -656,7 +658,7 @@ private slots:
         QVERIFY(qAbs(pages[0].width() - 816) <= 1);    // Letter at 96 dpi
         QVERIFY(qAbs(pages[0].height() - 1056) <= 1);
         for (const QString &t : {QStringLiteral("Bingo São João"), QStringLiteral("Relatório do sorteio do dia 17/05/2024"),
-                                 QStringLiteral("Giro da Sorte"), QStringLiteral("Emissão: 01/06/2024"), QStringLiteral("No."),
+                                 QStringLiteral("Giro da Sorte"), QStringLiteral("Emissão:01/06/2024"), QStringLiteral("No."),
                                  QStringLiteral("Cartela"), QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Regional")})
             QVERIFY2(header.contains(t), qPrintable(t + QStringLiteral(" not in ") + header.join(QLatin1Char('|'))));
         QCOMPARE(details.size(), 3);
@@ -674,6 +676,93 @@ private slots:
         QCOMPARE(pages[0].pixelColor((margin + QPointF(525, 100)).toPoint()), QColor(211, 211, 211));
         if (!shotsFolder().isEmpty())
             pages[0].save(shotsFolder() + QStringLiteral("/giro_report.png"));
+    }
+
+    // The page header reads as the draw report's: the owner's name and the
+    // day centred, a long name narrowed as far as the draw report narrows it
+    // (one still too long starts at the left and loses only its end), and
+    // "Emissão:" directly followed by the day at the right.
+    void reportHeaderMatchesDrawReport_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<bool>("fitsNarrowed");
+        QTest::newRow("short name") << QStringLiteral("Bingo São João") << true;
+        QTest::newRow("60 characters") << QStringLiteral("Associação Recreativa Beneficente dos Amigos do Bairro Centr") << true;
+        QTest::newRow("too long even narrowed")
+            << QStringLiteral("Associação Recreativa, Cultural e Beneficente dos Moradores, Comerciantes e Amigos "
+                              "do Bairro de São João Batista da Serra")
+            << false;
+    }
+    void reportHeaderMatchesDrawReport()
+    {
+        QFETCH(QString, nome);
+        QFETCH(bool, fitsNarrowed);
+        wnomecliente = nome;
+        setEventDay(QDate(2024, 5, 17));
+        const QDate today = QDate::currentDate();
+        FormRelGiro->QuickRep1->printDay = today;
+        std::vector<QImage> giro;
+        QStringList header;
+        setReportPreviewHook([&](Report &r) {
+            giro = RenderReportPages(r);
+            auto &rep = static_cast<TGiroReport &>(r);
+            TextDevice dev;
+            QPainter p(&dev);
+            rep.drawPageHeader(p, QRectF(0, 0, 740, rep.headerHeight()));
+            p.end();
+            header = dev.texts();
+        });
+        button("BitBtn2")->click();
+        QCOMPARE(int(giro.size()), 1);
+        QVERIFY2(header.contains(nome), qPrintable(header.join(QLatin1Char('|'))));
+        QVERIFY2(header.contains(QStringLiteral("Emissão:") + today.toString(QStringLiteral("dd/MM/yyyy"))),
+                 qPrintable(header.join(QLatin1Char('|'))));
+
+        TDrawReport draw;
+        draw.content.nome = nome;
+        draw.content.sor = reportDayText(QDate(2024, 5, 17));
+        draw.content.chance = reportChanceText(QStringLiteral("Única"));
+        const std::vector<QImage> drawn = RenderReportPages(draw);
+        QCOMPARE(int(drawn.size()), 1);
+
+        // Leftmost and rightmost dark columns in a strip of the page.
+        auto extent = [](const QImage &img, const QRect &strip) {
+            int first = -1, last = -1;
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                for (int y = strip.top(); y <= strip.bottom(); ++y)
+                    if (qGray(img.pixel(x, y)) < 128) {
+                        if (first < 0)
+                            first = x;
+                        last = x;
+                        break;
+                    }
+            return std::pair<int, int>(first, last);
+        };
+        auto same = [](std::pair<int, int> a, std::pair<int, int> b) {
+            return qAbs(a.first - b.first) <= 2 && qAbs(a.second - b.second) <= 2;
+        };
+        auto show = [](std::pair<int, int> a, std::pair<int, int> b) {
+            return QStringLiteral("%1..%2 against %3..%4").arg(a.first).arg(a.second).arg(b.first).arg(b.second);
+        };
+        const int m = qRound(10 / 25.4 * 96);   // the margin
+        const QRect nameStrip(m + 2, m + 6, 736, 26), dayStrip(m + 2, m + 36, 736, 22), issueStrip(m + 430, m + 62, 306, 22);
+        for (const QRect &strip : {dayStrip, issueStrip}) {
+            const auto g = extent(giro[0], strip), d = extent(drawn[0], strip);
+            QVERIFY(g.first >= 0);
+            QVERIFY2(same(g, d), qPrintable(show(g, d)));
+        }
+        const auto g = extent(giro[0], nameStrip), d = extent(drawn[0], nameStrip);
+        if (!shotsFolder().isEmpty())
+            giro[0].copy(0, 0, 816, 200).save(shotsFolder() + QStringLiteral("/giro_report_header_%1.png").arg(nome.size()));
+        // Never beyond the name's box.
+        QVERIFY(g.first >= m + 8 && g.second <= m + 732);
+        if (fitsNarrowed) {
+            QVERIFY2(same(g, d), qPrintable(show(g, d)));
+        } else {
+            // The start shows, at the box's left edge; the box is filled.
+            QVERIFY2(g.first <= m + 11, qPrintable(show(g, d)));
+            QVERIFY2(g.second >= m + 722, qPrintable(show(g, d)));
+        }
     }
 
     void reportPagesFollowTheSpins_data()

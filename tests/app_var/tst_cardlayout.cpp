@@ -137,8 +137,9 @@ private slots:
             QCOMPARE(l.quadro[i], squares[i]);
         QCOMPARE(l.cart[0], (Spot{330, 18}));
         QCOMPARE(l.cart[1], (Spot{360, 18}));
-        QCOMPARE(l.bc[0], (Spot{330, 74}));
-        QCOMPARE(l.bc[1], (Spot{360, 74}));
+        // The barcodes stand right of the authentication lines.
+        QCOMPARE(l.bc[0], (Spot{330, 150}));
+        QCOMPARE(l.bc[1], (Spot{360, 150}));
         QCOMPARE(l.cor, 12639424);
         QCOMPARE(colorFromValue(l.cor), QColor(192, 220, 192));
         QCOMPARE(l.corFonte, 0);
@@ -221,7 +222,7 @@ private slots:
             "Q1Top=30", "Q1Left=11", "Q2Top=30", "Q2Left=98", "Q3Top=30", "Q3Left=186", "Q4Top=128", "Q4Left=11",
             "Q5Top=128", "Q5Left=98", "Q6Top=128", "Q6Left=186", "Q7Top=227", "Q7Left=11", "Q8Top=227", "Q8Left=98",
             "Cart1Top=330", "Cart1Left=18", "Cart2Top=360", "Cart2Left=18",
-            "BC1Top=330", "BC1Left=74", "BC2Top=360", "BC2Left=74",
+            "BC1Top=330", "BC1Left=150", "BC2Top=360", "BC2Left=150",
             "Cor=12639424", "CorFonte=0", "CPF=2", "DESCRP=Não", "GRADE=Não", "CFundo=",
         };
         QCOMPARE(rec, expected);

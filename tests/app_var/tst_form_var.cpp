@@ -1025,13 +1025,13 @@ private slots:
         for (const QImage *page : {&p1, &p2}) {
             QVERIFY(dark(page->pixel(23, 110)));                 // left frame of CA0101
             QCOMPARE(QColor(page->pixel(30, 68)), QColor(192, 220, 192));   // title line background
-            QVERIFY(dark(page->pixel(148, 665)));               // barcode, first bar
-            QVERIFY(dark(page->pixel(148 + 62, 665)));          // 6 digits: 63 pixels wide
-            QVERIFY(white(page->pixel(148 + 63, 665)));
+            QVERIFY(dark(page->pixel(300, 665)));               // barcode, first bar
+            QVERIFY(dark(page->pixel(300 + 62, 665)));          // 6 digits: 63 pixels wide
+            QVERIFY(white(page->pixel(300 + 63, 665)));
             QVERIFY(darkPixels(*page, QRect(36, 660, 74, 20)) > 20);   // the card number
         }
         QVERIFY(darkPixels(p1, QRect(half + 23, 97, 135, 25)) > 50);
-        QVERIFY(dark(p1.pixel(half + 148 + 1, 665)) || dark(p1.pixel(half + 148, 665)));
+        QVERIFY(dark(p1.pixel(half + 300 + 1, 665)) || dark(p1.pixel(half + 300, 665)));
         // Card 3 stands alone: the right half of the second page is blank.
         QVERIFY(allWhite(p2, QRect(half + 2, 0, 1122 - half - 2, 794)));
         // No authentication line without a password.
@@ -1104,6 +1104,33 @@ private slots:
         QVERIFY(white(p.pixel(148 + 117, 605)));
         QVERIFY(dark(p.pixel(148 + 116, 645)));
         QVERIFY(white(p.pixel(150, 625)));         // the box is 24 units high
+    }
+
+    // The default layout in "Dupla chance" with a 60-character prize name and
+    // a password: the title starts at its line's left edge, and the
+    // authentication line and the barcode stand apart on both spots.
+    void doubleChanceLongNameWithPassword()
+    {
+        start();
+        addPrize(1, 15, QStringLiteral("Motocicleta zero quilômetro com capacete e documentação paga"));
+        addPrize(4, 5, QStringLiteral("Televisor"));
+        setChances(QStringLiteral("Dupla chance"));
+        showWindow();
+        wsenhacart = QStringLiteral("QW3RT");
+        issue(QStringLiteral("1"), QStringLiteral("2"));
+        QCOMPARE(m_pages.size(), size_t(1));
+        const QImage &p = m_pages[0];
+        shot(QStringLiteral("var_sheet_double_long.png"), p);
+        for (int x0 : {0, 561}) {
+            // The title's first letters ("1° Prêmio - ") right at the left of its line.
+            QVERIFY(darkPixels(p, QRect(x0 + 24, 62, 12, 13)) > 5);
+            for (int top : {660, 720}) {
+                QVERIFY(darkPixels(p, QRect(x0 + 126, top, 140, 19)) > 100);   // "Autenticação:" and the code
+                QVERIFY(allWhite(p, QRect(x0 + 272, top, 26, 24)));            // the gap
+                QVERIFY(dark(p.pixel(x0 + 300, top + 5)));                      // the barcode's first bar
+                QVERIFY(dark(p.pixel(x0 + 300 + 116, top + 5)));                // 11 digits: 117 pixels wide
+            }
+        }
     }
 
     void backgroundOnSheet_data()
