@@ -672,11 +672,17 @@ void TFormExt::ButtonZeraConfirmaClick()
         ui->PanelZera->hide();
 
         EraseAllOutcome outcome;
+        bool filesTouched = false;
         try {
-            outcome = EraseAllShowData(*DM);
+            outcome = EraseAllShowData(*DM, [&filesTouched](const QString &step) {
+                if (step != QLatin1String("VALIDADAS"))
+                    filesTouched = true;
+            });
         } catch (...) {
-            // The files are gone whatever failed: the fields must not show them.
-            clearPrizeFields();
+            // Once files have gone the fields must not show them; a refusal
+            // of the database erased nothing, so the fields stay as they are.
+            if (filesTouched)
+                clearPrizeFields();
             throw;
         }
 

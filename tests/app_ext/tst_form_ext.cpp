@@ -1045,15 +1045,21 @@ void TestFormExt::eraseDatabaseFailureIsShown()
         click("PanelZT");
     }
     editZera()->setText("ZERA TUDO");
+    editNP()->setText(QStringLiteral("1"));
+    editNome()->setText(QStringLiteral("Carro"));
+    const QString nameBefore = editNome()->text();
+    const QString numberBefore = editNP()->text();
     BoxAnswerer boxes;
     QTest::mouseClick(w<QPushButton>("ButtonZeraConfirma"), Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY2(boxes.only().text.contains("cartelas validadas não puderam ser apagadas"), qPrintable(boxes.only().text));
     QVERIFY(boxes.only().text.contains("cartelas presas"));
     QVERIFY(boxes.only().text.contains("Nada foi apagado"));
-    // Nothing was erased: the show is whole.
+    // Nothing was erased: the show is whole, and the fields still show it.
     QVERIFY(!DM->TablePre->isEmpty());
     QCOMPARE(countRows("VALIDADAS"), 2);
+    QCOMPARE(editNome()->text(), nameBefore);
+    QCOMPARE(editNP()->text(), numberBefore);
 }
 
 QTEST_MAIN(TestFormExt)
