@@ -3,6 +3,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -17,22 +18,6 @@ namespace {
 constexpr int kLabelFontPx = 13;
 constexpr int kNumberFontPx = 16;
 constexpr int kCellFontPx = 17;
-
-// A frame of the given width drawn inside the rectangle.
-void drawFrame(QPainter &p, const QRectF &r, int width)
-{
-    if (width <= 0)
-        return;
-    p.save();
-    QPen pen(Qt::black);
-    pen.setWidthF(width);
-    pen.setJoinStyle(Qt::MiterJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    const double h = width / 2.0;
-    p.drawRect(r.adjusted(h, h, -h, -h));
-    p.restore();
-}
 
 void drawClippedText(QPainter &p, const QRectF &r, const QString &text, const QFont &font, const QColor &color,
                      Qt::Alignment align)
@@ -57,6 +42,157 @@ QFont consolasLabelFont()
         f.setStretch(std::clamp(int(std::lround(100.0 * wanted / advance)), 50, 100));
     return f;
 }
+
+// The barcode picture at its spot, not stretched and cut to its box, drawn as
+// bars rather than pixels so that print and PDF stay sharp and small: each
+// run of dark columns of the picture's top row is one bar.
+void drawBarcode(QPainter &p, const QPointF &at, const QImage &img)
+{
+    const int width = std::min(img.width(), kBarcodeBox.width());
+    const int height = std::min(img.height(), kBarcodeBox.height());
+    if (width <= 0 || height <= 0)
+        return;
+    auto dark = [&img](int x) { return qGray(img.pixel(x, 0)) < 128; };
+    QPainterPath bars;
+    for (int x = 0; x < width;) {
+        if (!dark(x)) {
+            ++x;
+            continue;
+        }
+        int end = x + 1;
+        while (end < width && dark(end))
+            ++end;
+        bars.addRect(QRectF(at.x() + x, at.y(), end - x, height));
+        x = end;
+    }
+    p.fillPath(bars, Qt::black);
+}
+
+// One boxed element of a card: its background, its text and its frame.
+struct Box {
+    QRectF rect;
+    QColor back;
+    QString text;
+    const QFont *font;
+    QColor color;
+    Qt::Alignment align;
+    int frame;
+};
+
+// Draws the boxed elements of one card in their order, keeping everything
+// inside the card's area. Boxes that do not overlap are drawn together:
+// their backgrounds in one go, then their texts, then their frames (the
+// same picture as one box after the other, with far fewer drawing steps,
+// which keeps print and PDF small). Only a box that crosses the card's edge
+// is cut; a box wholly outside is not drawn.
+class BoxPainter {
+public:
+    BoxPainter(QPainter &p, const QRectF &card) : m_p(p), m_card(card) {}
+
+    void add(const Box &b)
+    {
+        if (!b.rect.intersects(m_card))
+            return;
+        if (!m_card.contains(b.rect)) {
+            flush();
+            single(b.rect, [&] { drawBoxes({b}); });
+            return;
+        }
+        if (m_bounds.intersects(b.rect)
+            && std::any_of(m_batch.begin(), m_batch.end(), [&b](const Box &o) { return o.rect.intersects(b.rect); }))
+            flush();
+        m_batch.push_back(b);
+        m_bounds = m_bounds.isNull() ? b.rect : m_bounds.united(b.rect);
+    }
+
+    void flush()
+    {
+        drawBoxes(m_batch);
+        m_batch.clear();
+        m_bounds = QRectF();
+    }
+
+    // Draws something that may cross the card's edge, cut to the card.
+    template <typename Draw>
+    void single(const QRectF &r, Draw &&draw)
+    {
+        if (!r.intersects(m_card))
+            return;
+        const bool cut = !m_card.contains(r);
+        if (cut) {
+            m_p.save();
+            m_p.setClipRect(m_card, Qt::IntersectClip);
+        }
+        draw();
+        if (cut)
+            m_p.restore();
+    }
+
+private:
+    void drawBoxes(const std::vector<Box> &boxes)
+    {
+        if (boxes.empty())
+            return;
+        QList<QRectF> rects;
+        // Backgrounds, one colour at a time.
+        std::vector<bool> done(boxes.size(), false);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (done[i])
+                continue;
+            rects.clear();
+            for (size_t k = i; k < boxes.size(); ++k)
+                if (!done[k] && boxes[k].back == boxes[i].back) {
+                    rects.append(boxes[k].rect);
+                    done[k] = true;
+                }
+            m_p.save();
+            m_p.setPen(Qt::NoPen);
+            m_p.setBrush(boxes[i].back);
+            m_p.drawRects(rects.constData(), int(rects.size()));
+            m_p.restore();
+        }
+        // Texts: cut to their box only when they do not fit in it.
+        for (const Box &b : boxes) {
+            if (b.text.isEmpty())
+                continue;
+            const QFontMetricsF fm(*b.font);
+            if (fm.height() <= b.rect.height() && fm.horizontalAdvance(b.text) <= b.rect.width()) {
+                m_p.setPen(b.color);
+                m_p.setFont(*b.font);
+                m_p.drawText(b.rect, int(b.align | Qt::AlignVCenter | Qt::TextSingleLine), b.text);
+            } else {
+                drawClippedText(m_p, b.rect, b.text, *b.font, b.color, b.align);
+            }
+        }
+        // Frames, drawn inside their box, one width at a time.
+        std::fill(done.begin(), done.end(), false);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (done[i] || boxes[i].frame <= 0)
+                continue;
+            const int width = boxes[i].frame;
+            const double h = width / 2.0;
+            rects.clear();
+            for (size_t k = i; k < boxes.size(); ++k)
+                if (!done[k] && boxes[k].frame == width) {
+                    rects.append(boxes[k].rect.adjusted(h, h, -h, -h));
+                    done[k] = true;
+                }
+            m_p.save();
+            QPen pen(Qt::black);
+            pen.setWidthF(width);
+            pen.setJoinStyle(Qt::MiterJoin);
+            m_p.setPen(pen);
+            m_p.setBrush(Qt::NoBrush);
+            m_p.drawRects(rects.constData(), int(rects.size()));
+            m_p.restore();
+        }
+    }
+
+    QPainter &m_p;
+    QRectF m_card;
+    std::vector<Box> m_batch;
+    QRectF m_bounds;
+};
 
 } // namespace
 
@@ -91,47 +227,41 @@ void TFormRelCar::drawCard(QPainter &p, const QRectF &area, const DataSet::Recor
 {
     const CardSheet &s = m_sheet;
     p.save();
-    p.setClipRect(area, Qt::IntersectClip);
-    p.translate(area.topLeft());
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QPointF at = area.topLeft();
 
     // Background, stretched over the card's area, behind everything.
     if (!m_background.isNull()) {
         p.save();
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(QRectF(0, 0, area.width(), area.height()), m_background);
+        p.drawImage(area, m_background);
         p.restore();
     }
+
+    BoxPainter boxes(p, area);
 
     // Title and second line of each prize.
     const QFont arialLabel = reportFont(QStringLiteral("Arial"), kLabelFontPx, true);
     const QFont consolasLabel = consolasLabelFont();
-    auto drawLabel = [&](const SheetLabel &l, const QFont &font) {
-        const QRectF r(l.rect);
-        p.fillRect(r, s.labelBack);
-        drawClippedText(p, r, l.caption, font, s.labelFont, Qt::AlignHCenter);
-        drawFrame(p, r, 1);
-    };
     for (int i = 0; i < kPrizeSquares; ++i) {
-        drawLabel(s.titles[i], arialLabel);
-        drawLabel(s.lines[i], s.lines[i].consolas ? consolasLabel : arialLabel);
+        for (const SheetLabel *l : {&s.titles[i], &s.lines[i]})
+            boxes.add(Box{QRectF(l->rect).translated(at), s.labelBack, l->caption,
+                          l->consolas ? &consolasLabel : &arialLabel, s.labelFont, Qt::AlignHCenter, 1});
     }
 
     // Number cells.
     const QFont cellFont = reportFont(QStringLiteral("Arial"), kCellFontPx, true);
     const QStringList &fields = issuedCardFieldNames();
     for (const SheetCell &c : s.cells) {
-        const QRectF r(c.rect);
-        if (!r.intersects(QRectF(0, 0, area.width(), area.height())))
-            continue;
-        p.fillRect(r, Qt::white);
+        QString text;
         if (!c.field.isEmpty()) {
             const int col = int(fields.indexOf(c.field));
             if (col >= 0 && col < int(record.size()))
-                drawClippedText(p, r, record[col].toString(), cellFont, Qt::black, Qt::AlignHCenter);
+                text = record[col].toString();
         }
-        drawFrame(p, r, s.frameWidth);
+        boxes.add(Box{QRectF(c.rect).translated(at), Qt::white, text, &cellFont, Qt::black, Qt::AlignHCenter,
+                      s.frameWidth});
     }
 
     // Card number and authentication line at both number spots.
@@ -139,23 +269,20 @@ void TFormRelCar::drawCard(QPainter &p, const QRectF &area, const DataSet::Recor
     const QString numero = record.empty() ? QString() : record[0].toString();
     const double senhaWidth = extras.senhaLine.isEmpty() ? 0 : QFontMetricsF(numberFont).horizontalAdvance(extras.senhaLine);
     for (int j = 0; j < 2; ++j) {
-        const QRectF num(s.num[j], QSizeF(kNumSize));
-        p.fillRect(num, Qt::white);
-        drawClippedText(p, num, numero, numberFont, Qt::black, Qt::AlignRight);
-        if (senhaWidth > 0) {
-            const QRectF senha(QPointF(s.senha[j]), QSizeF(std::ceil(senhaWidth) + 1, kSenhaHeight));
-            p.fillRect(senha, Qt::white);
-            drawClippedText(p, senha, extras.senhaLine, numberFont, Qt::black, Qt::AlignHCenter);
-        }
+        boxes.add(Box{QRectF(s.num[j], QSizeF(kNumSize)).translated(at), Qt::white, numero, &numberFont, Qt::black,
+                      Qt::AlignRight, 0});
+        if (senhaWidth > 0)
+            boxes.add(Box{QRectF(QPointF(s.senha[j]), QSizeF(std::ceil(senhaWidth) + 1, kSenhaHeight)).translated(at),
+                          Qt::white, extras.senhaLine, &numberFont, Qt::black, Qt::AlignHCenter, 0});
     }
+    boxes.flush();
 
     // Barcode at both barcode spots, not stretched: cut to its box.
-    if (extras.barcode && !extras.barcode->isNull()) {
-        const QImage &img = *extras.barcode;
-        const QSizeF shown(std::min(img.width(), kBarcodeBox.width()), std::min(img.height(), kBarcodeBox.height()));
-        for (int j = 0; j < 2; ++j)
-            p.drawImage(QRectF(QPointF(s.imb[j]), shown), img, QRectF(QPointF(0, 0), shown));
-    }
+    if (extras.barcode && !extras.barcode->isNull())
+        for (int j = 0; j < 2; ++j) {
+            const QPointF spot = QPointF(s.imb[j]) + at;
+            boxes.single(QRectF(spot, QSizeF(kBarcodeBox)), [&] { drawBarcode(p, spot, *extras.barcode); });
+        }
     p.restore();
 }
 
@@ -168,36 +295,32 @@ void TFormRelCar::CardSheetReport::render(ReportWriter &w)
     const int columns = std::max(1, s.columns);
     const double columnWidth = w.pageWidth() / columns;
 
-    struct Card {
-        DataSet::Record record;
-        CardExtras extras;
+    // Each card's band only draws when its page is drawn; the table moves to
+    // the card then, so its per-card step leaves the card's authentication
+    // line and barcode in the form. The pages not drawn cost no table moves.
+    const int count = ds->recordCount();
+    const int saved = ds->recNo();
+    bool moved = false;
+    auto moveTo = [ds, &moved](int row) {
+        moved = true;
+        if (row == 0) {
+            ds->first();
+        } else {
+            ds->setRecNo(row);   // the card before it (nothing happens when there already)
+            ds->next();
+        }
     };
-    std::vector<Card> row;
-    row.reserve(columns);
-    auto flush = [&] {
-        if (row.empty())
-            return;
-        w.band(s.bandHeight, [&](QPainter &p, const QRectF &band) {
-            for (int j = 0; j < int(row.size()); ++j) {
+    for (int first = 0; first < count && !w.done(); first += columns) {
+        // Every card keeps to its own area: the band needs no clip of its own.
+        w.band(s.bandHeight, ReportWriter::NoClip, [&, first](QPainter &p, const QRectF &band) {
+            for (int j = 0; j < columns && first + j < count; ++j) {
+                moveTo(first + j);
                 const QRectF area(band.left() + j * columnWidth, band.top(), columnWidth, s.bandHeight);
-                m_form->drawCard(p, area, row[j].record, row[j].extras);
+                m_form->drawCard(p, area, ds->recordAt(first + j), m_form->m_extras);
             }
         });
-        row.clear();
-    };
-
-    // Each move of the table runs its per-card step, which leaves the card's
-    // authentication line and barcode in the form.
-    const int saved = ds->recNo();
-    ds->first();
-    while (!ds->eof()) {
-        row.push_back(Card{ds->recordAt(ds->currentRow()), m_form->m_extras});
-        if (int(row.size()) == columns)
-            flush();
-        ds->next();
     }
-    flush();
-    if (saved > 0 && ds->active() && saved != ds->recNo())
+    if (moved && saved > 0 && ds->active() && saved != ds->recNo())
         ds->setRecNo(saved);
 }
 
