@@ -4,6 +4,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -43,32 +46,8 @@ QFont consolasLabelFont()
     return f;
 }
 
-// The barcode picture at its spot, not stretched and cut to its box, drawn as
-// bars rather than pixels so that print and PDF stay sharp and small: each
-// run of dark columns of the picture's top row is one bar.
-void drawBarcode(QPainter &p, const QPointF &at, const QImage &img)
-{
-    const int width = std::min(img.width(), kBarcodeBox.width());
-    const int height = std::min(img.height(), kBarcodeBox.height());
-    if (width <= 0 || height <= 0)
-        return;
-    auto dark = [&img](int x) { return qGray(img.pixel(x, 0)) < 128; };
-    QPainterPath bars;
-    for (int x = 0; x < width;) {
-        if (!dark(x)) {
-            ++x;
-            continue;
-        }
-        int end = x + 1;
-        while (end < width && dark(end))
-            ++end;
-        bars.addRect(QRectF(at.x() + x, at.y(), end - x, height));
-        x = end;
-    }
-    p.fillPath(bars, Qt::black);
-}
-
-// One boxed element of a card: its background, its text and its frame.
+// One boxed element of a card: its background, its text and its frame, and
+// the card's area, outside which nothing of it shows.
 struct Box {
     QRectF rect;
     QColor back;
@@ -77,25 +56,30 @@ struct Box {
     QColor color;
     Qt::Alignment align;
     int frame;
+    QRectF card;
 };
 
-// Draws the boxed elements of one card in their order, keeping everything
-// inside the card's area. Boxes that do not overlap are drawn together:
-// their backgrounds in one go, then their texts, then their frames (the
-// same picture as one box after the other, with far fewer drawing steps,
-// which keeps print and PDF small). Only a box that crosses the card's edge
-// is cut; a box wholly outside is not drawn.
-class BoxPainter {
+// Draws the elements of the cards of one band, keeping each inside its
+// card's area. Boxes that do not overlap are drawn together: their
+// backgrounds in one go, then their texts, then their frames; the bars of
+// the barcodes come last, all at once. The picture is the same as drawing
+// one element after the other, with far fewer drawing steps, which keeps
+// print and PDF small and quick. Only an element that crosses its card's
+// edge is cut; one wholly outside is not drawn.
+class CardPainter {
 public:
-    BoxPainter(QPainter &p, const QRectF &card) : m_p(p), m_card(card) {}
+    explicit CardPainter(QPainter &p) : m_p(p) {}
 
     void add(const Box &b)
     {
-        if (!b.rect.intersects(m_card))
+        if (!b.rect.intersects(b.card))
             return;
-        if (!m_card.contains(b.rect)) {
+        if (!b.card.contains(b.rect)) {
             flush();
-            single(b.rect, [&] { drawBoxes({b}); });
+            m_p.save();
+            m_p.setClipRect(b.card, Qt::IntersectClip);
+            drawBoxes({b});
+            m_p.restore();
             return;
         }
         if (m_bounds.intersects(b.rect)
@@ -105,6 +89,48 @@ public:
         m_bounds = m_bounds.isNull() ? b.rect : m_bounds.united(b.rect);
     }
 
+    // The barcode picture at its spot, not stretched and cut to its box, as
+    // bars rather than pixels so that print and PDF stay sharp and small:
+    // each run of dark columns of the picture's top row is one bar.
+    void addBarcode(const QPointF &at, const QImage &img, const QRectF &card)
+    {
+        const int width = std::min(img.width(), kBarcodeBox.width());
+        const int height = std::min(img.height(), kBarcodeBox.height());
+        const QRectF box(at, QSizeF(width, height));
+        if (width <= 0 || height <= 0 || !box.intersects(card))
+            return;
+        QList<QRectF> bars;
+        auto dark = [&img](int x) { return qGray(img.pixel(x, 0)) < 128; };
+        for (int x = 0; x < width;) {
+            if (!dark(x)) {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < width && dark(end))
+                ++end;
+            bars.append(QRectF(at.x() + x, at.y(), end - x, height));
+            x = end;
+        }
+        if (card.contains(box)) {
+            m_bars += bars;
+        } else {
+            m_p.save();
+            m_p.setClipRect(card, Qt::IntersectClip);
+            fillRects(bars, Qt::black);
+            m_p.restore();
+        }
+    }
+
+    // Draws what is waiting (the bars only after every box).
+    void finish()
+    {
+        flush();
+        fillRects(m_bars, Qt::black);
+        m_bars.clear();
+    }
+
+private:
     void flush()
     {
         drawBoxes(m_batch);
@@ -112,23 +138,17 @@ public:
         m_bounds = QRectF();
     }
 
-    // Draws something that may cross the card's edge, cut to the card.
-    template <typename Draw>
-    void single(const QRectF &r, Draw &&draw)
+    void fillRects(const QList<QRectF> &rects, const QColor &color)
     {
-        if (!r.intersects(m_card))
+        if (rects.isEmpty())
             return;
-        const bool cut = !m_card.contains(r);
-        if (cut) {
-            m_p.save();
-            m_p.setClipRect(m_card, Qt::IntersectClip);
-        }
-        draw();
-        if (cut)
-            m_p.restore();
+        m_p.save();
+        m_p.setPen(Qt::NoPen);
+        m_p.setBrush(color);
+        m_p.drawRects(rects.constData(), int(rects.size()));
+        m_p.restore();
     }
 
-private:
     void drawBoxes(const std::vector<Box> &boxes)
     {
         if (boxes.empty())
@@ -145,25 +165,9 @@ private:
                     rects.append(boxes[k].rect);
                     done[k] = true;
                 }
-            m_p.save();
-            m_p.setPen(Qt::NoPen);
-            m_p.setBrush(boxes[i].back);
-            m_p.drawRects(rects.constData(), int(rects.size()));
-            m_p.restore();
+            fillRects(rects, boxes[i].back);
         }
-        // Texts: cut to their box only when they do not fit in it.
-        for (const Box &b : boxes) {
-            if (b.text.isEmpty())
-                continue;
-            const QFontMetricsF fm(*b.font);
-            if (fm.height() <= b.rect.height() && fm.horizontalAdvance(b.text) <= b.rect.width()) {
-                m_p.setPen(b.color);
-                m_p.setFont(*b.font);
-                m_p.drawText(b.rect, int(b.align | Qt::AlignVCenter | Qt::TextSingleLine), b.text);
-            } else {
-                drawClippedText(m_p, b.rect, b.text, *b.font, b.color, b.align);
-            }
-        }
+        drawTexts(boxes);
         // Frames, drawn inside their box, one width at a time.
         std::fill(done.begin(), done.end(), false);
         for (size_t i = 0; i < boxes.size(); ++i) {
@@ -188,10 +192,71 @@ private:
         }
     }
 
+    // Texts are cut to their box only when they do not fit in it. Those that
+    // fit are set together, as one run of glyphs per face and colour; blanks
+    // leave no mark and are left out.
+    void drawTexts(const std::vector<Box> &boxes)
+    {
+        struct Run {
+            QRawFont font;
+            QColor color;
+            QList<quint32> glyphs;
+            QList<QPointF> positions;
+        };
+        std::vector<Run> runs;
+        for (const Box &b : boxes) {
+            if (b.text.isEmpty())
+                continue;
+            const QFontMetricsF fm(*b.font);
+            if (fm.height() > b.rect.height() || fm.horizontalAdvance(b.text) > b.rect.width()) {
+                drawClippedText(m_p, b.rect, b.text, *b.font, b.color, b.align);
+                continue;
+            }
+            QTextLayout layout(b.text, *b.font);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e6);
+            layout.endLayout();
+            const double width = line.naturalTextWidth();
+            double x = b.rect.left();
+            if (b.align & Qt::AlignHCenter)
+                x += (b.rect.width() - width) / 2;
+            else if (b.align & Qt::AlignRight)
+                x = b.rect.right() - width;
+            const QPointF origin(x, b.rect.top() + (b.rect.height() - line.height()) / 2);
+            for (const QGlyphRun &g : layout.glyphRuns()) {
+                auto it = std::find_if(runs.begin(), runs.end(), [&](const Run &r) {
+                    return r.color == b.color && r.font == g.rawFont();
+                });
+                if (it == runs.end()) {
+                    runs.push_back(Run{g.rawFont(), b.color, {}, {}});
+                    it = runs.end() - 1;
+                }
+                const QList<quint32> ids = g.glyphIndexes();
+                const QList<QPointF> pos = g.positions();
+                const QList<quint32> blank = g.rawFont().glyphIndexesForString(QStringLiteral(" "));
+                for (qsizetype k = 0; k < ids.size() && k < pos.size(); ++k) {
+                    if (!blank.isEmpty() && ids[k] == blank.front())
+                        continue;
+                    it->glyphs.append(ids[k]);
+                    it->positions.append(pos[k] + origin);
+                }
+            }
+        }
+        for (const Run &r : runs) {
+            QGlyphRun g;
+            g.setRawFont(r.font);
+            g.setGlyphIndexes(r.glyphs);
+            g.setPositions(r.positions);
+            m_p.setPen(r.color);
+            m_p.drawGlyphRun(QPointF(0, 0), g);
+        }
+    }
+
     QPainter &m_p;
-    QRectF m_card;
     std::vector<Box> m_batch;
     QRectF m_bounds;
+    QList<QRectF> m_bars;
 };
 
 } // namespace
@@ -225,64 +290,73 @@ void TFormRelCar::setSheet(const CardSheet &sheet, const QImage &background)
 void TFormRelCar::drawCard(QPainter &p, const QRectF &area, const DataSet::Record &record,
                            const CardExtras &extras) const
 {
+    drawCards(p, {CardArea{area, &record, &extras}});
+}
+
+void TFormRelCar::drawCards(QPainter &p, const std::vector<CardArea> &cards) const
+{
     const CardSheet &s = m_sheet;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QPointF at = area.topLeft();
 
-    // Background, stretched over the card's area, behind everything.
+    // Backgrounds, stretched over each card's area, behind everything.
     if (!m_background.isNull()) {
         p.save();
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(area, m_background);
+        for (const CardArea &c : cards)
+            p.drawImage(c.area, m_background);
         p.restore();
     }
 
-    BoxPainter boxes(p, area);
-
-    // Title and second line of each prize.
     const QFont arialLabel = reportFont(QStringLiteral("Arial"), kLabelFontPx, true);
     const QFont consolasLabel = consolasLabelFont();
-    for (int i = 0; i < kPrizeSquares; ++i) {
-        for (const SheetLabel *l : {&s.titles[i], &s.lines[i]})
-            boxes.add(Box{QRectF(l->rect).translated(at), s.labelBack, l->caption,
-                          l->consolas ? &consolasLabel : &arialLabel, s.labelFont, Qt::AlignHCenter, 1});
-    }
-
-    // Number cells.
     const QFont cellFont = reportFont(QStringLiteral("Arial"), kCellFontPx, true);
-    const QStringList &fields = issuedCardFieldNames();
-    for (const SheetCell &c : s.cells) {
-        QString text;
-        if (!c.field.isEmpty()) {
-            const int col = int(fields.indexOf(c.field));
-            if (col >= 0 && col < int(record.size()))
-                text = record[col].toString();
-        }
-        boxes.add(Box{QRectF(c.rect).translated(at), Qt::white, text, &cellFont, Qt::black, Qt::AlignHCenter,
-                      s.frameWidth});
-    }
-
-    // Card number and authentication line at both number spots.
     const QFont numberFont = reportFont(QStringLiteral("Arial"), kNumberFontPx);
-    const QString numero = record.empty() ? QString() : record[0].toString();
-    const double senhaWidth = extras.senhaLine.isEmpty() ? 0 : QFontMetricsF(numberFont).horizontalAdvance(extras.senhaLine);
-    for (int j = 0; j < 2; ++j) {
-        boxes.add(Box{QRectF(s.num[j], QSizeF(kNumSize)).translated(at), Qt::white, numero, &numberFont, Qt::black,
-                      Qt::AlignRight, 0});
-        if (senhaWidth > 0)
-            boxes.add(Box{QRectF(QPointF(s.senha[j]), QSizeF(std::ceil(senhaWidth) + 1, kSenhaHeight)).translated(at),
-                          Qt::white, extras.senhaLine, &numberFont, Qt::black, Qt::AlignHCenter, 0});
-    }
-    boxes.flush();
+    const QStringList &fields = issuedCardFieldNames();
+    CardPainter boxes(p);
+    for (const CardArea &c : cards) {
+        const QPointF at = c.area.topLeft();
+        const DataSet::Record &record = *c.record;
+        const CardExtras &extras = *c.extras;
 
-    // Barcode at both barcode spots, not stretched: cut to its box.
-    if (extras.barcode && !extras.barcode->isNull())
-        for (int j = 0; j < 2; ++j) {
-            const QPointF spot = QPointF(s.imb[j]) + at;
-            boxes.single(QRectF(spot, QSizeF(kBarcodeBox)), [&] { drawBarcode(p, spot, *extras.barcode); });
+        // Title and second line of each prize.
+        for (int i = 0; i < kPrizeSquares; ++i) {
+            for (const SheetLabel *l : {&s.titles[i], &s.lines[i]})
+                boxes.add(Box{QRectF(l->rect).translated(at), s.labelBack, l->caption,
+                              l->consolas ? &consolasLabel : &arialLabel, s.labelFont, Qt::AlignHCenter, 1, c.area});
         }
+
+        // Number cells.
+        for (const SheetCell &cell : s.cells) {
+            QString text;
+            if (!cell.field.isEmpty()) {
+                const int col = int(fields.indexOf(cell.field));
+                if (col >= 0 && col < int(record.size()))
+                    text = record[col].toString();
+            }
+            boxes.add(Box{QRectF(cell.rect).translated(at), Qt::white, text, &cellFont, Qt::black, Qt::AlignHCenter,
+                          s.frameWidth, c.area});
+        }
+
+        // Card number and authentication line at both number spots.
+        const QString numero = record.empty() ? QString() : record[0].toString();
+        const double senhaWidth =
+            extras.senhaLine.isEmpty() ? 0 : QFontMetricsF(numberFont).horizontalAdvance(extras.senhaLine);
+        for (int j = 0; j < 2; ++j) {
+            boxes.add(Box{QRectF(s.num[j], QSizeF(kNumSize)).translated(at), Qt::white, numero, &numberFont, Qt::black,
+                          Qt::AlignRight, 0, c.area});
+            if (senhaWidth > 0)
+                boxes.add(Box{QRectF(QPointF(s.senha[j]), QSizeF(std::ceil(senhaWidth) + 1, kSenhaHeight)).translated(at),
+                              Qt::white, extras.senhaLine, &numberFont, Qt::black, Qt::AlignHCenter, 0, c.area});
+        }
+
+        // Barcode at both barcode spots, not stretched: cut to its box.
+        if (extras.barcode && !extras.barcode->isNull())
+            for (int j = 0; j < 2; ++j)
+                boxes.addBarcode(QPointF(s.imb[j]) + at, *extras.barcode, c.area);
+    }
+    boxes.finish();
     p.restore();
 }
 
@@ -313,11 +387,17 @@ void TFormRelCar::CardSheetReport::render(ReportWriter &w)
     for (int first = 0; first < count && !w.done(); first += columns) {
         // Every card keeps to its own area: the band needs no clip of its own.
         w.band(s.bandHeight, ReportWriter::NoClip, [&, first](QPainter &p, const QRectF &band) {
+            std::vector<CardExtras> extras;
+            std::vector<CardArea> cards;
+            extras.reserve(size_t(columns));
             for (int j = 0; j < columns && first + j < count; ++j) {
                 moveTo(first + j);
-                const QRectF area(band.left() + j * columnWidth, band.top(), columnWidth, s.bandHeight);
-                m_form->drawCard(p, area, ds->recordAt(first + j), m_form->m_extras);
+                extras.push_back(m_form->m_extras);
             }
+            for (int j = 0; j < int(extras.size()); ++j)
+                cards.push_back(CardArea{QRectF(band.left() + j * columnWidth, band.top(), columnWidth, s.bandHeight),
+                                         &ds->recordAt(first + j), &extras[size_t(j)]});
+            m_form->drawCards(p, cards);
         });
     }
     if (moved && saved > 0 && ds->active() && saved != ds->recNo())
