@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QGlyphRun>
+#include <QHash>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -207,40 +208,27 @@ private:
         for (const Box &b : boxes) {
             if (b.text.isEmpty())
                 continue;
-            const QFontMetricsF fm(*b.font);
-            if (fm.height() > b.rect.height() || fm.horizontalAdvance(b.text) > b.rect.width()) {
+            const ShapedText &t = shaped(*b.font, b.text);
+            if (t.height > b.rect.height() || t.width > b.rect.width()) {
                 drawClippedText(m_p, b.rect, b.text, *b.font, b.color, b.align);
                 continue;
             }
-            QTextLayout layout(b.text, *b.font);
-            layout.beginLayout();
-            QTextLine line = layout.createLine();
-            line.setLineWidth(1e6);
-            layout.endLayout();
-            const double width = line.naturalTextWidth();
             double x = b.rect.left();
             if (b.align & Qt::AlignHCenter)
-                x += (b.rect.width() - width) / 2;
+                x += (b.rect.width() - t.width) / 2;
             else if (b.align & Qt::AlignRight)
-                x = b.rect.right() - width;
-            const QPointF origin(x, b.rect.top() + (b.rect.height() - line.height()) / 2);
-            for (const QGlyphRun &g : layout.glyphRuns()) {
-                auto it = std::find_if(runs.begin(), runs.end(), [&](const Run &r) {
-                    return r.color == b.color && r.font == g.rawFont();
-                });
+                x = b.rect.right() - t.width;
+            const QPointF origin(x, b.rect.top() + (b.rect.height() - t.height) / 2);
+            for (const ShapedText::Run &g : t.runs) {
+                auto it = std::find_if(runs.begin(), runs.end(),
+                                       [&](const Run &r) { return r.color == b.color && r.font == g.font; });
                 if (it == runs.end()) {
-                    runs.push_back(Run{g.rawFont(), b.color, {}, {}});
+                    runs.push_back(Run{g.font, b.color, {}, {}});
                     it = runs.end() - 1;
                 }
-                const QList<quint32> ids = g.glyphIndexes();
-                const QList<QPointF> pos = g.positions();
-                const QList<quint32> blank = g.rawFont().glyphIndexesForString(QStringLiteral(" "));
-                for (qsizetype k = 0; k < ids.size() && k < pos.size(); ++k) {
-                    if (!blank.isEmpty() && ids[k] == blank.front())
-                        continue;
-                    it->glyphs.append(ids[k]);
-                    it->positions.append(pos[k] + origin);
-                }
+                it->glyphs += g.glyphs;
+                for (const QPointF &pos : g.positions)
+                    it->positions.append(pos + origin);
             }
         }
         for (const Run &r : runs) {
@@ -251,6 +239,52 @@ private:
             m_p.setPen(r.color);
             m_p.drawGlyphRun(QPointF(0, 0), g);
         }
+    }
+
+    // A text laid out once in its face: its glyphs without blanks, placed
+    // from the top-left corner of its line, and the line's size. The same
+    // captions and numbers come back on every card, so layouts are kept.
+    struct ShapedText {
+        struct Run {
+            QRawFont font;
+            QList<quint32> glyphs;
+            QList<QPointF> positions;
+        };
+        std::vector<Run> runs;
+        double width = 0;
+        double height = 0;
+    };
+    static const ShapedText &shaped(const QFont &font, const QString &text)
+    {
+        static QHash<QString, ShapedText> cache;
+        const QString key = font.key() + QLatin1Char('\x1f') + text;
+        auto found = cache.constFind(key);
+        if (found != cache.constEnd())
+            return *found;
+        if (cache.size() > 20000)
+            cache.clear();
+        ShapedText t;
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        t.width = QFontMetricsF(font).horizontalAdvance(text);
+        t.height = line.height();
+        for (const QGlyphRun &g : layout.glyphRuns()) {
+            ShapedText::Run r{g.rawFont(), {}, {}};
+            const QList<quint32> ids = g.glyphIndexes();
+            const QList<QPointF> pos = g.positions();
+            const QList<quint32> blank = r.font.glyphIndexesForString(QStringLiteral(" "));
+            for (qsizetype k = 0; k < ids.size() && k < pos.size(); ++k) {
+                if (!blank.isEmpty() && ids[k] == blank.front())
+                    continue;
+                r.glyphs.append(ids[k]);
+                r.positions.append(pos[k]);
+            }
+            t.runs.push_back(std::move(r));
+        }
+        return *cache.insert(key, std::move(t));
     }
 
     QPainter &m_p;
