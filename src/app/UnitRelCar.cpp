@@ -113,22 +113,27 @@ public:
             bars.append(QRectF(at.x() + x, at.y(), end - x, height));
             x = end;
         }
+        // The picture is opaque: its spaces cover what lies under them.
         if (card.contains(box)) {
+            if (std::any_of(m_barBoxes.begin(), m_barBoxes.end(), [&box](const QRectF &o) { return o.intersects(box); }))
+                flushBars();
+            m_barBoxes.append(box);
             m_bars += bars;
         } else {
+            flushBars();
             m_p.save();
             m_p.setClipRect(card, Qt::IntersectClip);
+            fillRects({box}, Qt::white);
             fillRects(bars, Qt::black);
             m_p.restore();
         }
     }
 
-    // Draws what is waiting (the bars only after every box).
+    // Draws what is waiting (the barcodes only after every box).
     void finish()
     {
         flush();
-        fillRects(m_bars, Qt::black);
-        m_bars.clear();
+        flushBars();
     }
 
 private:
@@ -137,6 +142,14 @@ private:
         drawBoxes(m_batch);
         m_batch.clear();
         m_bounds = QRectF();
+    }
+
+    void flushBars()
+    {
+        fillRects(m_barBoxes, Qt::white);
+        fillRects(m_bars, Qt::black);
+        m_barBoxes.clear();
+        m_bars.clear();
     }
 
     void fillRects(const QList<QRectF> &rects, const QColor &color)
@@ -290,6 +303,7 @@ private:
     QPainter &m_p;
     std::vector<Box> m_batch;
     QRectF m_bounds;
+    QList<QRectF> m_barBoxes;
     QList<QRectF> m_bars;
 };
 
