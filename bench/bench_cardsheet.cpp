@@ -114,7 +114,7 @@ void BM_CardSheetPreview(benchmark::State &state)
     state.counters["pages"] = pages;
     state.counters["peak_MB"] = peakMegabytes();
 }
-BENCHMARK(BM_CardSheetPreview)->Arg(2000)->Arg(20000)->Arg(99999)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardSheetPreview)->Arg(2000)->Arg(20000)->Arg(99999)->Unit(benchmark::kMillisecond);
 
 // Saving the issued sheets as PDF (the issue itself is not timed).
 void BM_CardSheetPdf(benchmark::State &state)
@@ -135,7 +135,7 @@ void BM_CardSheetPdf(benchmark::State &state)
     state.counters["pdf_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
     state.counters["peak_MB"] = peakMegabytes();
 }
-BENCHMARK(BM_CardSheetPdf)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardSheetPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
