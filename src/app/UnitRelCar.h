@@ -50,6 +50,14 @@ public:
     // Draws one card in its area (the detail band of one column).
     void drawCard(QPainter &p, const QRectF &area, const DataSet::Record &record,
                   const cardlayout::CardExtras &extras) const;
+    // Draws the cards of one band together (the same picture as one card
+    // after the other, in fewer drawing steps).
+    struct CardArea {
+        QRectF area;
+        const DataSet::Record *record;
+        const cardlayout::CardExtras *extras;
+    };
+    void drawCards(QPainter &p, const std::vector<CardArea> &cards) const;
 
     // The preview, from which the operator prints or saves.
     void Preview();

@@ -13,6 +13,7 @@
 #include "UnitCart.h"
 #include "platform/text.h"
 
+#include <array>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -523,11 +524,24 @@ void TFormVar::issue()
     TableCart->open();
     if (range.check == RangeCheck::Ok) {
         const int fieldCount = TableCart->fieldCount();
+        // The numbers are two digits: a whole print run shares one text per
+        // number instead of holding millions of copies.
+        static const std::array<QString, 100> twoDigits = [] {
+            std::array<QString, 100> t;
+            for (int i = 0; i < 100; ++i)
+                t[size_t(i)] = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+            return t;
+        }();
+        auto shared = [](const QString &v) -> const QString & {
+            if (v.size() == 2 && v[0].isDigit() && v[1].isDigit() && v[0].unicode() < 128 && v[1].unicode() < 128)
+                return twoDigits[size_t((v[0].unicode() - '0') * 10 + (v[1].unicode() - '0'))];
+            return v;
+        };
         for (int n = range.first; n <= range.last; ++n) {
             const QStringList values = cardRecordValues(n);
             TableCart->append();
             for (int f = 0; f < fieldCount && f < values.size(); ++f)
-                TableCart->fields(f).setAsString(values[f]);
+                TableCart->fields(f).setAsString(shared(values[f]));
             TableCart->post();
         }
     }
@@ -576,5 +590,7 @@ void TFormVar::TableCartAfterScroll()
         }
     } catch (const AppError &) {
     }
-    FormRelCar->setCardExtras(cardExtras(numero, wsenhacart, Copia));
+    // A record being appended holds no number yet: nothing to show (and no
+    // failing conversion to pay for at every card of a long issue).
+    FormRelCar->setCardExtras(numero.isEmpty() ? CardExtras{} : cardExtras(numero, wsenhacart, Copia));
 }

@@ -7,7 +7,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPainter>
+#include <algorithm>
 #include <QTimer>
 
 QString dg11(const QString &text)
@@ -77,17 +77,22 @@ std::optional<QImage> Codbarra(const QString &text)
     int width = 0;
     for (char e : elements)
         width += e == 'w' ? 3 : 1;
-    QImage img(width, 50, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
+    // Two colours, one bit a pixel: white 0, black 1. Every row is the same,
+    // so the first is laid down and copied.
+    QImage img(width, 50, QImage::Format_Mono);
+    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    uchar *row = img.scanLine(0);
+    std::fill(row, row + img.bytesPerLine(), uchar(0));
     int x = 0;
     for (int j = 0; j < elements.size(); ++j) {
         const int w = elements[j] == 'w' ? 3 : 1;
         if (j % 2 == 0)   // odd element counted from 1: bar
-            p.fillRect(x, 0, w, 50, Qt::black);
+            for (int k = x; k < x + w; ++k)
+                row[k >> 3] |= uchar(0x80 >> (k & 7));
         x += w;
     }
-    p.end();
+    for (int y = 1; y < img.height(); ++y)
+        std::copy(row, row + img.bytesPerLine(), img.scanLine(y));
     return img;
 }
 

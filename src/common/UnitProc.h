@@ -17,7 +17,8 @@ void Delay(int ms);
 
 // Interleaved 2 of 5 barcode of a digit string: narrow 1 px, wide 3 px, 50 px
 // high, 9 px per digit (odd counts get a leading 0) + 9 for start and stop.
-// A character that is not a digit gives no image.
+// A character that is not a digit gives no image. The picture has two
+// colours (white 0, black 1), one bit a pixel.
 std::optional<QImage> Codbarra(const QString &text);
 
 // Authentication code of card n: five check digits from the password's

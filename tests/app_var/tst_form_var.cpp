@@ -1057,6 +1057,55 @@ private slots:
         QVERIFY(darkPixels(m_pages[0], QRect(x + 1, y, 476, 17)) > 50);   // the title line's text and frame
     }
 
+    // The preview draws a page only when it is shown: each page drawn alone
+    // is the page of the whole sheet drawn at once, with each card's own
+    // number, authentication line and barcode, wherever the page lies in the
+    // run and wherever the table stands.
+    void sheetPageOnDemand_data()
+    {
+        QTest::addColumn<bool>("onePerSheet");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("two per sheet, odd count") << false << "7" << "";
+        QTest::newRow("one per sheet, password") << true << "5" << "K9 X2";
+    }
+    void sheetPageOnDemand()
+    {
+        QFETCH(bool, onePerSheet);
+        QFETCH(QString, quantity);
+        QFETCH(QString, password);
+        start();
+        addPrize(1, 5);
+        addPrize(3, 15);
+        setChances(QStringLiteral("Dupla chance"));
+        showWindow();
+        if (onePerSheet)
+            QTest::mouseClick(w("RB1pf"), Qt::LeftButton);
+        wsenhacart = password;
+        Report *report = nullptr;
+        setReportPreviewHook([&report](Report &r) { report = &r; });
+        issue(QStringLiteral("500"), quantity);
+        setReportPreviewHook([this](Report &r) {
+            ++m_previews;
+            m_pages = RenderReportPages(r);
+        });
+        QVERIFY(report);
+        const std::vector<QImage> all = RenderReportPages(*report);
+        QCOMPARE(CountReportPages(*report), int(all.size()));
+        QCOMPARE(int(all.size()), onePerSheet ? 5 : 4);
+        Table *t = FormVar->TableCart;
+        for (int n = int(all.size()); n >= 1; --n) {
+            t->setRecNo(n % 2 ? 1 : t->recordCount());
+            QVERIFY2(RenderReportPage(*report, n) == all[size_t(n - 1)], qPrintable(QStringLiteral("página %1").arg(n)));
+        }
+        // Each page holds its own cards, barcodes included.
+        const QRect bars(148, 665, 60, 10);
+        for (size_t n = 1; n < all.size(); ++n) {
+            QVERIFY(darkPixels(all[n], bars) > 100);
+            QVERIFY(all[n].copy(bars) != all[n - 1].copy(bars));
+        }
+    }
+
     void suppressFlagsOnSheet()
     {
         start();
