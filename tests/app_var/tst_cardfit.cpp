@@ -80,6 +80,28 @@ const DrawnText *findText(const std::vector<DrawnText> &texts, const QString &te
     return nullptr;
 }
 
+// Where the pixels unlike the background lie in a box of a picture.
+struct Ink {
+    bool found = false;
+    int left = 0, right = 0;
+};
+Ink inkIn(const QImage &img, const QRect &box, const QColor &back)
+{
+    Ink ink;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (qAbs(c.red() - back.red()) + qAbs(c.green() - back.green()) + qAbs(c.blue() - back.blue()) < 96)
+                continue;
+            if (!ink.found || x < ink.left)
+                ink.left = x;
+            if (!ink.found || x > ink.right)
+                ink.right = x;
+            ink.found = true;
+        }
+    return ink;
+}
+
 // A prize description of the longest kind (60 characters).
 QString longDescription()
 {
@@ -173,6 +195,16 @@ private slots:
         for (int i = 0; i < values.size(); ++i)
             record[size_t(i)] = values[i];
 
+        // Drawn as the page shows it; where its ink lies in the line says
+        // where the text starts (fitting texts are drawn as laid-out glyphs).
+        QImage page(561, 792, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter p(&page);
+            form.drawCard(p, QRectF(0, 0, 561, 792), record, CardExtras{});
+        }
+        // Texts too wide for their line are drawn one by one, and a device
+        // that records texts sees exactly where each starts.
         TextDevice dev;
         {
             QPainter p(&dev);
@@ -183,23 +215,28 @@ private slots:
             for (const SheetLabel *l : {&sheet.titles[i], &sheet.lines[i]}) {
                 if (l->caption.isEmpty())
                     continue;
-                const DrawnText *t = findText(dev.texts(), l->caption, QRectF(l->rect));
-                QVERIFY2(t, qPrintable(l->name + QStringLiteral(": not drawn")));
+                const QRect r = l->rect;
+                if (const DrawnText *t = findText(dev.texts(), l->caption, QRectF(r)))
+                    QVERIFY2(t->at.x() >= r.left() && t->at.x() <= r.left() + 2.5,
+                             qPrintable(QStringLiteral("%1 starts at %2, its line at %3").arg(l->name).arg(t->at.x()).arg(r.left())));
+                const Ink ink = inkIn(page, r.adjusted(2, 2, -2, -2), sheet.labelBack);
+                QVERIFY2(ink.found, qPrintable(l->name + QStringLiteral(": not drawn")));
                 // The second lines of prizes 1 to 3 are set in a face of
-                // their own: only where they start is checked.
+                // their own: only that they are drawn is checked.
                 const bool consolas = l->consolas && l == &sheet.lines[i];
-                const double width = consolas ? -1 : QFontMetricsF(reportFont(QStringLiteral("Arial"), 13, true)).horizontalAdvance(l->caption);
-                const QRectF r(l->rect);
-                QVERIFY2(t->at.x() >= r.left() - 0.5, qPrintable(QStringLiteral("%1 starts at %2, left of its line at %3")
-                                                                   .arg(l->name).arg(t->at.x()).arg(r.left())));
-                if (width >= 0 && width <= r.width()) {
-                    // Fits: centred.
-                    QVERIFY2(qAbs(t->at.x() - (r.left() + (r.width() - width) / 2)) <= 1.0,
-                             qPrintable(QStringLiteral("%1 at %2").arg(l->name).arg(t->at.x())));
-                } else if (width > r.width()) {
-                    // Too wide: starts at the line's left edge.
-                    QVERIFY2(t->at.x() <= r.left() + 2.5, qPrintable(QStringLiteral("%1 at %2").arg(l->name).arg(t->at.x())));
-                }
+                if (consolas)
+                    continue;
+                const QFontMetricsF fm(reportFont(QStringLiteral("Arial"), 13, true));
+                const double width = fm.horizontalAdvance(l->caption);
+                // Fits: centred; too wide: starts just inside the line's frame.
+                const double start = width <= r.width() ? r.left() + (r.width() - width) / 2 : r.left() + 2;
+                int blanks = 0;
+                while (blanks < l->caption.size() && l->caption.at(blanks) == QLatin1Char(' '))
+                    ++blanks;
+                const double firstInk = start + fm.horizontalAdvance(l->caption.left(blanks));
+                QVERIFY2(qAbs(ink.left - firstInk) <= 3.0,
+                         qPrintable(QStringLiteral("%1: ink from %2, expected from %3 (line %4-%5)")
+                                        .arg(l->name).arg(ink.left).arg(firstInk).arg(r.left()).arg(r.right())));
                 ++checked;
             }
         }

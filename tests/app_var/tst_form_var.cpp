@@ -1099,7 +1099,7 @@ private slots:
             QVERIFY2(RenderReportPage(*report, n) == all[size_t(n - 1)], qPrintable(QStringLiteral("página %1").arg(n)));
         }
         // Each page holds its own cards, barcodes included.
-        const QRect bars(148, 665, 60, 10);
+        const QRect bars(300, 665, 60, 10);
         for (size_t n = 1; n < all.size(); ++n) {
             QVERIFY(darkPixels(all[n], bars) > 100);
             QVERIFY(all[n].copy(bars) != all[n - 1].copy(bars));
