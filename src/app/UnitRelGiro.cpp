@@ -19,19 +19,6 @@ QFont fontOf(const QLabel *l)
     return reportFont(l->font().family(), px > 0 ? px : 16, l->font().bold());
 }
 
-// One line of text in its box, as the draw report sets its header: a text
-// wider than the box is narrowed (down to 60% of its width); one still too
-// wide starts at the box's left edge and loses only its end.
-void drawFittedLine(QPainter &p, const QRectF &r, const QString &text, const QFont &font, Qt::Alignment align)
-{
-    const QFont fitted = narrowedToFit(font, text, r.width());
-    const TextLinePlacement at = placeTextLine(r, QFontMetricsF(fitted).horizontalAdvance(text), align);
-    p.save();
-    p.setClipRect(r, Qt::IntersectClip);
-    drawText(p, at.rect, text, fitted, at.align | Qt::Alignment(Qt::TextSingleLine));
-    p.restore();
-}
-
 // Draws a band after its design: grey shapes, then labels in their places
 // with their fonts and alignments; the label's text comes from textOf.
 void drawDesign(QPainter &p, const QRectF &band, const QWidget *design,

@@ -23,19 +23,6 @@ QFont consolas()
     return f;
 }
 
-// Draws a one-line text in its box; a text wider than the box is narrowed
-// (down to 60% of its width) before it is cut.
-void drawFitted(QPainter &p, const QRectF &r, const QString &text, QFont font,
-                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    const double width = QFontMetricsF(font).horizontalAdvance(text);
-    if (width > r.width() && width > 0) {
-        const int stretch = std::max(60, int(100.0 * r.width() / width));
-        font.setStretch(stretch);
-    }
-    drawText(p, r, text, font, align | Qt::Alignment(Qt::TextSingleLine));
-}
-
 double advance(const QFont &f, const QString &text)
 {
     return QFontMetricsF(f).horizontalAdvance(text);
@@ -60,9 +47,9 @@ void TDrawReport::render(ReportWriter &w)
     w.setPageHeader(kPageHeader, [c, emissao](QPainter &p, const QRectF &b) {
         p.setPen(QPen(Qt::black, 1));
         p.drawRect(b.adjusted(0.5, 0.5, -0.5, -0.5));
-        drawFitted(p, QRectF(b.left() + 8, b.top() + 4, b.width() - 16, 30), c.nome, arial(24, true), Qt::AlignCenter);
-        drawFitted(p, QRectF(b.left() + 8, b.top() + 34, b.width() - 16, 26), c.sor, arial(21, true), Qt::AlignCenter);
-        drawFitted(p, QRectF(b.left() + 8, b.top() + 60, 420, 26), c.chance, arial(21, true));
+        drawFittedLine(p, QRectF(b.left() + 8, b.top() + 4, b.width() - 16, 30), c.nome, arial(24, true), Qt::AlignCenter);
+        drawFittedLine(p, QRectF(b.left() + 8, b.top() + 34, b.width() - 16, 26), c.sor, arial(21, true), Qt::AlignCenter);
+        drawFittedLine(p, QRectF(b.left() + 8, b.top() + 60, 420, 26), c.chance, arial(21, true));
         drawText(p, QRectF(b.left() + 440, b.top() + 60, b.width() - 448, 26), emissao, arial(16, true),
                  Qt::AlignRight | Qt::AlignVCenter);
     });
@@ -92,7 +79,7 @@ void TDrawReport::render(ReportWriter &w)
             drawText(p, QRectF(x, y, advance(fb, ordinal) + 2, 24), ordinal, fb);
             x += advance(fb, ordinal) + 2;
             const double dezX = b.left() + 560;
-            drawFitted(p, QRectF(x, y, dezX - x - 8, 24), g.nomePremio, fb);
+            drawFittedLine(p, QRectF(x, y, dezX - x - 8, 24), g.nomePremio, fb);
             const QString dezCaption = QStringLiteral("Dezenas:");
             drawText(p, QRectF(dezX, y, advance(f, dezCaption) + 2, 24), dezCaption, f);
             drawText(p, QRectF(dezX + advance(f, dezCaption) + 6, y, 60, 24), g.dezenas, fb);
@@ -100,9 +87,9 @@ void TDrawReport::render(ReportWriter &w)
             drawText(p, QRectF(b.left() + 8, b.top() + 40, 136, 20), QStringLiteral("Bolas chamadas:"), f);
             drawText(p, QRectF(b.left() + 8, b.top() + 62, 136, 18), g.balls.count, arial(13));
             const double bx = b.left() + 150, bw = b.width() - 158;
-            drawFitted(p, QRectF(bx, b.top() + 35, bw, 20), g.balls.line1, f);
-            drawFitted(p, QRectF(bx, b.top() + 55, bw, 20), g.balls.line2, f);
-            drawFitted(p, QRectF(bx, b.top() + 75, bw, 20), g.balls.line3, f);
+            drawFittedLine(p, QRectF(bx, b.top() + 35, bw, 20), g.balls.line1, f);
+            drawFittedLine(p, QRectF(bx, b.top() + 55, bw, 20), g.balls.line2, f);
+            drawFittedLine(p, QRectF(bx, b.top() + 75, bw, 20), g.balls.line3, f);
         });
         for (const TodosGRow &r : g.winners) {
             w.band(kDetail, [&r](QPainter &p, const QRectF &b) {
@@ -114,7 +101,7 @@ void TDrawReport::render(ReportWriter &w)
                 auto line = [&](int i, const QString &caption, const QString &value, double valueRight) {
                     const double y = b.top() + 6 + i * lineH;
                     drawText(p, QRectF(capX, y, valX - capX, lineH), caption, f);
-                    drawFitted(p, QRectF(valX, y, valueRight - valX, lineH), value, f);
+                    drawFittedLine(p, QRectF(valX, y, valueRight - valX, lineH), value, f);
                 };
                 const double y0 = b.top() + 6;
                 drawText(p, QRectF(b.left() + 4, y0, 30, lineH), QString::number(r.ordem), f,
@@ -129,7 +116,7 @@ void TDrawReport::render(ReportWriter &w)
                 line(5, QStringLiteral("Vendedor:"), r.vendedor, regX - 8);
                 const double y5 = b.top() + 6 + 5 * lineH;
                 drawText(p, QRectF(regX, y5, 96, lineH), QStringLiteral("Regional:"), f);
-                drawFitted(p, QRectF(regX + 96, y5, right - regX - 96, lineH),
+                drawFittedLine(p, QRectF(regX + 96, y5, right - regX - 96, lineH),
                            r.regional.isNull() ? QString() : r.regional.toString(), f);
                 line(6, QStringLiteral("Cartela :"), r.numero, right);
                 line(7, QStringLiteral("Pedras  :"), r.pedras, right);

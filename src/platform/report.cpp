@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "msgbox.h"
 #include "progress.h"
+#include "text.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -619,6 +620,16 @@ void drawText(QPainter &p, const QRectF &r, const QString &text, const QFont &fo
     p.save();
     p.setFont(font);
     p.drawText(r, int(align), text);
+    p.restore();
+}
+
+void drawFittedLine(QPainter &p, const QRectF &r, const QString &text, const QFont &font, Qt::Alignment align)
+{
+    const QFont fitted = narrowedToFit(font, text, r.width());
+    const TextLinePlacement at = placeTextLine(r, QFontMetricsF(fitted).horizontalAdvance(text), align);
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    drawText(p, at.rect, text, fitted, at.align | Qt::Alignment(Qt::TextSingleLine));
     p.restore();
 }
 

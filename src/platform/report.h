@@ -236,3 +236,8 @@ void setReportSaveNameHook(std::function<QString(const QString &proposed)> hook)
 void drawText(QPainter &p, const QRectF &r, const QString &text, const QFont &font,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 QFont reportFont(const QString &family, int pixelSize, bool bold = false);
+// One line of text in its box: a text wider than the box is narrowed (down to
+// 60% of its width); one still too wide starts at the box's left edge and
+// loses only its end.
+void drawFittedLine(QPainter &p, const QRectF &r, const QString &text, const QFont &font,
+                    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
