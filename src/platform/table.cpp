@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <charconv>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -41,6 +42,24 @@ void appendInt(QByteArray &out, qint64 v)
 
 void appendJsonString(QByteArray &out, const QString &s)
 {
+    // Plain printable ASCII, the usual case, goes straight in.
+    const qsizetype n = s.size();
+    const QChar *p = s.constData();
+    bool plain = true;
+    for (qsizetype i = 0; i < n && plain; ++i) {
+        const char16_t c = p[i].unicode();
+        plain = c >= 0x20 && c < 0x7f && c != u'"' && c != u'\\';
+    }
+    if (plain) {
+        const qsizetype at = out.size();
+        out.resize(at + n + 2);
+        char *d = out.data() + at;
+        *d++ = '"';
+        for (qsizetype i = 0; i < n; ++i)
+            *d++ = char(p[i].unicode());
+        *d = '"';
+        return;
+    }
     const QByteArray u = s.toUtf8();
     out.append('"');
     for (const char c : u) {
@@ -84,10 +103,14 @@ void appendDate(QByteArray &out, const QDate &d)
     out.append(buf, 12);
 }
 
-QByteArray serialize(const std::vector<FieldDef> &defs, const RecordList &rows)
+// Writes the document in pieces: `flush` takes the text so far whenever it
+// passes about a megabyte, so that a large table never sits in memory twice.
+void serialize(const std::vector<FieldDef> &defs, const RecordList &rows,
+               const std::function<void(QByteArray &)> &flush)
 {
+    constexpr int kPiece = 1 << 20;
     QByteArray out;
-    out.reserve(int(256 + defs.size() * 48 + rows.size() * (defs.size() * 8 + 4)));
+    out.reserve(kPiece + 64 * 1024);
     out.append("{\"format\":\"");
     out.append(kFormat);
     out.append("\",\"version\":");
@@ -118,7 +141,9 @@ QByteArray serialize(const std::vector<FieldDef> &defs, const RecordList &rows)
                 continue;
             }
             switch (defs[c].type) {
-            case FieldType::Integer: appendInt(out, v.toInt()); break;
+            case FieldType::Integer:
+                appendInt(out, v.typeId() == QMetaType::Int ? *static_cast<const int *>(v.constData()) : v.toInt());
+                break;
             case FieldType::Date: {
                 const QDate d = v.toDate();
                 if (d.isValid() && d.year() >= 1 && d.year() <= 9999)
@@ -127,13 +152,22 @@ QByteArray serialize(const std::vector<FieldDef> &defs, const RecordList &rows)
                     out.append("null", 4);
                 break;
             }
-            case FieldType::String: appendJsonString(out, v.toString()); break;
+            case FieldType::String:
+                if (v.typeId() == QMetaType::QString)
+                    appendJsonString(out, *static_cast<const QString *>(v.constData()));
+                else
+                    appendJsonString(out, v.toString());
+                break;
             }
         }
         out.append(']');
+        if (out.size() >= kPiece) {
+            flush(out);
+            out.resize(0);   // keeps the buffer for the next piece
+        }
     });
     out.append("\n]}\n");
-    return out;
+    flush(out);
 }
 
 [[noreturn]] void damaged(const QString &file, const QString &detail)
@@ -345,8 +379,10 @@ void Table::saveToFile()
     if (m_fileName.trimmed().isEmpty())
         throw EFileError(errorPrefix() + QStringLiteral("Nome de arquivo não informado."));
     const QString path = resolveFile(m_fileName);
-    const QByteArray bytes = serialize(fieldDefs(), recordsInternal());
-    writeFileDurably(path, bytes, m_fileName);
+    DurableFile file(path, m_fileName);
+    file.openForWriting();
+    serialize(fieldDefs(), recordsInternal(), [&file](QByteArray &piece) { file.writeAll(piece); });
+    file.commit();
     setModified(false);
 }
 
