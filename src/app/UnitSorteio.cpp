@@ -1080,6 +1080,31 @@ WinnersPersonalData personalDataOf(const DataSet &t)
     return data;
 }
 
+// The same from the winners file, read row by row: only the rows that hold
+// personal data are kept. A missing or damaged file holds nothing to carry.
+WinnersPersonalData personalDataInFile(const QString &fileName)
+{
+    WinnersPersonalData data;
+    if (!fileExists(fileName))
+        return data;
+    QStringList personalFields;
+    for (const char *f : kWinnerPersonalFields)
+        personalFields << QString::fromLatin1(f);
+    QList<QVariantList> rows;
+    try {
+        rows = Table::readRowsWithValues(fileName, QStringList{QStringLiteral("Numero")} + personalFields, personalFields);
+    } catch (const AppError &) {
+        return data;
+    }
+    for (const QVariantList &row : std::as_const(rows)) {
+        QStringList values;
+        for (int i = 1; i < row.size(); ++i)
+            values << row[i].toString();
+        data.insert(row[0].toString(), values);
+    }
+    return data;
+}
+
 } // namespace
 
 void TFormSorteio::CalcG()
@@ -1111,7 +1136,7 @@ void TFormSorteio::CalcG()
         ganha->close();
     } else {
         ganha->close();
-        personal = readWinnersPersonalData(fileName);
+        personal = personalDataInFile(fileName);
     }
     ganha->setFileName(fileName);
     defineGanhaFields(ganha);
