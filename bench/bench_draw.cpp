@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -188,6 +191,147 @@ void BM_CalcG_Tripla15_Ball40(benchmark::State &state)
     form.hide();
 }
 BENCHMARK(BM_CalcG_Tripla15_Ball40)->Unit(benchmark::kMillisecond);
+
+// Peak resident memory of the process so far, in megabytes.
+double peakMegabytes()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_maxrss) / 1024.0;
+}
+
+// A draw window on prize 1 (15 numbers, "Tripla chance") with every ball
+// out and `winners` / 3 cards in Cvali, so that every chance is complete:
+// the scan of a prize enabled again after closing and drawn to the end.
+class RebuildSetup {
+public:
+    explicit RebuildSetup(int winners)
+    {
+        event();
+        Table *dados = DM->TableDados;
+        dados->first();
+        dados->edit();
+        dados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Tripla chance"));
+        dados->post();
+        Table *pre = DM->TablePre;
+        if (!pre->locate(QStringLiteral("Premio"), {1})) {
+            pre->append();
+            pre->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+            pre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
+            pre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
+            pre->post();
+        }
+        if (DM->TableSort->locate(QStringLiteral("Premio"), {1}))
+            DM->TableSort->deleteRecord();
+        form = std::make_unique<TFormSorteio>();
+        form->LimpaSorteio();
+        form->show();
+        pre->locate(QStringLiteral("Premio"), {1});
+        form->GridPremiosDblClick();
+        Table *sort = DM->TableSort;
+        sort->locate(QStringLiteral("Premio"), {1});
+        sort->edit();
+        for (int n = 1; n <= 75; ++n) {
+            sort->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("S"));
+            wp[n] = true;
+        }
+        sort->post();
+        wsorteadas = 75;
+        ini1 = inif = false;   // no alert waits
+        // Cards 1, 2, 3, ... (card 1 again after 99,999), three chances each.
+        const int cards = (winners + 2) / 3;
+        Cvali.clear();
+        Cvali.reserve(cards);
+        for (int i = 0; i < cards; ++i) {
+            const int n = i % kCardCount + 1;
+            Cvali.add(Cartela[n].text(), n, 1 + i / 101, i % 101, n % 12);
+        }
+        wquantc = Cvali.count();
+    }
+    ~RebuildSetup()
+    {
+        // As at the exit: the tables are closed first, then the windows go.
+        if (DM->TableGanha->active())
+            DM->TableGanha->close();
+        form->hide();
+        form.reset();
+        Cvali.clear();
+        wquantc = 0;
+    }
+    std::unique_ptr<TFormSorteio> form;
+};
+
+// The whole rebuild of the winners file after a ball: the rows built, the
+// file written, the bound grid and edits refreshed (and painted). The scan
+// of the ball before has already built the file once, as in a draw.
+void BM_WinnersRebuild(benchmark::State &state)
+{
+    RebuildSetup setup(int(state.range(0)));
+    setup.form->CalcG();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        setup.form->CalcG();
+        QApplication::processEvents();
+    }
+    state.counters["winners"] = DM->TableGanha->recordCount();
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_WinnersRebuild)->Arg(12000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// Undoing the last ball over a full winners file: the ball is taken back
+// and the file rebuilt from the balls still out.
+void BM_WinnersUndo(benchmark::State &state)
+{
+    RebuildSetup setup(int(state.range(0)));
+    setup.form->CalcG();
+    int ball = 75;
+    for (auto _ : state) {
+        wp[ball] = false;
+        --wsorteadas;
+        setup.form->CalcG();
+        QApplication::processEvents();
+        state.PauseTiming();
+        wp[ball] = true;
+        ++wsorteadas;
+        setup.form->CalcG();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_WinnersUndo)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// The first scan after the prize is selected again over a full winners
+// file: the file of the last scan is read for the personal data it holds.
+void BM_WinnersFirstScan(benchmark::State &state)
+{
+    RebuildSetup setup(int(state.range(0)));
+    setup.form->CalcG();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DM->TableGanha->close();
+        state.ResumeTiming();
+        setup.form->CalcG();
+        QApplication::processEvents();
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_WinnersFirstScan)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// The exit over a full winners file: the tables closed as the program
+// closes them, the draw window destroyed.
+void BM_WinnersExit(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto setup = std::make_unique<RebuildSetup>(int(state.range(0)));
+        setup->form->CalcG();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        setup.reset();
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_WinnersExit)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "UnitCart.h"
 #include "common/UnitProc.h"
+#include "common/titlefit.h"
 #include "data/UnitDM.h"
 #include "data/drawreport.h"
 #include "platform/activation.h"
@@ -25,6 +26,8 @@
 #include <QPainter>
 #include <QTableView>
 #include <QTime>
+
+#include <limits>
 
 TFormSorteio *FormSorteio = nullptr;
 
@@ -144,6 +147,68 @@ QString winnerNumero(int numero, int chance, int chances)
     QString text = six + QLatin1Char('-') + dg11(six) + QLatin1Char(' ');
     if (chances >= 2 && chance >= 1 && chance <= 3)
         text += QChar(QLatin1Char('A' + (chance - 1)));
+    return text;
+}
+
+QString trimSpaces(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && text[e - 1] == QLatin1Char(' '))
+        --e;
+    return text.mid(b, e - b);
+}
+
+bool readBallText(const QString &text, int &value)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    if (i == n)
+        return false;
+    qint64 v = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+        if (v > qint64(std::numeric_limits<int>::max()) + 1)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return false;
+    value = int(v);
+    return true;
+}
+
+QString skippedCardsMessage(const QList<SkippedCard> &cards)
+{
+    constexpr int kNamed = 30;
+    auto name = [](const SkippedCard &c) {
+        const QString numero = c.numero.trimmed().isEmpty() ? QStringLiteral("(sem número)") : c.numero.trimmed();
+        return QStringLiteral("%1 (lote %2, ordem %3)").arg(numero).arg(c.lote).arg(c.lan);
+    };
+    if (cards.isEmpty())
+        return QString();
+    if (cards.size() == 1)
+        return QStringLiteral("A cartela validada %1 não existe no banco de cartelas (de 1 a 99999) e fica fora do sorteio.")
+            .arg(name(cards.constFirst()));
+    QStringList names;
+    for (int i = 0; i < cards.size() && i < kNamed; ++i)
+        names << name(cards[i]);
+    QString text = QStringLiteral("%1 cartelas validadas não existem no banco de cartelas (de 1 a 99999) e ficam fora do sorteio: %2")
+                       .arg(cards.size()).arg(names.join(QStringLiteral(", ")));
+    if (cards.size() > kNamed)
+        text += QStringLiteral(" e mais %1.").arg(cards.size() - kNamed);
+    else
+        text += QLatin1Char('.');
     return text;
 }
 
@@ -268,12 +333,18 @@ void TFormSorteio::setupLook()
         setPixelFont(b.panel, b.px, true);
         b.image->lower();
     }
-    ui->PanelSel->setAccessibleName(ui->PanelSel->text());
+    // The panels that act as buttons carry no fixed accessible name: a
+    // label's name is its caption, so screen readers follow every change
+    // ("Habilitar o sorteio do ..." / "Sorteio habilitado").
+    for (QLabel *panel : {ui->PanelSel, ui->PanelCC, ui->PanelCan, ui->PanelCG})
+        panel->setAccessibleName(QString());
 
     // Prize title.
     setBackground(ui->LabelPremio, kGrey);
     setTextColour(ui->LabelPremio, kSilver);
-    setPixelFont(ui->LabelPremio, 37, true);
+    setPixelFont(ui->LabelPremio, kPrizeTitlePixels, true);
+    ui->LabelPremio->setWordWrap(false);
+    ui->LabelPremio->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);   // a title cut short keeps its start
 
     // Ball board.
     ui->PanelPedras->setAutoFillBackground(false);
@@ -382,40 +453,55 @@ void TFormSorteio::FormCreate()
     }
 }
 
-void TFormSorteio::loadCvali()
+QList<SkippedCard> TFormSorteio::loadCvali()
 {
+    QList<SkippedCard> skipped;
     Cvali.clear();
     wquantc = 0;
     if (!DM || !DM->QueryVal->active())
-        return;
+        return skipped;
     Query *q = DM->QueryVal;
     const int cNumero = q->fieldIndex(QStringLiteral("NUMERO"));
     const int cLote = q->fieldIndex(QStringLiteral("LOTE"));
     const int cLan = q->fieldIndex(QStringLiteral("LAN"));
     const int cReg = q->fieldIndex(QStringLiteral("REGIONAL"));
     if (cNumero < 0)
-        return;
+        return skipped;
     const int rows = q->recordCount();
     Cvali.reserve(rows);
     for (int r = 0; r < rows; ++r) {
-        const int numero = q->valueAt(r, cNumero).toInt();
-        // A number outside the bank, or a slot the bank does not hold, has no
-        // card numbers to play: it is left out rather than read out of range.
-        if (!isCardNumber(numero))
-            continue;
-        const std::string_view row = Cartela[numero].text();
+        const QVariant numeroValue = q->valueAt(r, cNumero);
+        bool numeric = false;
+        const int numero = numeroValue.toInt(&numeric);
         const int lote = cLote >= 0 ? q->valueAt(r, cLote).toInt() : 0;
         const int lan = cLan >= 0 ? q->valueAt(r, cLan).toInt() : 0;
+        // A number outside the bank, or a slot the bank does not hold, has no
+        // card numbers to play: it is left out (and named to the operator)
+        // rather than read out of range.
+        if (!numeric || !isCardNumber(numero)) {
+            skipped.append(SkippedCard{numeroValue.toString(), lote, lan});
+            continue;
+        }
+        const std::string_view row = Cartela[numero].text();
         const int reg = cReg >= 0 ? q->valueAt(r, cReg).toInt() : 0;
         Cvali.add(row, numero, lote, lan, reg);
     }
     wquantc = Cvali.count();
+    return skipped;
 }
 
 void TFormSorteio::FormActivate()
 {
-    // 1. The validated cards, from the query as it stands.
-    loadCvali();
+    // 1. The validated cards, from the query as it stands. Cards that cannot
+    // play are named in one message, once while the window stays open.
+    const QList<SkippedCard> skipped = loadCvali();
+    QStringList numbers;
+    for (const SkippedCard &c : skipped)
+        numbers << c.numero;
+    if (!skipped.isEmpty() && numbers != m_skippedShown) {
+        m_skippedShown = numbers;
+        MessageBox(skippedCardsMessage(skipped), QStringLiteral("Cartelas validadas"), MB_OK_INFO);
+    }
 
     // 2. Caption.
     QString chances;
@@ -496,6 +582,16 @@ void TFormSorteio::GridPremiosDblClick()
     }
 }
 
+void TFormSorteio::setPrizeTitle(const QString &text)
+{
+    QLabel *l = ui->LabelPremio;
+    l->setText(text);
+    QFont f = l->font();
+    const int width = l->contentsRect().width() - 2 * l->margin();
+    f.setPixelSize(fittingPixelSize(f, text, width, kPrizeTitlePixels, kPrizeTitleSmallestPixels));
+    l->setFont(f);
+}
+
 bool TFormSorteio::locateDrawRecord()
 {
     Table *s = DM->TableSort;
@@ -509,6 +605,32 @@ bool TFormSorteio::locateDrawRecord()
 void TFormSorteio::saveDrawState()
 {
     DM->TableSort->saveToFile();
+}
+
+void TFormSorteio::setBallInDrawState(int n, const QString &mark, const QString &time)
+{
+    if (!locateDrawRecord())
+        return;
+    Table *sort = DM->TableSort;
+    Field d = sort->fieldByName(QStringLiteral("D%1").arg(n));
+    Field h = sort->fieldByName(QStringLiteral("H%1").arg(n));
+    const QVariant oldD = d.value(), oldH = h.value();
+    sort->edit();
+    d.setAsString(mark);
+    h.setAsString(time);
+    sort->post();
+    try {
+        saveDrawState();
+    } catch (const EFileError &) {
+        // The record in memory goes back to what the file holds.
+        if (locateDrawRecord()) {
+            sort->edit();
+            d.setValue(oldD);
+            h.setValue(oldH);
+            sort->post();
+        }
+        throw;
+    }
 }
 
 void TFormSorteio::selectPrize()
@@ -553,7 +675,7 @@ void TFormSorteio::selectPrize()
     ui->PanelNumeros->setText(QString::number(wdezenas));
 
     // 5. Titles.
-    ui->LabelPremio->setText(QStringLiteral("  %1o. prêmio: %2").arg(wpremio).arg(wnomepremio));
+    setPrizeTitle(QStringLiteral("  %1o. prêmio: %2").arg(wpremio).arg(wnomepremio));
     const QString habilitar = QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio);
     ui->PanelSel->setText(habilitar);
 
@@ -733,14 +855,15 @@ void TFormSorteio::P1Click(QWidget *sender)
     ++wsorteadas;
     wp[n] = true;
     setBallDrawnColour(panel, true);
-    // 6. The draw-state record.
-    if (locateDrawRecord()) {
-        Table *sort = DM->TableSort;
-        sort->edit();
-        sort->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("S"));
-        sort->fieldByName(QStringLiteral("H%1").arg(n)).setAsString(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-        sort->post();
-        saveDrawState();
+    // 6. The draw-state record. A ball that cannot reach the disk is not
+    // taken: the screen goes back to what the file says.
+    try {
+        setBallInDrawState(n, QStringLiteral("S"), QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    } catch (const EFileError &e) {
+        --wsorteadas;
+        wp[n] = false;
+        setBallDrawnColour(panel, false);
+        throw EFileError(e.message() + QStringLiteral(" A pedra %1 não foi marcada.").arg(panel->text()));
     }
     // 7. Sound.
     const QString sound = QStringLiteral("sp") + panel->text() + QStringLiteral(".wav");
@@ -766,9 +889,9 @@ void TFormSorteio::P1Click(QWidget *sender)
 
 void TFormSorteio::EditNumSortChange()
 {
-    const QString text = ui->EditNumSort->text().trimmed();
+    const QString text = trimSpaces(ui->EditNumSort->text());
     int n = 0;
-    if (!TryStrToInt(text, n)) {
+    if (!readBallText(text, n)) {
         ui->EditNumSort->clear();
         return;
     }
@@ -783,10 +906,8 @@ void TFormSorteio::EditNumSortKeyPress(int key)
     // 1.
     int n = 0;
     const QString typed = ui->EditNumSort->text();
-    if (!typed.isEmpty() && typed.back().isSpace())
+    if (!readBallText(typed, n))
         return;   // not a whole number: blanks may only lead
-    if (!TryStrToInt(typed, n))
-        return;
     wdezdig = n;
     // 2. The automatic draw (not while the last ball's winner scan runs).
     if (n == 99) {
@@ -863,14 +984,14 @@ void TFormSorteio::PanelCanClick()
     --wsorteadas;
     wp[n] = false;
     setBallDrawnColour(m_balls[n - 1], false);
-    // 5.
-    if (locateDrawRecord()) {
-        Table *sort = DM->TableSort;
-        sort->edit();
-        sort->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("N"));
-        sort->fieldByName(QStringLiteral("H%1").arg(n)).setAsString(QString(10, QLatin1Char(' ')));
-        sort->post();
-        saveDrawState();
+    // 5. (An undo that cannot reach the disk leaves the ball drawn.)
+    try {
+        setBallInDrawState(n, QStringLiteral("N"), QString(10, QLatin1Char(' ')));
+    } catch (const EFileError &e) {
+        ++wsorteadas;
+        wp[n] = true;
+        setBallDrawnColour(m_balls[n - 1], true);
+        throw EFileError(e.message() + QStringLiteral(" A pedra %1 continua marcada.").arg(n, 2, 10, QLatin1Char('0')));
     }
     // 6.
     ui->LabelUltima->setText(ui->LabelA->text());
@@ -890,8 +1011,102 @@ void TFormSorteio::PanelCanClick()
 // Winner scan
 
 namespace {
+
 int g_scanGeneration = 0;
+
+// The numbers "01" .. "75" as shared texts: the winners file holds up to 15
+// of them per row, and hundreds of thousands of rows share these few.
+const QString &ballText(std::string_view two)
+{
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> t(76);
+        for (int n = 0; n <= 75; ++n)
+            t[size_t(n)] = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        return t;
+    }();
+    if (two.size() == 2 && two[0] >= '0' && two[0] <= '9' && two[1] >= '0' && two[1] <= '9') {
+        const int n = (two[0] - '0') * 10 + (two[1] - '0');
+        if (n <= 75)
+            return texts[size_t(n)];
+    }
+    thread_local QString other;
+    other = QString::fromLatin1(two.data(), qsizetype(two.size()));
+    return other;
 }
+
+// A field of digits of a Cvali entry as a number.
+int digitsValue(std::string_view digits)
+{
+    int v = 0;
+    for (const char c : digits)
+        v = v * 10 + (c >= '0' && c <= '9' ? c - '0' : 0);
+    return v;
+}
+
+// The text of a card with the chance letter after it.
+QString winnerNumero(const QString &cardText, int chance)
+{
+    QString t;
+    t.reserve(cardText.size() + 1);
+    t += cardText;
+    t += QChar(QLatin1Char(char('A' + (chance - 1))));
+    return t;
+}
+
+const char *const kWinnerPersonalFields[] = {"Nome", "Endereco", "Bairro", "Cidade", "Fone", "Vendedor"};
+
+// What the reports window took of the winners, from a winners table in
+// memory (the same rows as its file): Numero -> the personal fields.
+WinnersPersonalData personalDataOf(const DataSet &t)
+{
+    WinnersPersonalData data;
+    const int numero = t.fieldIndex(QStringLiteral("Numero"));
+    if (numero < 0)
+        return data;
+    std::vector<int> columns;
+    for (const char *f : kWinnerPersonalFields)
+        columns.push_back(t.fieldIndex(QString::fromLatin1(f)));
+    for (int row = 0; row < t.recordCount(); ++row) {
+        const DataSet::Record &r = t.recordAt(row);
+        bool any = false;
+        for (int c : columns)
+            any = any || (c >= 0 && !r[size_t(c)].isNull() && !r[size_t(c)].toString().isEmpty());
+        if (!any)
+            continue;
+        QStringList values;
+        for (int c : columns)
+            values << (c >= 0 ? r[size_t(c)].toString() : QString());
+        data.insert(r[size_t(numero)].toString(), values);
+    }
+    return data;
+}
+
+// The same from the winners file, read row by row: only the rows that hold
+// personal data are kept. A missing or damaged file holds nothing to carry.
+WinnersPersonalData personalDataInFile(const QString &fileName)
+{
+    WinnersPersonalData data;
+    if (!fileExists(fileName))
+        return data;
+    QStringList personalFields;
+    for (const char *f : kWinnerPersonalFields)
+        personalFields << QString::fromLatin1(f);
+    QList<QVariantList> rows;
+    try {
+        rows = Table::readRowsWithValues(fileName, QStringList{QStringLiteral("Numero")} + personalFields, personalFields);
+    } catch (const AppError &) {
+        return data;
+    }
+    for (const QVariantList &row : std::as_const(rows)) {
+        QStringList values;
+        for (int i = 1; i < row.size(); ++i)
+            values << row[i].toString();
+        data.insert(row[0].toString(), values);
+    }
+    return data;
+}
+
+} // namespace
 
 void TFormSorteio::CalcG()
 {
@@ -906,16 +1121,24 @@ void TFormSorteio::CalcG()
     // 2.
     ui->PanelGanha->hide();
     Table *ganha = DM->TableGanha;
-    ganha->close();
 
     // 3. - 4. The winners file, rebuilt.
     if (!locateDrawRecord())
         throw EDatabaseError(QStringLiteral("O registro do sorteio do %1o. prêmio não foi encontrado.").arg(wpremio));
     const int premio = DM->TableSort->fieldByName(QStringLiteral("Premio")).asInteger();
     const QString fileName = QStringLiteral("ganha%1.cds").arg(premio);
-    // What the reports window took of the winners survives the rebuild; the
-    // old file stays until the new one replaces it whole.
-    const WinnersPersonalData personal = readWinnersPersonalData(fileName);
+    // What the reports window took of the winners survives the rebuild. The
+    // open table of the last scan holds the rows of its file: they are taken
+    // from it rather than read again; the old file stays until the new one
+    // replaces it whole.
+    WinnersPersonalData personal;
+    if (ganha->active() && ganha->fileName().compare(fileName, Qt::CaseInsensitive) == 0) {
+        personal = personalDataOf(*ganha);
+        ganha->close();
+    } else {
+        ganha->close();
+        personal = personalDataInFile(fileName);
+    }
     ganha->setFileName(fileName);
     defineGanhaFields(ganha);
     ganha->createDataSet();
@@ -926,25 +1149,61 @@ void TFormSorteio::CalcG()
         if (wp[n])
             drawn.add(n);
     const ScanResult res = scanWinners(Cvali, drawn, wsorteadas, wdezenas, wchances);
-    Field fNumero = ganha->fieldByName(QStringLiteral("Numero"));
-    Field fLote = ganha->fieldByName(QStringLiteral("Lote"));
-    Field fLan = ganha->fieldByName(QStringLiteral("Lan"));
-    Field fReg = ganha->fieldByName(QStringLiteral("Regional"));
-    Field fN[15];
-    for (int i = 0; i < 15; ++i)
-        fN[i] = ganha->fieldByName(QStringLiteral("N%1").arg(i + 1));
-    for (const ScanWinner &w : res.winners) {
-        ganha->append();
-        fNumero.setAsString(winnerNumero(Cvali.numero(w.entry), w.chance, wchances));
-        const std::string_view e = Cvali.entry(w.entry);
-        fLote.setAsInteger(std::stoi(std::string(e.substr(186, 4))));
-        fLan.setAsInteger(std::stoi(std::string(e.substr(190, 3))));
-        fReg.setAsInteger(Cvali.regional(w.entry));
-        const auto numbers = groupNumbers(Cvali, w.entry, wdezenas, w.chance);
-        for (int k = 0; k < int(numbers.size()) && k < 15; ++k)
-            fN[k].setAsString(QString::fromLatin1(numbers[size_t(k)].data(), 2));
-        restoreWinnerPersonalData(*ganha, personal);
-        ganha->post();
+
+    // One row per complete chance, all built first and handed to the table
+    // at once, so that the grid and the edits follow once per scan.
+    {
+        const int fields = ganha->fieldCount();
+        const int cNumero = ganha->fieldIndex(QStringLiteral("Numero"));
+        const int cLote = ganha->fieldIndex(QStringLiteral("Lote"));
+        const int cLan = ganha->fieldIndex(QStringLiteral("Lan"));
+        const int cReg = ganha->fieldIndex(QStringLiteral("Regional"));
+        const int cN1 = ganha->fieldIndex(QStringLiteral("N1"));
+        int cPersonal[6];
+        for (int i = 0; i < 6; ++i)
+            cPersonal[i] = ganha->fieldIndex(QString::fromLatin1(kWinnerPersonalFields[i]));
+        std::vector<DataSet::Record> rows;
+        rows.reserve(res.winners.size());
+        // The card's text without the chance letter, once per card.
+        int lastEntry = 0;
+        QString cardText;
+        const int first = groupStartDigit(wdezenas);
+        for (const ScanWinner &w : res.winners) {
+            if (w.entry != lastEntry) {
+                lastEntry = w.entry;
+                cardText = winnerNumero(Cvali.numero(w.entry), 0, 1);
+            }
+            DataSet::Record r(static_cast<size_t>(fields));
+            const QString numero = wchances >= 2 ? winnerNumero(cardText, w.chance) : cardText;
+            const std::string_view e = Cvali.entry(w.entry);
+            r[size_t(cLote)] = digitsValue(e.substr(186, 4));
+            r[size_t(cLan)] = digitsValue(e.substr(190, 3));
+            r[size_t(cReg)] = Cvali.regional(w.entry);
+            const size_t start = size_t(first - 1 + 60 * (w.chance - 1));
+            for (int k = 0; k < wdezenas && k < 15; ++k)
+                r[size_t(cN1 + k)] = ballText(e.substr(start + size_t(2 * k), 2));
+            if (!personal.isEmpty()) {
+                const auto it = personal.constFind(numero);
+                if (it != personal.constEnd())
+                    for (int i = 0; i < 6; ++i)
+                        if (!it.value().at(i).isEmpty())
+                            r[size_t(cPersonal[i])] = it.value().at(i);
+            }
+            r[size_t(cNumero)] = numero;
+            rows.push_back(std::move(r));
+        }
+        ganha->appendRecords(std::move(rows));
+    }
+    // The winners file and the prize's state reach the disk before the
+    // alert waits: a ball that closes the prize is never left on disk
+    // without its winners.
+    ganha->saveToFile();
+    if (res.c0 > 0 && locateDrawRecord()) {
+        Table *sort = DM->TableSort;
+        sort->edit();
+        sort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Encerrado"));
+        sort->post();
+        saveDrawState();
     }
 
     // 7.
@@ -984,25 +1243,23 @@ void TFormSorteio::CalcG()
     } else {
         ui->PanelGanhou->clear();
     }
-    // 10. The prize closes.
+    // 10. The prize closes on the screen (its state is already written).
     if (res.c0 > 0) {
-        if (locateDrawRecord()) {
-            Table *sort = DM->TableSort;
-            sort->edit();
-            sort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Encerrado"));
-            sort->post();
-            saveDrawState();
-        }
         ui->PanelSituacao->setText(QStringLiteral("Encerrado"));
         PanelCGClick();
         ui->PanelPedras->setEnabled(false);
         ui->EditNumSort->setEnabled(false);
         ui->PanelSel->setText(QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio));
     }
-    // 11. The file is written, and read again for the grid.
-    if (ganha->active())
-        ganha->close();
-    ganha->open();
+    // 11. The file is written; the grid shows its rows from the first one,
+    // as after reading it again.
+    if (ganha->active()) {
+        if (ganha->modified())
+            ganha->saveToFile();
+        ganha->first();
+    } else {
+        ganha->open();
+    }
 }
 
 void TFormSorteio::PanelCGClick()
@@ -1292,6 +1549,12 @@ void TFormSorteio::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TFormSorteio::hideEvent(QHideEvent *event)
+{
+    m_skippedShown.clear();   // named again at the next opening
+    QDialog::hideEvent(event);
 }
 
 void TFormSorteio::closeEvent(QCloseEvent *event)

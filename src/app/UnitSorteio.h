@@ -5,7 +5,9 @@
 #include "common/winnerscan.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace Ui { class TFormSorteio; }
@@ -42,6 +44,26 @@ void setDrawDelay(DrawDelayFn fn);
 // event plays two or three chances.
 QString winnerNumero(int numero, int chance, int chances);
 
+// The ball edit's text without the blanks (spaces) around it.
+QString trimSpaces(const QString &text);
+// A typed ball: leading blanks (spaces) only, then a whole number with an
+// optional sign, nothing after it. A tab, a no-break space or any other
+// character makes it no number. False when it is none.
+bool readBallText(const QString &text, int &value);
+
+// A validated card that the draw cannot play (its number is no card of the bank).
+struct SkippedCard {
+    QString numero;   // as stored
+    int lote = 0;
+    int lan = 0;
+};
+// The one message that names the validated cards left out of the draw.
+QString skippedCardsMessage(const QList<SkippedCard> &cards);
+
+// Pixel size of the prize title, and the smallest it is made to fit its label.
+constexpr int kPrizeTitlePixels = 37;
+constexpr int kPrizeTitleSmallestPixels = 12;
+
 // The prize picture's file name for a prize number.
 QString prizePictureName(int premio);
 
@@ -76,8 +98,9 @@ public:
     void ButtonSaiApresentaClick();
     void CBSomClick();
 
-    // Loads Cvali from the data module's validated-card query, as it stands.
-    static void loadCvali();
+    // Loads Cvali from the data module's validated-card query, as it stands;
+    // gives the rows left out because their number is no card of the bank.
+    static QList<SkippedCard> loadCvali();
 
     // The open dialog of the presentation picture (tests drive it).
     QFileDialog *OpenDialogImagem = nullptr;
@@ -88,6 +111,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -98,8 +122,12 @@ private:
     bool isButtonFace(const QLabel *panel) const;
     bool locateDrawRecord();
     void saveDrawState();
+    // Sets D<n> and H<n> of the prize's draw-state record and writes the file;
+    // when the file cannot be written the record is put back and EFileError raised.
+    void setBallInDrawState(int n, const QString &mark, const QString &time);
     bool loadPresentationPicture(const QString &name);
     void setupLook();
+    void setPrizeTitle(const QString &text);
     void runGuardedHandler(const std::function<void()> &fn);
 
     Ui::TFormSorteio *ui;
@@ -109,6 +137,7 @@ private:
     QList<QLabel *> m_balls;          // P1..P75
     QString m_dialogFileName;         // last file chosen in the open dialog this run
     int m_selection = 0;              // counts prize selections and resets
+    QStringList m_skippedShown;       // cards left out of the draw, already named while open
 };
 
 extern TFormSorteio *FormSorteio;

@@ -398,9 +398,7 @@ void DataSet::sortRecords()
                 keys[i].text = &converted[next++];
     }
 
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    auto less = [&](int a, int b) {
         const SortCell *ka = &keys[size_t(a) * k], *kb = &keys[size_t(b) * k];
         for (size_t c = 0; c < k; ++c) {
             const SortCell &x = ka[c], &y = kb[c];
@@ -418,7 +416,19 @@ void DataSet::sortRecords()
             }
         }
         return false;
-    });
+    };
+    // Records that already stand in order (a file written by us, rows
+    // added in key order) stay where they are.
+    bool inOrder = true;
+    for (size_t i = 1; i < n && inOrder; ++i)
+        inOrder = !less(int(i), int(i - 1));
+    if (inOrder) {
+        m_records.assign(std::move(rows));
+        return;
+    }
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), less);
 
     std::vector<Record> sorted;
     sorted.reserve(n);
@@ -836,6 +846,46 @@ void DataSet::emptyDataSet()
         m_modified = true;
     changed();
     rowMoved();
+}
+
+void DataSet::appendRecords(std::vector<Record> records)
+{
+    checkActive();
+    postIfEditing();
+    if (records.empty())
+        return;
+    const size_t width = m_defs.size();
+    for (Record &r : records) {
+        if (r.size() != width)
+            throw EDatabaseError(errorPrefix()
+                                 + QStringLiteral("Registro com %1 valores em vez de %2.").arg(r.size()).arg(width));
+        for (size_t c = 0; c < width; ++c) {
+            QVariant &v = r[c];
+            if (!v.isValid())
+                continue;
+            const FieldDef &d = m_defs[c];
+            // Values already in their stored form stay as they are.
+            if (d.type == FieldType::Integer && v.typeId() == QMetaType::Int)
+                continue;
+            if (d.type == FieldType::String && v.typeId() == QMetaType::QString
+                && (d.size <= 0 || static_cast<const QString *>(v.constData())->size() <= d.size))
+                continue;
+            v = convertForField(d, v, true);
+        }
+    }
+    std::vector<Record> all = m_records.takeAll();
+    all.reserve(all.size() + records.size());
+    for (Record &r : records)
+        all.push_back(std::move(r));
+    records = {};
+    m_current = int(all.size()) - 1;
+    m_records.assign(std::move(all));
+    sortRecords();   // a stable sort: equal keys keep their order; the current record is followed
+    m_modified = true;
+    m_eof = m_bof = false;
+    changed();
+    rowMoved();
+    scrolled();
 }
 
 QVariant DataSet::valueAt(int row, int column) const

@@ -137,6 +137,15 @@ public:
     void deleteRecord();
     // Removes every record (state Browse afterwards).
     void emptyDataSet();
+    // Adds many records at once, as a series of append() and post() would:
+    // each goes to its place in the index order (after the records with an
+    // equal key, in the order given), values are stored as setting them would
+    // store them (text cut to size, numbers as text converted), and the new
+    // current record is the last one given. Views hear of it once: a single
+    // dataChanged, currentRowChanged and afterScroll, not one per record.
+    // A pending edit is posted first. A record of the wrong width, or a value
+    // that cannot be of its field's type, raises before anything is added.
+    void appendRecords(std::vector<Record> records);
 
     // Whether records changed since loading (a table then writes itself on close).
     bool modified() const { return m_modified; }

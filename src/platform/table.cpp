@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -43,6 +44,24 @@ void appendInt(QByteArray &out, qint64 v)
 
 void appendJsonString(QByteArray &out, const QString &s)
 {
+    // Plain printable ASCII, the usual case, goes straight in.
+    const qsizetype n = s.size();
+    const QChar *p = s.constData();
+    bool plain = true;
+    for (qsizetype i = 0; i < n && plain; ++i) {
+        const char16_t c = p[i].unicode();
+        plain = c >= 0x20 && c < 0x7f && c != u'"' && c != u'\\';
+    }
+    if (plain) {
+        const qsizetype at = out.size();
+        out.resize(at + n + 2);
+        char *d = out.data() + at;
+        *d++ = '"';
+        for (qsizetype i = 0; i < n; ++i)
+            *d++ = char(p[i].unicode());
+        *d = '"';
+        return;
+    }
     const QByteArray u = s.toUtf8();
     out.append('"');
     for (const char c : u) {
@@ -86,10 +105,14 @@ void appendDate(QByteArray &out, const QDate &d)
     out.append(buf, 12);
 }
 
-QByteArray serialize(const std::vector<FieldDef> &defs, const RecordList &rows)
+// Writes the document in pieces: `flush` takes the text so far whenever it
+// passes about a megabyte, so that a large table never sits in memory twice.
+void serialize(const std::vector<FieldDef> &defs, const RecordList &rows,
+               const std::function<void(QByteArray &)> &flush)
 {
+    constexpr int kPiece = 1 << 20;
     QByteArray out;
-    out.reserve(int(256 + defs.size() * 48 + rows.size() * (defs.size() * 8 + 4)));
+    out.reserve(kPiece + 64 * 1024);
     out.append("{\"format\":\"");
     out.append(kFormat);
     out.append("\",\"version\":");
@@ -120,7 +143,9 @@ QByteArray serialize(const std::vector<FieldDef> &defs, const RecordList &rows)
                 continue;
             }
             switch (defs[c].type) {
-            case FieldType::Integer: appendInt(out, v.toInt()); break;
+            case FieldType::Integer:
+                appendInt(out, v.typeId() == QMetaType::Int ? *static_cast<const int *>(v.constData()) : v.toInt());
+                break;
             case FieldType::Date: {
                 const QDate d = v.toDate();
                 if (d.isValid() && d.year() >= 1 && d.year() <= 9999)
@@ -129,13 +154,22 @@ QByteArray serialize(const std::vector<FieldDef> &defs, const RecordList &rows)
                     out.append("null", 4);
                 break;
             }
-            case FieldType::String: appendJsonString(out, v.toString()); break;
+            case FieldType::String:
+                if (v.typeId() == QMetaType::QString)
+                    appendJsonString(out, *static_cast<const QString *>(v.constData()));
+                else
+                    appendJsonString(out, v.toString());
+                break;
             }
         }
         out.append(']');
+        if (out.size() >= kPiece) {
+            flush(out);
+            out.resize(0);   // keeps the buffer for the next piece
+        }
     });
     out.append("\n]}\n");
-    return out;
+    flush(out);
 }
 
 [[noreturn]] void damaged(const QString &file, const QString &detail)
@@ -507,8 +541,10 @@ void Table::saveToFile()
         else
             damagedNotKept().remove(absoluteOf(m_fileName));
     }
-    const QByteArray bytes = serialize(fieldDefs(), recordsInternal());
-    writeFileDurably(path, bytes, m_fileName);
+    DurableFile file(path, m_fileName);
+    file.openForWriting();
+    serialize(fieldDefs(), recordsInternal(), [&file](QByteArray &piece) { file.writeAll(piece); });
+    file.commit();
     setModified(false);
 }
 
@@ -521,4 +557,164 @@ void Table::close()
     if (!m_fileName.trimmed().isEmpty() && (modified() || !fileExists(m_fileName)))
         saveToFile();   // raises EFileError; the table then stays open
     deactivate();
+}
+
+namespace {
+
+// A table file as this program writes it: the header, then one row per line.
+// Finds each row's cells without decoding them, and decodes only the cells
+// asked for, in the rows that hold a value in one of the `anyOf` cells.
+// False when the file is not laid out that way (the caller then reads it
+// whole, which also reports a damaged file).
+bool scanRows(const QByteArray &bytes, const QString &name, const QStringList &fields, const QStringList &anyOf,
+              QList<QVariantList> &out)
+{
+    static const QByteArray kRows = QByteArrayLiteral(",\"rows\":[");
+    const qsizetype at = bytes.indexOf(kRows);
+    if (at < 0)
+        return false;
+    std::vector<FieldDef> defs;
+    std::vector<DataSet::Record> none;
+    try {
+        parse(bytes.left(at) + QByteArrayLiteral(",\"rows\":[]}"), name, defs, none);
+    } catch (const AppError &) {
+        return false;
+    }
+    auto indexOf = [&defs](const QString &f) {
+        for (size_t i = 0; i < defs.size(); ++i)
+            if (defs[i].name.compare(f.trimmed(), Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    };
+    std::vector<int> wanted, tested;
+    for (const QString &f : fields)
+        wanted.push_back(indexOf(f));
+    for (const QString &f : anyOf)
+        if (const int i = indexOf(f); i >= 0)
+            tested.push_back(i);
+
+    const char *p = bytes.constData() + at + kRows.size();
+    const char *const end = bytes.constData() + bytes.size();
+    const size_t width = defs.size();
+    std::vector<std::pair<const char *, const char *>> cells;
+    cells.reserve(width);
+    auto isBlank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    for (;;) {
+        while (p < end && (isBlank(*p) || *p == ','))
+            ++p;
+        if (p >= end)
+            return false;
+        if (*p == ']')
+            break;
+        if (*p != '[')
+            return false;
+        ++p;
+        cells.clear();
+        const char *cell = p;
+        bool inText = false, closed = false;
+        for (; p < end; ++p) {
+            const char c = *p;
+            if (inText) {
+                if (c == '\\')
+                    ++p;
+                else if (c == '"')
+                    inText = false;
+            } else if (c == '"') {
+                inText = true;
+            } else if (c == ',' || c == ']') {
+                cells.emplace_back(cell, p);
+                cell = p + 1;
+                if (c == ']') {
+                    closed = true;
+                    ++p;
+                    break;
+                }
+            } else if (c == '[' || c == '{') {
+                return false;
+            }
+        }
+        if (!closed || cells.size() != width)
+            return false;
+        bool any = false;
+        for (int i : tested) {
+            QByteArrayView v(cells[size_t(i)].first, cells[size_t(i)].second);
+            v = v.trimmed();
+            any = any || (v != "null" && v != "\"\"");
+        }
+        if (!any)
+            continue;
+        // The cells asked for, decoded as a one-row document.
+        QByteArray doc("[");
+        for (size_t k = 0; k < wanted.size(); ++k) {
+            if (k)
+                doc += ',';
+            if (wanted[k] < 0)
+                doc += "null";
+            else
+                doc.append(cells[size_t(wanted[k])].first, cells[size_t(wanted[k])].second - cells[size_t(wanted[k])].first);
+        }
+        doc += ']';
+        QJsonParseError err{};
+        const QJsonDocument d = QJsonDocument::fromJson(doc, &err);
+        if (err.error != QJsonParseError::NoError || !d.isArray())
+            return false;
+        const QJsonArray values = d.array();
+        QVariantList row;
+        for (size_t k = 0; k < wanted.size(); ++k) {
+            const QJsonValue v = values.at(qsizetype(k));
+            if (v.isNull() || wanted[k] < 0)
+                row << QVariant();
+            else if (defs[size_t(wanted[k])].type == FieldType::Integer && v.isDouble())
+                row << QVariant(int(v.toInteger()));
+            else if (defs[size_t(wanted[k])].type == FieldType::Date && v.isString())
+                row << QVariant(QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd")));
+            else if (v.isString())
+                row << QVariant(v.toString());
+            else
+                return false;
+        }
+        out << row;
+    }
+    return true;
+}
+
+} // namespace
+
+QList<QVariantList> Table::readRowsWithValues(const QString &fileName, const QStringList &fields, const QStringList &anyOf)
+{
+    {
+        QFile f(resolveFile(fileName));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            QList<QVariantList> out;
+            if (f.error() == QFileDevice::NoError && scanRows(bytes, fileName, fields, anyOf, out))
+                return out;
+        }
+    }
+    // Any other layout: the table read whole (which reports a missing or
+    // damaged file).
+    Table t;
+    t.setFileName(fileName);
+    t.open();
+    std::vector<int> wanted, tested;
+    for (const QString &f : fields)
+        wanted.push_back(t.fieldIndex(f));
+    for (const QString &f : anyOf)
+        if (const int i = t.fieldIndex(f); i >= 0)
+            tested.push_back(i);
+    QList<QVariantList> out;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        const Record &rec = t.recordAt(r);
+        bool any = false;
+        for (int i : tested)
+            any = any || (!rec[size_t(i)].isNull() && !rec[size_t(i)].toString().isEmpty());
+        if (!any)
+            continue;
+        QVariantList row;
+        for (int i : wanted)
+            row << (i >= 0 ? rec[size_t(i)] : QVariant());
+        out << row;
+    }
+    t.close();
+    return out;
 }

@@ -43,6 +43,15 @@ public:
 protected:
     QString errorPrefix() const override;
 
+    // The values of `fields` in the rows of a table file where at least one
+    // of the `anyOf` fields holds a value (not null, not empty text), in the
+    // file's order, read without loading the whole table into memory. A
+    // field the file lacks reads as null. A missing file, or one that is not
+    // a table file, raises EDatabaseError as open() does; of the values, only
+    // those read are checked.
+    static QList<QVariantList> readRowsWithValues(const QString &fileName, const QStringList &fields,
+                                                  const QStringList &anyOf);
+
 private:
     QString m_fileName;
     std::vector<FieldDef> m_pendingDefs;

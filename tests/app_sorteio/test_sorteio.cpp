@@ -1,14 +1,17 @@
 // The draw window: prize selection and draw state, calling balls, the winner
 // scan and its winners file, the card check, the presentation picture.
 #include "support/boxes.h"
+#include "support/diskfull.h"
 #include "support/fixture.h"
 
 #include "app/UnitSorteio.h"
+#include "data/drawreport.h"
 #include "common/UnitProc.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/random.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -123,6 +126,17 @@ private slots:
     void scan_alertNotLostWhenOvertaken();
     void scan_noValidatedCards();
     void scan_keepsWinnersPersonalData();
+    void scan_winnersSameAsRowByRow_data();
+    void scan_winnersSameAsRowByRow();
+    void closingBall_onDiskBeforeAlertWait();
+    void fullDisk_drawStateKeptAndFailureShown_data();
+    void fullDisk_drawStateKeptAndFailureShown();
+    void skippedCards_namedInOneMessage();
+    void skippedCardsMessage_texts_data();
+    void skippedCardsMessage_texts();
+    void prizeTitle_fitsItsLabel_data();
+    void prizeTitle_fitsItsLabel();
+    void commandPanels_accessibleNameFollowsCaption();
 
     void cardCheck_layout_data();
     void cardCheck_layout();
@@ -535,6 +549,9 @@ void TestSorteio::typedEntry_data()
     QTest::newRow("99 answered No") << "99" << "99" << 0 << "99";
     QTest::newRow("blank after the number") << "7 " << "7 " << 0 << "7 ";
     QTest::newRow("blank before the number") << "= 7" << " 7" << 7 << "";
+    QTest::newRow("tab before the number, pasted") << "=\t7" << "" << 0 << "";
+    QTest::newRow("no-break space before the number, pasted") << QStringLiteral("=\u00A07") << "" << 0 << "";
+    QTest::newRow("tab after the number, pasted") << "=7\t" << "" << 0 << "";
 }
 
 void TestSorteio::typedEntry()
@@ -1135,16 +1152,18 @@ void TestSorteio::presentation_clearStoresNenhum()
 }
 
 namespace {
-// Answers the next open dialog with a file, or cancels it when the path is empty.
-void answerFileDialog(const QString &path)
-{
-    auto tries = std::make_shared<int>(0);
-    auto fn = std::make_shared<std::function<void()>>();
-    *fn = [path, tries, fn] {
+// Answers the next open dialog with a file, or cancels it when the path is
+// empty. Each try arms the next one with a copy of itself (nothing holds
+// itself alive).
+struct FileDialogAnswer {
+    QString path;
+    int tries = 0;
+    void operator()() const
+    {
         auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!dlg) {
-            if (++*tries < 300)
-                QTimer::singleShot(10, *fn);
+            if (tries + 1 < 300)
+                QTimer::singleShot(10, FileDialogAnswer{path, tries + 1});
             return;
         }
         if (path.isEmpty()) {
@@ -1153,8 +1172,12 @@ void answerFileDialog(const QString &path)
             dlg->selectFile(path);
             static_cast<QDialog *>(dlg)->accept();
         }
-    };
-    QTimer::singleShot(0, *fn);
+    }
+};
+
+void answerFileDialog(const QString &path)
+{
+    QTimer::singleShot(0, FileDialogAnswer{path, 0});
 }
 } // namespace
 
@@ -1236,6 +1259,324 @@ void TestSorteio::soundCheckBox_warning()
         QTest::mouseClick(cb, Qt::LeftButton);   // unticking shows nothing
         QVERIFY(!cb->isChecked());
         QCOMPARE(int(boxes.seen.size()), 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The winners file, grid and edits hold exactly what a row-by-row build held.
+
+namespace {
+
+// The winners table built the plain way: one append and post per complete
+// chance, in the order of the validated cards, chance A before B before C.
+std::unique_ptr<Table> rowByRowWinners(const QList<Card> &cards, const QSet<int> &drawn, int dezenas, int chances,
+                                       const QHash<QString, QString> &names)
+{
+    auto t = std::make_unique<Table>();
+    defineGanhaFields(t.get());
+    t->setIndexFieldNames(QStringLiteral("Numero"));
+    t->createDataSet();
+    QList<Card> ordered = cards;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Card &a, const Card &b) { return a.lote != b.lote ? a.lote < b.lote : a.lan < b.lan; });
+    if (drawn.size() < dezenas - 3)
+        return t;
+    for (const Card &c : ordered) {
+        for (int ch = 1; ch <= chances; ++ch) {
+            const QList<int> group = groupOf(c.numero, dezenas, ch);
+            bool complete = true;
+            for (int n : group)
+                complete = complete && drawn.contains(n);
+            if (!complete)
+                continue;
+            t->append();
+            const QString numero = winnerNumero(c.numero, ch, chances);
+            t->fieldByName(QStringLiteral("Numero")).setAsString(numero);
+            for (int k = 0; k < group.size(); ++k)
+                t->fieldByName(QStringLiteral("N%1").arg(k + 1)).setAsString(QStringLiteral("%1").arg(group[k], 2, 10, QLatin1Char('0')));
+            t->fieldByName(QStringLiteral("Lote")).setAsInteger(c.lote);
+            t->fieldByName(QStringLiteral("Lan")).setAsInteger(c.lan);
+            t->fieldByName(QStringLiteral("Regional")).setAsInteger(c.regional);
+            if (names.contains(numero))
+                t->fieldByName(QStringLiteral("Nome")).setAsString(names.value(numero));
+            t->post();
+        }
+    }
+    return t;
+}
+
+QList<QVariantList> rowsOf(const DataSet &t)
+{
+    QList<QVariantList> rows;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < t.fieldCount(); ++c)
+            row << t.valueAt(r, c);
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+void TestSorteio::scan_winnersSameAsRowByRow_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("chances");
+    QTest::addColumn<int>("dezenas");
+    QTest::newRow("Única, 5") << QStringLiteral("Única") << 1 << 5;
+    QTest::newRow("Dupla, 10") << QStringLiteral("Dupla chance") << 2 << 10;
+    QTest::newRow("Tripla, 15") << QStringLiteral("Tripla chance") << 3 << 15;
+}
+
+void TestSorteio::scan_winnersSameAsRowByRow()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, chances);
+    QFETCH(int, dezenas);
+    setChances(mode);
+    addPrize(2, QStringLiteral("Moto"), dezenas);
+    // Card numbers that do not follow the batches, so the file's order
+    // (by Numero) differs from the order the rows are found in.
+    QList<Card> cards;
+    for (int i = 0; i < 40; ++i)
+        cards << Card{99000 - i * 977, 1 + i % 3, i, i % 5};
+    validate(cards);
+    QSet<int> drawn;
+    QList<int> balls;
+    for (int n = 1; n <= 75; ++n) {
+        drawn.insert(n);
+        balls << n;
+    }
+    plantRecord(2, dezenas, balls);
+    openWindow();
+    select(2);   // the scan of the restored balls: every chance is complete
+    const QHash<QString, QString> names{{winnerNumero(cards[7].numero, 1, chances), QStringLiteral("José Antônio")}};
+    {
+        // The reports window takes a winner's name into the file.
+        Table t;
+        t.setFileName(QStringLiteral("ganha2.cds"));
+        t.open();
+        QVERIFY(t.locate(QStringLiteral("Numero"), {names.constBegin().key()}));
+        t.edit();
+        t.fieldByName(QStringLiteral("Nome")).setAsString(names.constBegin().value());
+        t.post();
+        t.close();
+        DM->TableGanha->close();
+        select(2, {QStringLiteral("Não")});
+    }
+    for (int scan = 0; scan < 2; ++scan) {   // from the file, then from the table in memory
+        if (scan == 1) {
+            QVERIFY(DM->TableGanha->active());
+            FormSorteio->CalcG();
+        }
+        const auto expected = rowByRowWinners(cards, drawn, dezenas, chances, names);
+        QCOMPARE(expected->recordCount(), 40 * chances);
+        const QList<QVariantList> want = rowsOf(*expected);
+        QCOMPARE(ganhaRows(2), want);              // the file: rows, order, fields
+        QCOMPARE(rowsOf(*DM->TableGanha), want);   // the table the grid shows
+        // The grid: one line per row, in the same order, at the first row.
+        auto *grid = w<QTableView>(QStringLiteral("GridGanha"));
+        QAbstractItemModel *m = grid->model();
+        QCOMPARE(m->rowCount(), want.size());
+        for (int r = 0; r < want.size(); ++r) {
+            QCOMPARE(m->index(r, 0).data().toString(), want[r][0].toString());
+            QCOMPARE(m->index(r, 1).data().toString(), want[r][16].toString());
+            QCOMPARE(m->index(r, 3).data().toString(), want[r][25].toString());
+        }
+        QCOMPARE(DM->TableGanha->recNo(), 1);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        // The edits show the numbers of the grid's row.
+        for (int i = 1; i <= 15; ++i)
+            QCOMPARE(w<QLineEdit>(QStringLiteral("EditG%1").arg(i))->text(), want[0][i].toString());
+        grid->setCurrentIndex(m->index(5, 0));
+        for (int i = 1; i <= 15; ++i)
+            QCOMPARE(w<QLineEdit>(QStringLiteral("EditG%1").arg(i))->text(), want[5][i].toString());
+    }
+}
+
+// The ball that closes a prize: its winners and "Encerrado" are on the disk
+// before the alert's wait, where a crash may come.
+void TestSorteio::closingBall_onDiskBeforeAlertWait()
+{
+    setChances(QStringLiteral("Dupla chance"));
+    addPrize(1, QStringLiteral("Moto"), 5);
+    validate({{10, 1, 1, 0}, {20, 1, 2, 3}});
+    openWindow();
+    select(1);
+    enable();
+    w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
+    const QList<int> group = groupOf(20, 5, 2);
+    QString situacao;
+    QStringList winners;
+    bool waited = false;
+    setDrawDelay([&](int ms) {
+        if (ms != 1200)
+            return;
+        waited = true;
+        Table sort;
+        sort.setFileName(QStringLiteral("Sorteio.cds"));
+        sort.open();
+        if (sort.locate(QStringLiteral("Premio"), {1}))
+            situacao = sort.fieldByName(QStringLiteral("Situacao")).asString();
+        sort.close();
+        for (const QVariantList &row : ganhaRows(1))
+            winners << row[0].toString();
+    });
+    for (int n : group)
+        clickBall(n);
+    QVERIFY(waited);
+    QCOMPARE(situacao, QStringLiteral("Encerrado"));
+    QCOMPARE(winners, QStringList{winnerNumero(20, 2, 2)});
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Encerrado"));
+}
+
+void TestSorteio::fullDisk_drawStateKeptAndFailureShown_data()
+{
+    QTest::addColumn<bool>("undo");
+    QTest::newRow("ball") << false;
+    QTest::newRow("undo") << true;
+}
+
+// A ball (or an undo) on a full disk: "Sorteio.cds" stays whole, the failure
+// is shown, and the board shows what the file holds.
+void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
+{
+    QFETCH(bool, undo);
+    addPrize(1, QStringLiteral("Moto"), 15);
+    openWindow();
+    select(1);
+    enable();
+    clickBall(9);
+    QVERIFY(isYellow(9));
+    const QByteArray before = [] {
+        QFile f(QStringLiteral("Sorteio.cds"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(before.size() > 1024);
+    {
+        FileSizeLimit full(512);
+        BoxAnswerer boxes({QStringLiteral("Sim")}, QStringLiteral("OK"));
+        if (undo)
+            QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
+        else
+            clickBall(12);
+        QCOMPARE(boxes.seen.size(), undo ? 2 : 1);
+        const QString text = boxes.seen.last().text;
+        QVERIFY2(text.contains(QStringLiteral("Sorteio.cds")) && text.contains(QStringLiteral("Não foi possível gravar")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(undo ? QStringLiteral("A pedra 09 continua marcada.") : QStringLiteral("A pedra 12 não foi marcada.")),
+                 qPrintable(text));
+    }
+    QFile f(QStringLiteral("Sorteio.cds"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QVERIFY(isYellow(9));
+    QVERIFY(!isYellow(12));
+    QCOMPARE(wsorteadas, 1);
+    QCOMPARE(sortField(1, QStringLiteral("D9")), QStringLiteral("S"));
+    QCOMPARE(sortField(1, QStringLiteral("D12")), QStringLiteral("N"));
+    // With room again the same ball is taken.
+    if (!undo) {
+        clickBall(12);
+        QVERIFY(isYellow(12));
+        QCOMPARE(wsorteadas, 2);
+    }
+}
+
+// Validated rows whose number is no card of the bank are named in one message.
+void TestSorteio::skippedCards_namedInOneMessage()
+{
+    validate({{10, 1, 1, 0}, {100000, 2, 5, 0}, {0, 3, 7, 0}, {20, 1, 2, 0}});
+    BoxAnswerer boxes;
+    openWindow();
+    QCOMPARE(wquantc, 2);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].title, QStringLiteral("Cartelas validadas"));
+    QCOMPARE(boxes.seen[0].text, skippedCardsMessage({{QStringLiteral("100000"), 2, 5}, {QStringLiteral("0"), 3, 7}}));
+    // Coming back to the window does not repeat it; opening it again does.
+    FormSorteio->FormActivate();
+    QCOMPARE(boxes.seen.size(), 1);
+    FormSorteio->hide();
+    openWindow();
+    QCOMPARE(boxes.seen.size(), 2);
+}
+
+void TestSorteio::skippedCardsMessage_texts_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("starts");
+    QTest::addColumn<QString>("ends");
+    QTest::newRow("one") << 1 << "A cartela validada 100001 (lote 1, ordem 1) não existe" << "fica fora do sorteio.";
+    QTest::newRow("two") << 2 << "2 cartelas validadas não existem no banco de cartelas (de 1 a 99999) e ficam fora do sorteio: 100001 (lote 1, ordem 1), 100002"
+                         << "100002 (lote 2, ordem 2).";
+    QTest::newRow("many") << 45 << "45 cartelas validadas" << "100030 (lote 30, ordem 30) e mais 15.";
+}
+
+void TestSorteio::skippedCardsMessage_texts()
+{
+    QFETCH(int, count);
+    QFETCH(QString, starts);
+    QFETCH(QString, ends);
+    QList<SkippedCard> cards;
+    for (int i = 1; i <= count; ++i)
+        cards << SkippedCard{QString::number(100000 + i), i, i};
+    const QString text = skippedCardsMessage(cards);
+    QVERIFY2(text.startsWith(starts), qPrintable(text));
+    QVERIFY2(text.endsWith(ends), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("100031")));
+}
+
+void TestSorteio::prizeTitle_fitsItsLabel_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("short") << QStringLiteral("Moto");
+    QTest::newRow("22 characters") << QStringLiteral("Televisão 42 polegadas");
+    QTest::newRow("40 characters") << QStringLiteral("Geladeira duplex frost free 450 litros !");
+    QTest::newRow("60 characters") << QString(60, QLatin1Char('W'));
+}
+
+void TestSorteio::prizeTitle_fitsItsLabel()
+{
+    QFETCH(QString, name);
+    addPrize(1, name, 15);
+    openWindow();
+    select(1);
+    auto *title = w<QLabel>(QStringLiteral("LabelPremio"));
+    const QString text = QStringLiteral("  1o. prêmio: ") + name;
+    QCOMPARE(title->text(), text);
+    QVERIFY(title->font().bold());
+    const int px = title->font().pixelSize();
+    QVERIFY(px <= kPrizeTitlePixels && px >= kPrizeTitleSmallestPixels);
+    const bool fits = QFontMetrics(title->font()).horizontalAdvance(text) <= title->contentsRect().width();
+    if (name == QStringLiteral("Moto"))
+        QCOMPARE(px, kPrizeTitlePixels);
+    if (px > kPrizeTitleSmallestPixels)
+        QVERIFY(fits);
+    else
+        QVERIFY(title->alignment() & Qt::AlignLeft);   // cut at its end, the start shows
+    if (name.size() <= 40)
+        QVERIFY(fits);
+}
+
+void TestSorteio::commandPanels_accessibleNameFollowsCaption()
+{
+    addPrize(1, QStringLiteral("Moto"), 15);
+    openWindow();
+    auto nameOf = [](QWidget *wgt) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(wgt);
+        return a ? a->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    auto *sel = w<QLabel>(QStringLiteral("PanelSel"));
+    QCOMPARE(nameOf(sel), QStringLiteral("Dê um clique duplo num prêmio para selecionar"));
+    select(1);
+    QCOMPARE(nameOf(sel), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
+    enable();
+    QCOMPARE(nameOf(sel), QStringLiteral("Sorteio habilitado"));
+    for (const char *panel : {"PanelCC", "PanelCan", "PanelCG"}) {
+        auto *p = w<QLabel>(QLatin1String(panel));
+        QCOMPARE(nameOf(p), p->text());
     }
 }
 

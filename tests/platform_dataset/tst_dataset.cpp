@@ -547,6 +547,92 @@ private slots:
         QCOMPARE(changed.count(), 1);
     }
 
+    void appendRecords_sameAsAppendAndPost_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<int>("existing");   // records there before
+        QTest::newRow("no index, empty") << QString() << 0;
+        QTest::newRow("no index, after records") << QString() << 5;
+        QTest::newRow("text index, empty") << QStringLiteral("CodAut") << 0;
+        QTest::newRow("text index, among records") << QStringLiteral("CodAut") << 5;
+        QTest::newRow("two fields, among records") << QStringLiteral("Lote;Lan") << 7;
+    }
+
+    // Many records handed over at once end as a series of append() and
+    // post() leaves them: same order (equal keys in the order given), same
+    // stored values, same current record; the views hear of it once.
+    void appendRecords_sameAsAppendAndPost()
+    {
+        QFETCH(QString, index);
+        QFETCH(int, existing);
+        Table plain, bulk;
+        for (Table *t : {&plain, &bulk}) {
+            defineMovement(*t);
+            t->setIndexFieldNames(index);
+            t->createDataSet();
+            for (int i = 0; i < existing; ++i)
+                appendMovement(*t, 900 + i, i % 3, i, QStringLiteral("K%1").arg(i % 2));
+        }
+        QRandomGenerator rng(99);
+        std::vector<DataSet::Record> records;
+        for (int i = 0; i < 600; ++i) {
+            const int lote = int(rng.bounded(4)), lan = int(rng.bounded(3));
+            const QString cod = QStringLiteral("K%1").arg(rng.bounded(3));
+            appendMovement(plain, i, lote, lan, cod + QStringLiteral("-cut here"), i % 7);
+            // Values as a caller has them: text that is too long, numbers as text.
+            records.push_back({i, QString::number(i % 10), lote, QString::number(lan), cod + QStringLiteral("-cut here"),
+                               i % 7});
+        }
+        QSignalSpy changed(&bulk, &DataSet::dataChanged);
+        QSignalSpy rows(&bulk, &DataSet::currentRowChanged);
+        QSignalSpy scroll(&bulk, &DataSet::afterScroll);
+        bulk.appendRecords(std::move(records));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(rows.count(), 1);
+        QCOMPARE(scroll.count(), 1);
+        QCOMPARE(bulk.recordCount(), plain.recordCount());
+        for (int r = 0; r < plain.recordCount(); ++r) {
+            const DataSet::Record &a = plain.recordAt(r), &b = bulk.recordAt(r);
+            for (size_t c = 0; c < a.size(); ++c) {
+                QCOMPARE(b[c], a[c]);
+                QCOMPARE(b[c].typeId(), a[c].typeId());
+            }
+        }
+        QCOMPARE(bulk.recNo(), plain.recNo());
+        QCOMPARE(bulk.fieldByName(QStringLiteral("Numero")).asInteger(), 599);
+        QVERIFY(!bulk.eof() && !bulk.bof());
+        QVERIFY(bulk.modified());
+    }
+
+    void appendRecords_refusesBadRecordsWhole_data()
+    {
+        QTest::addColumn<QVariant>("badLote");
+        QTest::addColumn<int>("width");
+        QTest::newRow("text in a number") << QVariant(QStringLiteral("doze")) << 6;
+        QTest::newRow("short record") << QVariant(1) << 5;
+    }
+
+    void appendRecords_refusesBadRecordsWhole()
+    {
+        QFETCH(QVariant, badLote);
+        QFETCH(int, width);
+        Table t;
+        defineMovement(t);
+        t.createDataSet();
+        appendMovement(t, 1, 1, 1);
+        std::vector<DataSet::Record> records{{2, 2, 1, 1, QString(), 0}, {3, 3, badLote, 1, QString(), 0}};
+        records.back().resize(size_t(width));
+        bool raised = false;
+        try {
+            t.appendRecords(std::move(records));
+        } catch (const AppError &e) {
+            raised = !e.message().isEmpty();
+        }
+        QVERIFY(raised);
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.fieldByName(QStringLiteral("Numero")).asInteger(), 1);
+    }
+
     void locate_data()
     {
         QTest::addColumn<QString>("fields");

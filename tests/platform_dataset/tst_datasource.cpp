@@ -224,6 +224,42 @@ private slots:
         QCOMPARE(view.currentIndex().row(), 4);
     }
 
+    // Records handed over at once reach a bound grid and edit in one
+    // refresh, and they show the same as records added one by one.
+    void bulkRecordsRefreshViewsOnce()
+    {
+        Table plain, bulk;
+        for (Table *t : {&plain, &bulk}) {
+            definePrizes(*t);
+            t->setIndexFieldNames(QStringLiteral("NomePremio"));
+            t->createDataSet();
+        }
+        QTableView gridPlain, gridBulk;
+        GridLink linkPlain(&gridPlain, &plain), linkBulk(&gridBulk, &bulk);
+        QLineEdit editPlain, editBulk;
+        FieldLink fieldPlain(&editPlain, &plain, QStringLiteral("Dezenas"));
+        FieldLink fieldBulk(&editBulk, &bulk, QStringLiteral("Dezenas"));
+        QSignalSpy resets(linkBulk.model(), &QAbstractItemModel::modelReset);
+        std::vector<DataSet::Record> records;
+        for (int i = 1; i <= 300; ++i) {
+            const QString nome = QStringLiteral("P%1").arg((i * 37) % 101, 3, 10, QLatin1Char('0'));
+            appendPrize(plain, i, nome, i % 3 ? 15 : 5);
+            records.push_back({i, nome, i % 3 ? 15 : 5});
+        }
+        bulk.appendRecords(std::move(records));
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(gridBulk.model()->rowCount(), gridPlain.model()->rowCount());
+        for (int r = 0; r < gridPlain.model()->rowCount(); ++r)
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(gridBulk.model()->index(r, c).data(), gridPlain.model()->index(r, c).data());
+        QCOMPARE(gridBulk.currentIndex().row(), gridPlain.currentIndex().row());
+        QCOMPARE(editBulk.text(), editPlain.text());
+        plain.first();
+        bulk.first();
+        QCOMPARE(gridBulk.currentIndex().row(), 0);
+        QCOMPARE(editBulk.text(), editPlain.text());
+    }
+
     void fieldLinkShowsAndSetsTheField()
     {
         Table t;

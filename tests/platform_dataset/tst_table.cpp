@@ -487,6 +487,78 @@ private slots:
             t.setFileName(QString());   // the table is still open: nothing to write when it goes
     }
 
+    void readRowsWithValues_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("as the table writes it") << QStringLiteral("written");
+        QTest::newRow("indented") << QStringLiteral("indented");
+        QTest::newRow("on one line") << QStringLiteral("compact");
+    }
+
+    // The rows holding a value in some of the named fields, read without the
+    // whole table: texts with quotes, commas and brackets, empty texts and
+    // nulls, whatever the file's layout.
+    void readRowsWithValues()
+    {
+        QFETCH(QString, layout);
+        {
+            Table t;
+            t.setFileName(QStringLiteral("ganha3.cds"));
+            t.addFieldDef(QStringLiteral("Numero"), FieldType::String, 10);
+            t.addFieldDef(QStringLiteral("Lote"), FieldType::Integer);
+            t.addFieldDef(QStringLiteral("Nome"), FieldType::String, 60);
+            t.addFieldDef(QStringLiteral("Fone"), FieldType::String, 60);
+            t.createDataSet();
+            const QList<QVariantList> rows{
+                {QStringLiteral("000001-9 A"), 1, QVariant(), QVariant()},
+                {QStringLiteral("000002-7 A"), 2, QStringLiteral("Ana \"Bia\", [filha]\\ de José"), QVariant()},
+                {QStringLiteral("000003-5 B"), 3, QString(), QString()},
+                {QStringLiteral("000004-3 C"), QVariant(), QVariant(), QStringLiteral("{11} 5555-0101\n")},
+            };
+            for (const QVariantList &r : rows) {
+                t.append();
+                for (int c = 0; c < r.size(); ++c)
+                    t.fields(c).setValue(r[c]);
+                t.post();
+            }
+            t.close();
+        }
+        if (layout != QStringLiteral("written")) {
+            const QJsonDocument doc = QJsonDocument::fromJson(readAll(QStringLiteral("ganha3.cds")));
+            QVERIFY(doc.isObject());
+            QVERIFY(writeAll(QStringLiteral("ganha3.cds"),
+                             doc.toJson(layout == QStringLiteral("compact") ? QJsonDocument::Compact : QJsonDocument::Indented)));
+        }
+        const QList<QVariantList> got = Table::readRowsWithValues(
+            QStringLiteral("ganha3.cds"), {QStringLiteral("numero"), QStringLiteral("Lote"), QStringLiteral("Nome"), QStringLiteral("Bairro")},
+            {QStringLiteral("Nome"), QStringLiteral("Fone"), QStringLiteral("Bairro")});
+        const QList<QVariantList> want{
+            {QStringLiteral("000002-7 A"), 2, QStringLiteral("Ana \"Bia\", [filha]\\ de José"), QVariant()},
+            {QStringLiteral("000004-3 C"), QVariant(), QVariant(), QVariant()},
+        };
+        QCOMPARE(got, want);
+    }
+
+    void readRowsWithValuesOfABadFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x00\xff\x13garbage", 10);
+        QTest::newRow("cut in half") << validHeader(kPrizeFields, R"([[1,"Carro",15],[2,"Moto",10]])").left(90);
+        QTest::newRow("short row") << validHeader(kPrizeFields, R"([[1,"Carro"]])");
+        QTest::newRow("other format tag") << validHeader(kPrizeFields, "[]").replace("quelvoshow-dataset", "other-dataset");
+    }
+
+    void readRowsWithValuesOfABadFile()
+    {
+        QFETCH(QByteArray, bytes);
+        if (!bytes.isEmpty())
+            QVERIFY(writeAll(QStringLiteral("premios.cds"), bytes));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Table::readRowsWithValues(QStringLiteral("premios.cds"),
+                                                                          {QStringLiteral("Premio")},
+                                                                          {QStringLiteral("NomePremio")}));
+    }
+
     void damagedFileAfterAGoodOneLeavesTableClosed()
     {
         writePrizeFile(2);
