@@ -40,9 +40,6 @@ public:
     // (compared by its canonical path).
     static bool fileHeldOpen(const QString &path, const Table *except = nullptr);
 
-protected:
-    QString errorPrefix() const override;
-
     // The values of `fields` in the rows of a table file where at least one
     // of the `anyOf` fields holds a value (not null, not empty text), in the
     // file's order, read without loading the whole table into memory. A
@@ -51,6 +48,9 @@ protected:
     // those read are checked.
     static QList<QVariantList> readRowsWithValues(const QString &fileName, const QStringList &fields,
                                                   const QStringList &anyOf);
+
+protected:
+    QString errorPrefix() const override;
 
 private:
     QString m_fileName;
