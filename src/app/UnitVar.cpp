@@ -537,13 +537,18 @@ void TFormVar::issue()
                 return twoDigits[size_t((v[0].unicode() - '0') * 10 + (v[1].unicode() - '0'))];
             return v;
         };
+        // The whole run is added at once, as card-by-card appends would add
+        // it, with one refresh of whatever shows the table.
+        std::vector<DataSet::Record> records;
+        records.reserve(size_t(range.last - range.first + 1));
         for (int n = range.first; n <= range.last; ++n) {
             const QStringList values = cardRecordValues(n);
-            TableCart->append();
+            DataSet::Record record(static_cast<size_t>(fieldCount));
             for (int f = 0; f < fieldCount && f < values.size(); ++f)
-                TableCart->fields(f).setAsString(shared(values[f]));
-            TableCart->post();
+                record[size_t(f)] = shared(values[f]);
+            records.push_back(std::move(record));
         }
+        TableCart->appendRecords(std::move(records));
     }
 
     // 6.-10. The card sheet laid out after the layout, the event and the prizes.
