@@ -9,6 +9,7 @@
 #include "platform/activation.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
+#include "platform/progress.h"
 #include "platform/sound.h"
 #include "platform/text.h"
 
@@ -455,7 +456,11 @@ void TFormVal::ButtonDigitoClick()
 void TFormVal::ButtonSalvaClick()
 {
     runGuarded([this] {
-        const SaveReport r = saveMovement(*DM->TableVal, DM->DBRegLoc, wsenhacart, Copia);
+        // A long save shows how far it went (nothing shows for a short one).
+        Progress progress(QStringLiteral("Salvar o movimento"), DM->TableVal->recordCount(), Progress::NoCancel, this);
+        const SaveReport r = saveMovement(*DM->TableVal, DM->DBRegLoc, wsenhacart, Copia, [&progress](int done, int total) {
+            progress.step(done, QStringLiteral("Gravando a cartela %1 de %2…").arg(done).arg(total));
+        });
         if (r.notice)
             info(*r.notice);
         if (r.error)
@@ -479,8 +484,12 @@ void TFormVal::BottonVFClick()
 void TFormVal::ButtonFaixaConfirmaClick()
 {
     runGuarded([this] {
+        Progress progress(QStringLiteral("Validação por faixa"), 100, Progress::NoCancel, this);
         const RangeResult r = validateRange(ui->EditRG->text(), ui->EditCI->text(), ui->EditCF->text(),
-                                            *DM->TableVal, *DM->QueryVal, DM->DBRegLoc);
+                                            *DM->TableVal, *DM->QueryVal, DM->DBRegLoc, [&progress](int done, int total) {
+            progress.step(done * 100 / std::max(1, total),
+                          QStringLiteral("Gravando a cartela %1 de %2…").arg(done).arg(total));
+        });
         if (r.refusal) {
             info(*r.refusal);
             return;

@@ -495,7 +495,8 @@ SaveReport saveRows(DataSet &rows, Connection &db, const QString &senha, int cop
     return report;
 }
 
-SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia)
+SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia,
+                        const std::function<void(int, int)> &progress)
 {
     // Every typed card reaches the disk before any of it goes to the
     // database: a failure in between then loses nothing. A movement file
@@ -505,7 +506,7 @@ SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, i
         movement.saveToFile();
     } catch (const AppError &) {
     }
-    SaveReport report = saveRows(movement, db, senha, copia);
+    SaveReport report = saveRows(movement, db, senha, copia, progress);
     if (report.inserted > 0) {
         try {
             movement.saveToFile();
@@ -597,7 +598,8 @@ SaveReport saveImport(Table &import, Connection &db, const QString &senha, int c
 // ---------------------------------------------------------------- range
 
 RangeResult validateRange(const QString &regionalText, const QString &firstText, const QString &lastText,
-                          DataSet &movement, DataSet &savedList, Connection &db)
+                          DataSet &movement, DataSet &savedList, Connection &db,
+                          const std::function<void(int, int)> &progress)
 {
     RangeResult r;
     const int regional = wholeNumberOr0(regionalText);
@@ -666,7 +668,11 @@ RangeResult validateRange(const QString &regionalText, const QString &firstText,
     if (!params.empty()) {
         Transaction tx(db);
         try {
-            db.execMany(insertRangeSQL(), params);
+            const int total = int(params.size());
+            db.execMany(insertRangeSQL(), params, [&progress, total](int done) {
+                if (progress)
+                    progress(done, total);
+            });
         } catch (const ESQLError &e) {
             // The cards before the refused one stay saved, as they would
             // have one statement at a time.

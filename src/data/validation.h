@@ -184,7 +184,8 @@ SaveReport saveRows(DataSet &rows, Connection &db, const QString &senha, int cop
 // card is on disk before it goes to the database), then saveRows, then the
 // file again right after the commit, so that the saved cards leave it at
 // once (a crash later must not bring them back into the movement).
-SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia);
+SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia,
+                        const std::function<void(int, int)> &progress = {});
 
 // ---------------------------------------------------------------- import
 
@@ -231,8 +232,10 @@ struct RangeResult {
 // first one found in the movement or in the saved list (as last opened) are
 // saved in one transaction with batch 0, entry 0 and no code. A database
 // failure commits the cards before it and is raised.
+// `progress` hears (cards saved, cards to save) as the saving goes on.
 RangeResult validateRange(const QString &regionalText, const QString &firstText, const QString &lastText,
-                          DataSet &movement, DataSet &savedList, Connection &db);
+                          DataSet &movement, DataSet &savedList, Connection &db,
+                          const std::function<void(int, int)> &progress = {});
 
 // ---------------------------------------------------------------- removals
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QWidget>
 
 WindowActivation::WindowActivation(QWidget *window, std::function<void()> step, Besides besides)
@@ -14,7 +15,10 @@ WindowActivation::WindowActivation(QWidget *window, std::function<void()> step, 
 
 bool WindowActivation::counts(const QWidget *other) const
 {
-    if (!other || other == m_window || qobject_cast<const QMessageBox *>(other))
+    // Message boxes and the progress window of a long command belong to the
+    // command under way, not to another window.
+    if (!other || other == m_window || qobject_cast<const QMessageBox *>(other)
+        || qobject_cast<const QProgressDialog *>(other))
         return false;
     return m_besides != Besides::MessageBoxesFileDialogs || !qobject_cast<const QFileDialog *>(other);
 }

@@ -2,7 +2,8 @@
 // A window's activation step. It runs when the window is shown, and again each
 // time the window becomes active after another window of the program was the
 // active one (the main window, a report preview), but not when it comes back
-// from a message box: answering a question is not leaving the window.
+// from a message box or a long command's progress window: answering a question
+// or watching the command work is not leaving the window.
 #include <QObject>
 #include <functional>
 

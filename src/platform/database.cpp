@@ -552,7 +552,8 @@ bool Connection::inTransaction() const
     return m_db && !sqlite3_get_autocommit(m_db);
 }
 
-int Connection::execMany(const QString &sql, const std::vector<QVariantList> &rows)
+int Connection::execMany(const QString &sql, const std::vector<QVariantList> &rows,
+                         const std::function<void(int)> &progress)
 {
     requireOpen(m_db);
     StatementLease st{takeStatement(sql), [this, &sql](sqlite3_stmt *s) { returnStatement(sql, s); }};
@@ -563,6 +564,8 @@ int Connection::execMany(const QString &sql, const std::vector<QVariantList> &ro
         bindAll(m_db, m_path, st.stmt, params, applied);
         runToEnd(m_db, m_path, st.stmt, applied);
         ++applied;
+        if (progress && applied % 512 == 0)
+            progress(applied);
     }
     return applied;
 }

@@ -94,7 +94,10 @@ public:
     // Runs the same statement once per parameter row, prepared once; stops at
     // the first failure and raises it (the rows before it stay applied).
     // Returns how many rows were applied.
-    int execMany(const QString &sql, const std::vector<QVariantList> &rows);
+    // `progress`, when given, hears the number of rows applied so far every
+    // few hundred rows.
+    int execMany(const QString &sql, const std::vector<QVariantList> &rows,
+                 const std::function<void(int)> &progress = {});
 
     sqlite3 *handle() const { return m_db; }
 

@@ -6,6 +6,7 @@
 #include "data/UnitDM.h"
 #include "data/validation.h"
 #include "platform/files.h"
+#include "platform/progress.h"
 #include "support/cards.h"
 #include "support/diskfull.h"
 #include "support/fixture.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
+#include <QProgressDialog>
+#include <QTimer>
 #include <cstring>
 
 namespace {
@@ -559,6 +562,34 @@ private slots:
         QCOMPARE(savedCount(), inMovement ? 5 : 6);
         clickPanel("PanelCV");
         QCOMPARE(label("PanelCV")->text(), before);   // the saved list was not reopened
+    }
+
+    // A long range shows how far the saving went, and the window is not
+    // prepared again when the progress window goes.
+    void range_longShowsProgress()
+    {
+        Progress::setShowDelay(0);
+        QStringList seen;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&seen] {
+            if (auto *d = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()))
+                if (d->isVisible() && !seen.contains(d->labelText()))
+                    seen << d->labelText();
+        });
+        watch.start();
+        button("BottonVF")->click();
+        setField("EditCI", QStringLiteral("1"));
+        setField("EditCF", QStringLiteral("30000"));
+        button("ButtonFaixaConfirma")->click();
+        watch.stop();
+        Progress::setShowDelay(1000);
+        QCOMPARE(savedCount(), 30000);
+        QVERIFY2(!seen.isEmpty(), "no progress window");
+        QVERIFY2(seen.first().startsWith(QStringLiteral("Gravando a cartela ")), qPrintable(seen.first()));
+        QVERIFY(seen.first().endsWith(QStringLiteral(" de 30000…")));
+        QVERIFY(!qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
+        QVERIFY(!w("PanelFaixa")->isVisible());
     }
 
     void range_refused()

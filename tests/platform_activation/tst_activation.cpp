@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QtTest>
 
 #include <memory>
@@ -13,13 +14,15 @@ Q_DECLARE_METATYPE(Besides)
 
 namespace {
 
-enum class Other { PlainWindow, MessageBox, FileDialog };
+enum class Other { PlainWindow, MessageBox, FileDialog, ProgressWindow };
 
 std::unique_ptr<QWidget> makeOther(Other kind)
 {
     switch (kind) {
     case Other::MessageBox:
         return std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Aviso"), QStringLiteral("Texto"));
+    case Other::ProgressWindow:
+        return std::make_unique<QProgressDialog>(QStringLiteral("Gravando…"), QString(), 0, 100);
     case Other::FileDialog: {
         auto dlg = std::make_unique<QFileDialog>();
         dlg->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -81,6 +84,7 @@ private slots:
         QTest::newRow("plain window") << Besides::MessageBoxes << Other::PlainWindow << true;
         QTest::newRow("message box") << Besides::MessageBoxes << Other::MessageBox << false;
         QTest::newRow("file dialog counts") << Besides::MessageBoxes << Other::FileDialog << true;
+        QTest::newRow("progress window") << Besides::MessageBoxes << Other::ProgressWindow << false;
         QTest::newRow("plain window, dialogs left out") << Besides::MessageBoxesFileDialogs << Other::PlainWindow << true;
         QTest::newRow("message box, dialogs left out") << Besides::MessageBoxesFileDialogs << Other::MessageBox << false;
         QTest::newRow("file dialog left out") << Besides::MessageBoxesFileDialogs << Other::FileDialog << false;
