@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/progress.h"
 #include "platform/table.h"
 #include "UnitCart.h"
 #include "platform/text.h"
@@ -540,8 +541,14 @@ void TFormVar::issue()
         // The whole run is added at once, as card-by-card appends would add
         // it, with one refresh of whatever shows the table.
         std::vector<DataSet::Record> records;
-        records.reserve(size_t(range.last - range.first + 1));
+        const int total = range.last - range.first + 1;
+        records.reserve(size_t(total));
+        // A long run shows how far it went; stopping it shows nothing.
+        Progress progress(QStringLiteral("Emissão de cartelas"), total, Progress::CanCancel, this);
         for (int n = range.first; n <= range.last; ++n) {
+            if (!progress.step(n - range.first,
+                               QStringLiteral("Preparando a cartela %1 de %2…").arg(n - range.first + 1).arg(total)))
+                return;
             const QStringList values = cardRecordValues(n);
             DataSet::Record record(static_cast<size_t>(fieldCount));
             for (int f = 0; f < fieldCount && f < values.size(); ++f)

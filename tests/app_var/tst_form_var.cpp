@@ -8,6 +8,7 @@
 #include "data/UnitDM.h"
 #include "data/cardlayout.h"
 #include "platform/files.h"
+#include "platform/progress.h"
 #include "platform/report.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
@@ -20,9 +21,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace cardlayout;
@@ -956,6 +959,52 @@ private slots:
         QCOMPARE(m_pages.size(), size_t(1));
         QVERIFY(allWhite(m_pages[0], m_pages[0].rect()));
         QCOMPARE(FormVar->TableCart->recordCount(), 0);
+    }
+
+    // A long issue shows how far it went; "Cancelar" stops it with no
+    // preview and no cards.
+    void longIssueShowsProgressAndCanStop_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void longIssueShowsProgressAndCanStop()
+    {
+        QFETCH(bool, stop);
+        start();
+        addPrize(1, 5);
+        showWindow();
+        Progress::setShowDelay(0);
+        QString seen;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&seen, stop] {
+            auto *d = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || !d->labelText().startsWith(QStringLiteral("Preparando a cartela ")))
+                return;
+            seen = d->labelText();
+            if (stop)
+                if (auto *b = d->findChild<QPushButton *>())
+                    b->click();
+        });
+        int pages = 0;
+        setReportPreviewHook([this, &pages](Report &r) {
+            ++m_previews;
+            pages = CountReportPages(r);
+        });
+        watch.start();
+        issue(QStringLiteral("1"), QStringLiteral("20000"));
+        watch.stop();
+        Progress::setShowDelay(1000);
+        setReportPreviewHook([this](Report &r) {
+            ++m_previews;
+            m_pages = RenderReportPages(r);
+        });
+        QCOMPARE(pages, stop ? 0 : 10000);
+        QVERIFY2(seen.endsWith(QStringLiteral(" de 20000…")), qPrintable(seen));
+        QCOMPARE(m_previews, stop ? 0 : 1);
+        QCOMPARE(FormVar->TableCart->recordCount(), stop ? 0 : 20000);
     }
 
     void issuedCardTable()
