@@ -1135,16 +1135,15 @@ void TestSorteio::presentation_clearStoresNenhum()
 }
 
 namespace {
-// Answers the next open dialog with a file, or cancels it when the path is empty.
-void answerFileDialog(const QString &path)
+// Answers the next open dialog with a file, or cancels it when the path is empty;
+// looks for it every 10 ms, for three seconds at most.
+void answerFileDialog(const QString &path, int tries = 0, int delayMs = 0)
 {
-    auto tries = std::make_shared<int>(0);
-    auto fn = std::make_shared<std::function<void()>>();
-    *fn = [path, tries, fn] {
+    QTimer::singleShot(delayMs, [path, tries] {
         auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!dlg) {
-            if (++*tries < 300)
-                QTimer::singleShot(10, *fn);
+            if (tries + 1 < 300)
+                answerFileDialog(path, tries + 1, 10);
             return;
         }
         if (path.isEmpty()) {
@@ -1153,8 +1152,7 @@ void answerFileDialog(const QString &path)
             dlg->selectFile(path);
             static_cast<QDialog *>(dlg)->accept();
         }
-    };
-    QTimer::singleShot(0, *fn);
+    });
 }
 } // namespace
 
