@@ -443,10 +443,10 @@ private slots:
         QCOMPARE(n[61], QStringLiteral("TCin1"));
         QCOMPARE(n[66], QStringLiteral("TDez1"));
         QCOMPARE(n[90], QStringLiteral("TQui15"));
+        ScratchFolder folder;
         Table t;
         defineIssuedCardFields(t);
         t.setFileName(QStringLiteral("x.cds"));
-        ScratchFolder folder;
         t.createDataSet();
         QCOMPARE(t.fieldCount(), 91);
         QCOMPARE(t.fieldDefs()[0].size, 7);
