@@ -11,12 +11,14 @@ namespace {
 
 class TitleWidths : public QObject {
 public:
-    explicit TitleWidths(QTableView *view) : QObject(view), m_view(view)
+    explicit TitleWidths(QTableView *view)
+        : QObject(view), m_header(view->horizontalHeader()), m_viewport(view->viewport()),
+          m_headerId(view->horizontalHeader()), m_viewportId(view->viewport())
     {
         QHeaderView *h = view->horizontalHeader();
         h->setSectionResizeMode(QHeaderView::Fixed);
         h->setStretchLastSection(false);
-        view->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         h->installEventFilter(this);
         connect(h, &QHeaderView::sectionCountChanged, this, &TitleWidths::share);
         if (QAbstractItemModel *m = view->model()) {
@@ -28,9 +30,11 @@ public:
 
     void share()
     {
-        if (!m_view)
+        // The header and the viewport, not the view: they outlive the view's
+        // own part while it is being destroyed.
+        if (!m_header || !m_viewport)
             return;
-        QHeaderView *h = m_view->horizontalHeader();
+        QHeaderView *h = m_header;
         const int n = h->count();
         if (n == 0)
             return;
@@ -43,7 +47,7 @@ public:
         int shown = 0;
         for (int c = 0; c < n; ++c)
             shown += h->isSectionHidden(c) ? 0 : 1;
-        const int extra = qMax(0, m_view->viewport()->width() - sum);
+        const int extra = qMax(0, m_viewport->width() - sum);
         int k = 0;
         for (int c = 0; c < n; ++c) {
             if (h->isSectionHidden(c))
@@ -58,14 +62,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_view && ((watched == m_view->viewport() && event->type() == QEvent::Resize)
-                       || (watched == m_view->horizontalHeader() && event->type() == QEvent::FontChange)))
+        if ((watched == m_viewportId && event->type() == QEvent::Resize)
+            || (watched == m_headerId && event->type() == QEvent::FontChange))
             share();
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QPointer<QTableView> m_view;
+    QPointer<QHeaderView> m_header;
+    QPointer<QWidget> m_viewport;
+    const QObject *m_headerId;     // compared only, never used
+    const QObject *m_viewportId;
 };
 
 } // namespace

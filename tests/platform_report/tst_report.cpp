@@ -50,20 +50,24 @@ QProgressDialog *shownProgress()
     return nullptr;
 }
 
-// Clicks "Cancelar" of the progress window as soon as one shows.
-void cancelProgressWhenShown()
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll] {
+// Clicks "Cancelar" of the progress window as soon as one shows. Each look
+// arms the next with a copy of itself (nothing keeps itself alive).
+struct CancelWhenShown {
+    void operator()() const
+    {
         if (QProgressDialog *d = shownProgress()) {
             for (QPushButton *b : d->findChildren<QPushButton *>())
                 if (b->text() == QStringLiteral("Cancelar"))
                     b->click();
             return;
         }
-        QTimer::singleShot(1, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        QTimer::singleShot(1, CancelWhenShown{});
+    }
+};
+
+void cancelProgressWhenShown()
+{
+    QTimer::singleShot(0, CancelWhenShown{});
 }
 
 QStringList filesIn(const QString &dir)
