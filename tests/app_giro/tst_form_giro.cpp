@@ -10,7 +10,9 @@
 #include "platform/msgbox.h"
 #include "platform/report.h"
 #include "support/boxes.h"
+#include "support/a11y.h"
 #include "support/fixture.h"
+#include "support/textdevice.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -26,73 +28,9 @@
 
 #include <algorithm>
 
-// Every edit of the window is announced by a caption label (its buddy), and
-// every button that shows only a picture has a name of its own.
-static void checkFieldsAndButtonsNamed(QWidget *window)
-{
-    const QList<QLabel *> labels = window->findChildren<QLabel *>();
-    for (QLineEdit *e : window->findChildren<QLineEdit *>()) {
-        if (qobject_cast<QAbstractSpinBox *>(e->parentWidget()) || qobject_cast<QComboBox *>(e->parentWidget()))
-            continue;   // the edit inside a picker
-        const auto caption = std::find_if(labels.begin(), labels.end(), [e](QLabel *l) { return l->buddy() == e; });
-        QVERIFY2(caption != labels.end(), qPrintable(e->objectName()));
-        QVERIFY2(!(*caption)->text().trimmed().isEmpty(), qPrintable(e->objectName()));
-    }
-    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
-        if (qobject_cast<QAbstractItemView *>(b->parentWidget()))
-            continue;   // a grid's own corner button
-        if (b->text().trimmed().isEmpty())
-            QVERIFY2(!b->accessibleName().trimmed().isEmpty(), qPrintable(b->objectName()));
-    }
-}
-
 using namespace giro_test;
 
 namespace {
-
-// A paint device that keeps the texts drawn on it.
-class TextEngine : public QPaintEngine {
-public:
-    TextEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    QStringList texts;
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawPath(const QPainterPath &) override {}
-    void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
-    Type type() const override { return QPaintEngine::User; }
-};
-
-class TextDevice : public QPaintDevice {
-public:
-    QPaintEngine *paintEngine() const override { return &m_engine; }
-    QStringList texts() const { return m_engine.texts; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-        case PdmHeight: return 1200;
-        case PdmWidthMM:
-        case PdmHeightMM: return 318;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDepth: return 32;
-        case PdmNumColors: return INT_MAX;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    mutable TextEngine m_engine;
-};
 
 QString shotsFolder()
 {
@@ -638,14 +576,14 @@ private slots:
                 QPainter p(&dev);
                 giro.drawPageHeader(p, QRectF(0, 0, 740, giro.headerHeight()));
                 p.end();
-                header = dev.texts();
+                header = dev.strings();
             }
             for (int row = 0; row < DM->TableRod->recordCount(); ++row) {
                 TextDevice dev;
                 QPainter p(&dev);
                 giro.drawDetail(p, QRectF(0, 0, 740, giro.detailHeight()), *DM->TableRod, row);
                 p.end();
-                details << dev.texts();
+                details << dev.strings();
             }
         });
         BoxAnswerer boxes;
@@ -710,7 +648,7 @@ private slots:
             QPainter p(&dev);
             rep.drawPageHeader(p, QRectF(0, 0, 740, rep.headerHeight()));
             p.end();
-            header = dev.texts();
+            header = dev.strings();
         });
         button("BitBtn2")->click();
         QCOMPARE(int(giro.size()), 1);

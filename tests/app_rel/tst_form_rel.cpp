@@ -7,6 +7,7 @@
 #include "platform/datasource.h"
 #include "platform/files.h"
 #include "platform/report.h"
+#include "support/a11y.h"
 #include "support/fixture.h"
 
 #include <QAbstractButton>
@@ -20,26 +21,6 @@
 #include <QtTest>
 
 #include <algorithm>
-
-// Every edit of the window is announced by a caption label (its buddy), and
-// every button that shows only a picture has a name of its own.
-static void checkFieldsAndButtonsNamed(QWidget *window)
-{
-    const QList<QLabel *> labels = window->findChildren<QLabel *>();
-    for (QLineEdit *e : window->findChildren<QLineEdit *>()) {
-        if (qobject_cast<QAbstractSpinBox *>(e->parentWidget()) || qobject_cast<QComboBox *>(e->parentWidget()))
-            continue;   // the edit inside a picker
-        const auto caption = std::find_if(labels.begin(), labels.end(), [e](QLabel *l) { return l->buddy() == e; });
-        QVERIFY2(caption != labels.end(), qPrintable(e->objectName()));
-        QVERIFY2(!(*caption)->text().trimmed().isEmpty(), qPrintable(e->objectName()));
-    }
-    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
-        if (qobject_cast<QAbstractItemView *>(b->parentWidget()))
-            continue;   // a grid's own corner button
-        if (b->text().trimmed().isEmpty())
-            QVERIFY2(!b->accessibleName().trimmed().isEmpty(), qPrintable(b->objectName()));
-    }
-}
 
 namespace {
 
