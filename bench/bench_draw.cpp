@@ -2,6 +2,7 @@
 // 99,999 validated cards played on three chances, and loading the table of
 // validated cards (Cvali) from the saved-validations query of the encrypted
 // database when the draw window opens.
+#include "app/ShowApp.h"
 #include "app/UnitSorteio.h"
 #include "common/winnerscan.h"
 #include "data/UnitDM.h"
@@ -339,6 +340,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InitShowApplication();   // as the program starts: type faces, memory use
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
