@@ -147,10 +147,9 @@ void BM_QueryValAndLoadCvali(benchmark::State &state)
 }
 BENCHMARK(BM_QueryValAndLoadCvali)->Unit(benchmark::kMillisecond);
 
-// The window's whole scan after a ball (CalcG): the count, the winners file
-// rebuilt and written, the counters shown; 99,999 cards, "Tripla chance",
-// a 15-number prize with 40 balls out.
-void BM_CalcG_Tripla15_Ball40(benchmark::State &state)
+// The show as both draw benchmarks want it: "Tripla chance", prize 1 of 15
+// numbers, and no draw state for it (a benchmark may run more than once).
+void tripla15Prize()
 {
     event();
     Table *dados = DM->TableDados;
@@ -166,13 +165,20 @@ void BM_CalcG_Tripla15_Ball40(benchmark::State &state)
         pre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
         pre->post();
     }
-    // The benchmark may run this more than once: start from no draw state.
     if (DM->TableSort->locate(QStringLiteral("Premio"), {1}))
         DM->TableSort->deleteRecord();
+}
+
+// The window's whole scan after a ball (CalcG): the count, the winners file
+// rebuilt and written, the counters shown; 99,999 cards, "Tripla chance",
+// a 15-number prize with 40 balls out.
+void BM_CalcG_Tripla15_Ball40(benchmark::State &state)
+{
+    tripla15Prize();
     TFormSorteio form;
     form.LimpaSorteio();
     form.show();   // loads Cvali
-    pre->locate(QStringLiteral("Premio"), {1});
+    DM->TablePre->locate(QStringLiteral("Premio"), {1});
     form.GridPremiosDblClick();
     const BallSet drawn = randomDraw(40);
     Table *sort = DM->TableSort;
@@ -208,26 +214,11 @@ class RebuildSetup {
 public:
     explicit RebuildSetup(int winners)
     {
-        event();
-        Table *dados = DM->TableDados;
-        dados->first();
-        dados->edit();
-        dados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Tripla chance"));
-        dados->post();
-        Table *pre = DM->TablePre;
-        if (!pre->locate(QStringLiteral("Premio"), {1})) {
-            pre->append();
-            pre->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
-            pre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
-            pre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
-            pre->post();
-        }
-        if (DM->TableSort->locate(QStringLiteral("Premio"), {1}))
-            DM->TableSort->deleteRecord();
+        tripla15Prize();
         form = std::make_unique<TFormSorteio>();
         form->LimpaSorteio();
         form->show();
-        pre->locate(QStringLiteral("Premio"), {1});
+        DM->TablePre->locate(QStringLiteral("Premio"), {1});
         form->GridPremiosDblClick();
         Table *sort = DM->TableSort;
         sort->locate(QStringLiteral("Premio"), {1});

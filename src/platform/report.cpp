@@ -406,26 +406,22 @@ void ReportPageView::showPage(int page)
 
 void ReportPageView::setZoom(double zoom)
 {
-    const int page = currentPage();
     m_fit = false;
-    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-    if (zoom != m_zoom) {
-        m_zoom = zoom;
-        m_cache.clear();
-    }
-    updateScrollBars();
-    showPage(page);
-    viewport()->update();
+    applyZoom(std::clamp(zoom, kMinZoom, kMaxZoom));
 }
 
 void ReportPageView::fitPage()
 {
-    const int page = currentPage();
     m_fit = true;
-    const double z = fitZoom();
-    if (z != m_zoom) {
-        m_zoom = z;
-        m_cache.clear();
+    applyZoom(fitZoom());
+}
+
+void ReportPageView::applyZoom(double zoom)
+{
+    const int page = currentPage();
+    if (zoom != m_zoom) {
+        m_zoom = zoom;
+        m_cache.clear();   // pictures drawn at the old size
     }
     updateScrollBars();
     showPage(page);
@@ -435,18 +431,10 @@ void ReportPageView::fitPage()
 void ReportPageView::resizeEvent(QResizeEvent *e)
 {
     QAbstractScrollArea::resizeEvent(e);
-    if (m_fit) {
-        const int page = currentPage();
-        const double z = fitZoom();
-        if (z != m_zoom) {
-            m_zoom = z;
-            m_cache.clear();
-        }
+    if (m_fit)
+        applyZoom(fitZoom());
+    else
         updateScrollBars();
-        showPage(page);
-    } else {
-        updateScrollBars();
-    }
 }
 
 void ReportPageView::scrollContentsBy(int, int)

@@ -189,6 +189,8 @@ private:
     const QImage &pageImage(int page);
     void updateScrollBars();
     double fitZoom() const;
+    // Takes the zoom, keeping the page at the top in view.
+    void applyZoom(double zoom);
 
     Report &m_report;
     int m_pages = 1;
