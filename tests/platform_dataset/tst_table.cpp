@@ -38,6 +38,18 @@ QByteArray validHeader(const QByteArray &fields, const QByteArray &rows)
 const QByteArray kPrizeFields =
     R"([{"name":"Premio","type":"integer","size":0},{"name":"NomePremio","type":"string","size":60},{"name":"Dezenas","type":"integer","size":0}])";
 
+// "premios.cds" written with one prize through `t`, which stays open; the
+// file's bytes.
+QByteArray savedWithOnePrize(Table &t)
+{
+    t.setFileName(QStringLiteral("premios.cds"));
+    definePrizes(t);
+    t.createDataSet();
+    appendPrize(t, 1, QStringLiteral("Carro"));
+    t.saveToFile();
+    return readAll(QStringLiteral("premios.cds"));
+}
+
 } // namespace
 
 class TestTable : public QObject {
@@ -204,12 +216,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, limit);
         Table t;
-        t.setFileName(QStringLiteral("premios.cds"));
-        definePrizes(t);
-        t.createDataSet();
-        appendPrize(t, 1, QStringLiteral("Carro"));
-        t.saveToFile();
-        const QByteArray before = readAll(QStringLiteral("premios.cds"));
+        const QByteArray before = savedWithOnePrize(t);
         for (int i = 2; i <= rows; ++i)
             appendPrize(t, i, QStringLiteral("Prêmio de número %1 com um nome comprido").arg(i));
         {
@@ -235,12 +242,7 @@ private slots:
         if (geteuid() == 0)
             QSKIP("root writes into read-only folders");
         Table t;
-        t.setFileName(QStringLiteral("premios.cds"));
-        definePrizes(t);
-        t.createDataSet();
-        appendPrize(t, 1, QStringLiteral("Carro"));
-        t.saveToFile();
-        const QByteArray before = readAll(QStringLiteral("premios.cds"));
+        const QByteArray before = savedWithOnePrize(t);
         appendPrize(t, 2, QStringLiteral("Moto"));
         QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         try {
