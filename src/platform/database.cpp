@@ -171,7 +171,7 @@ QString cannotOpenPhrase(const QString &path, int sysErrno)
     if (fi.isDir())
         return errnoPhrase(EISDIR);
     if (!QFileInfo(folder).isDir())
-        return errnoPhrase(ENOTDIR);
+        return folderOfFileMissingPhrase(path);
     // The engine keeps two companion files beside the database: where they
     // cannot be made, the media or the folder does not take writing.
     if (sysErrno == EROFS || QStorageInfo(folder).isReadOnly())

@@ -22,7 +22,12 @@ QString errnoPhrase(int err)
     case ENOENT:
         return QStringLiteral("arquivo ou pasta inexistente");
     case ENOTDIR:
-        return QStringLiteral("a pasta do arquivo não existe");
+        return QStringLiteral("uma pasta do caminho é na verdade um arquivo");
+    case EINVAL:
+        return QStringLiteral("nome de arquivo que a mídia não aceita (caracteres como : ? \" * não são "
+                              "permitidos num pen drive ou cartão)");
+    case ELOOP:
+        return QStringLiteral("atalhos (links) demais no caminho, ou um atalho que leva a si mesmo");
     case EISDIR:
         return QStringLiteral("existe uma pasta com esse nome no lugar do arquivo");
     case EIO:
@@ -57,6 +62,22 @@ QString withDetail(const QString &phrase, const QString &systemText)
     return QStringLiteral("%1 (detalhe: %2)").arg(phrase, detail);
 }
 
+QString folderOfFileMissingPhrase(const QString &path)
+{
+    // The nearest part of the path that exists: a file there means a folder
+    // of the path is a file; otherwise the folder is simply missing.
+    QString part = QFileInfo(path).absolutePath();
+    for (;;) {
+        const QFileInfo fi(part);
+        if (fi.exists())
+            return fi.isDir() ? QStringLiteral("a pasta do arquivo não existe") : errnoPhrase(ENOTDIR);
+        const QString up = fi.absolutePath();
+        if (up == part)
+            return QStringLiteral("a pasta do arquivo não existe");
+        part = up;
+    }
+}
+
 QString readFailureReason(const QString &path, int savedErrno)
 {
     const QFileInfo fi(path);
@@ -65,7 +86,7 @@ QString readFailureReason(const QString &path, int savedErrno)
         phrase = errnoPhrase(EISDIR);
     else if (!fi.exists())
         phrase = QFileInfo(fi.absolutePath()).isDir() ? QStringLiteral("arquivo inexistente")
-                                                      : QStringLiteral("a pasta do arquivo não existe");
+                                                      : folderOfFileMissingPhrase(path);
     else if (!fi.isReadable())
         phrase = errnoPhrase(EACCES);
     else if (savedErrno != 0)
@@ -86,7 +107,7 @@ QString fileErrorReason(const QFileDevice &device, int savedErrno)
         if (QFileInfo(path).isDir())
             phrase = errnoPhrase(EISDIR);
         else if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
-            phrase = errnoPhrase(ENOTDIR);
+            phrase = folderOfFileMissingPhrase(path);
         else if (!QFileInfo::exists(path) && !(device.openMode() & QIODevice::WriteOnly))
             phrase = QStringLiteral("arquivo inexistente");
         else

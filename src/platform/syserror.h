@@ -20,6 +20,11 @@ QString withDetail(const QString &phrase, const QString &systemText);
 // source; otherwise the device's error kind and the path decide.
 QString fileErrorReason(const QFileDevice &device, int savedErrno = 0);
 
+// Why the folder of the file at `path` cannot be reached: "a pasta do
+// arquivo não existe", or, when a part of the path is a file, the phrase
+// for ENOTDIR.
+QString folderOfFileMissingPhrase(const QString &path);
+
 // Why opening `path` for reading failed, judged from the path itself
 // (missing file, missing folder, a folder in its place, no permission).
 QString readFailureReason(const QString &path, int savedErrno = 0);

@@ -116,6 +116,7 @@ private slots:
         QTest::newRow("full disk, file past the buffer") << "full" << 1024 * 1024 << "disco cheio";
         QTest::newRow("folder gone") << "nofolder" << 10 << "inexistente";
         QTest::newRow("folder in place of the file") << "isdir" << 10 << "pasta";
+        QTest::newRow("file in place of the folder") << "notdir" << 10 << "uma pasta do caminho é na verdade um arquivo";
     }
     void failures()
     {
@@ -128,7 +129,10 @@ private slots:
             path = dir.filePath(QStringLiteral("pendrive/dados.cds"));
         else if (kind == QLatin1String("isdir"))
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dados.cds")));
-        else
+        else if (kind == QLatin1String("notdir")) {
+            QVERIFY(writeRaw(dir.filePath(QStringLiteral("pendrive")), "um arquivo"));
+            path = dir.filePath(QStringLiteral("pendrive/dados.cds"));
+        } else
             QVERIFY(writeRaw(path, "velho"));
         const QStringList before = entries(dir.path());
         try {
@@ -158,6 +162,9 @@ private slots:
         QTest::newRow("ENOENT") << ENOENT << "inexistente";
         QTest::newRow("EISDIR") << EISDIR << "pasta";
         QTest::newRow("EIO") << EIO << "mídia";
+        QTest::newRow("ENOTDIR") << ENOTDIR << "uma pasta do caminho é na verdade um arquivo";
+        QTest::newRow("EINVAL") << EINVAL << "nome de arquivo que a mídia não aceita";
+        QTest::newRow("ELOOP") << ELOOP << "atalhos (links) demais";
     }
     void phrasesArePortugueseWithTheSystemTextAsDetail()
     {
@@ -176,6 +183,11 @@ private slots:
         QVERIFY(readFailureReason(dir.filePath(QStringLiteral("nada.cds"))).contains(QStringLiteral("arquivo inexistente")));
         QVERIFY(readFailureReason(dir.filePath(QStringLiteral("sem/nada.cds"))).contains(QStringLiteral("pasta do arquivo não existe")));
         QVERIFY(readFailureReason(dir.filePath(QStringLiteral("pasta.cds"))).contains(QStringLiteral("pasta")));
+        QVERIFY(writeRaw(dir.filePath(QStringLiteral("arquivo")), "x"));
+        for (const char *name : {"arquivo/nada.cds", "arquivo/sem/nada.cds"})
+            QVERIFY2(readFailureReason(dir.filePath(QString::fromLatin1(name)))
+                         .contains(QStringLiteral("uma pasta do caminho é na verdade um arquivo")),
+                     name);
     }
 };
 
