@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QtGlobal>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <functional>
@@ -508,13 +510,17 @@ void Table::open()
 
 bool Table::fileHeldOpen(const QString &path, const Table *except)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
+    // The file itself (device and inode), whatever way it is reached: a
+    // link, a hard link, a bind mount or another path to the same folder.
+    struct stat target {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &target) != 0)
         return false;
     for (const Table *t : liveTables()) {
         if (t == except || !t->active() || t->m_fileName.trimmed().isEmpty())
             continue;
-        if (QFileInfo(resolveFile(t->m_fileName)).canonicalFilePath() == target)
+        struct stat held {};
+        if (::stat(QFile::encodeName(resolveFile(t->m_fileName)).constData(), &held) == 0
+            && held.st_dev == target.st_dev && held.st_ino == target.st_ino)
             return true;
     }
     return false;

@@ -37,7 +37,7 @@ public:
     void closeWithoutWriting();
 
     // Whether an open table other than `except` holds the file at `path`
-    // (compared by its canonical path).
+    // (the same file on the disk, however the path reaches it).
     static bool fileHeldOpen(const QString &path, const Table *except = nullptr);
 
     // The values of `fields` in the rows of a table file where at least one

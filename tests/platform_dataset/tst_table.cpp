@@ -11,7 +11,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <limits>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -678,6 +681,49 @@ private slots:
         a.close();
         b.close();
         QVERIFY(!Table::fileHeldOpen(path));
+    }
+
+    // The same file reached another way is still held; a copy is not.
+    void fileHeldOpenReachedAnotherWay_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("hard link") << "hard link" << true;
+        QTest::newRow("folder mounted elsewhere") << "bind mount" << true;
+        QTest::newRow("copy with the same contents") << "copy" << false;
+    }
+    void fileHeldOpenReachedAnotherWay()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, held);
+        writePrizeFile(2);
+        Table a;
+        a.setFileName(QStringLiteral("premios.cds"));
+        a.open();
+        QTemporaryDir elsewhere;
+        QString other = elsewhere.filePath(QStringLiteral("movimento.cds"));
+        QByteArray mounted;   // undone before `elsewhere` goes, or its removal would reach our folder
+        const auto unmount = qScopeGuard([&mounted] {
+            if (!mounted.isEmpty())
+                ::umount2(mounted.constData(), MNT_DETACH);
+        });
+        if (way == QLatin1String("hard link")) {
+            QCOMPARE(::link("premios.cds", QFile::encodeName(other).constData()), 0);
+        } else if (way == QLatin1String("bind mount")) {
+            const QByteArray mountPoint = QFile::encodeName(elsewhere.path());
+            if (::mount(QFile::encodeName(m_dir->path()).constData(), mountPoint.constData(), nullptr, MS_BIND,
+                        nullptr) != 0)
+                QSKIP("mounting is not permitted here");
+            mounted = mountPoint;
+            other = elsewhere.filePath(QStringLiteral("premios.cds"));
+        } else {
+            QVERIFY(QFile::copy(QStringLiteral("premios.cds"), other));
+        }
+        QCOMPARE(readAll(other), readAll(QStringLiteral("premios.cds")));
+        QCOMPARE(Table::fileHeldOpen(other), held);
+        QVERIFY(!Table::fileHeldOpen(other, &a));
+        a.closeWithoutWriting();
+        QVERIFY(!Table::fileHeldOpen(other));
     }
 
     void indexFieldMissingFromTheFile()
