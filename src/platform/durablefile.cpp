@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr qsizetype kBufferSize = 256 * 1024;
+constexpr char kScratchInfix[] = ".tmp-";
+constexpr int kScratchSuffixLength = 6;
 
 int syncFolder(const QString &folder)
 {
@@ -30,6 +33,19 @@ int syncFolder(const QString &folder)
 }
 
 } // namespace
+
+QString scratchFileTarget(const QString &fileName)
+{
+    const qsizetype cut = fileName.size() - kScratchSuffixLength - (qsizetype(sizeof kScratchInfix) - 1);
+    if (cut <= 0 || fileName.mid(cut, sizeof kScratchInfix - 1) != QLatin1String(kScratchInfix))
+        return QString();
+    for (qsizetype i = fileName.size() - kScratchSuffixLength; i < fileName.size(); ++i) {
+        const char16_t c = fileName.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            return QString();
+    }
+    return fileName.left(cut);
+}
 
 QString writeFailureMessage(const QString &displayName, const QString &reason)
 {
@@ -48,9 +64,22 @@ DurableFile::~DurableFile()
 
 void DurableFile::fail(int err)
 {
+    failWith(withDetail(errnoPhrase(err), QString::fromLocal8Bit(std::strerror(err))));
+}
+
+void DurableFile::failWith(const QString &reason)
+{
     cancel();
-    QString reason = withDetail(errnoPhrase(err), QString::fromLocal8Bit(std::strerror(err)));
     throw EFileError(writeFailureMessage(m_display, reason));
+}
+
+void DurableFile::requireOpen()
+{
+    if (m_errno != 0)
+        fail(m_errno);
+    if (m_fd < 0)
+        throw EFileError(writeFailureMessage(m_display, QStringLiteral("a gravação não foi iniciada ou já terminou "
+                                                                       "(erro do programa)")));
 }
 
 void DurableFile::openForWriting()
@@ -63,17 +92,37 @@ void DurableFile::openForWriting()
     m_target = fi.isSymLink() && !fi.canonicalFilePath().isEmpty() ? fi.canonicalFilePath() : m_path;
     if (QFileInfo(m_target).isDir())
         fail(EISDIR);
+    // A file the program may not write is refused as a plain open would
+    // refuse it; one made read-only is not replaced behind its back either.
+    const QByteArray target = QFile::encodeName(m_target);
+    struct stat old {};
+    const bool replacing = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing) {
+        if ((old.st_mode & 0222) == 0)
+            failWith(QStringLiteral("o arquivo está protegido contra gravação (somente leitura)"));
+        if (::access(target.constData(), W_OK) != 0)
+            fail(errno);
+    }
     const QString folder = QFileInfo(m_target).absolutePath();
-    QByteArray tmpl = QFile::encodeName(QDir(folder).filePath(QFileInfo(m_target).fileName() + QStringLiteral(".tmp-XXXXXX")));
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
+    const QByteArray base = QFile::encodeName(QDir(folder).filePath(QFileInfo(m_target).fileName()));
+    // The scratch file is made with the usual 0666, so the system applies
+    // the process's umask (and the folder's default rights) as for any new file.
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; m_fd < 0; ++attempt) {
+        QByteArray name = base + kScratchInfix;
+        for (int i = 0; i < kScratchSuffixLength; ++i)
+            name += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)];
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_tmpPath = name;
+        } else if (errno != EEXIST || attempt >= 100) {
+            fail(errno);
+        }
+    }
+    // A replaced file keeps the rights it had (a private file stays private).
+    if (replacing && ::fchmod(m_fd, old.st_mode & 0777) != 0)
         fail(errno);
-    // Same permissions as a file made the ordinary way.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    m_fd = fd;
-    m_tmpPath = tmpl;
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
@@ -112,18 +161,14 @@ bool DurableFile::flushBuffer()
 
 void DurableFile::writeAll(const QByteArray &bytes)
 {
-    if (m_fd < 0)
-        openForWriting();
+    requireOpen();
     if (write(bytes) != bytes.size() || m_errno != 0)
         fail(m_errno ? m_errno : EIO);
 }
 
 void DurableFile::commit()
 {
-    if (m_fd < 0)
-        openForWriting();
-    if (m_errno != 0)
-        fail(m_errno);
+    requireOpen();
     if (!flushBuffer())
         fail(m_errno);
     if (::fsync(m_fd) != 0)

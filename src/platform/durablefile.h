@@ -18,12 +18,17 @@ public:
     explicit DurableFile(QString path, QString displayName = QString());
     ~DurableFile() override;   // an uncommitted file is cancelled
 
-    // Creates the scratch file; raises EFileError on failure.
+    // Creates the scratch file; raises EFileError on failure, and for a
+    // file the program may not write or that is read-only (its mode has no
+    // write right), which is then left as it is. A replaced file keeps its
+    // permission bits.
     void openForWriting();
-    // Writes everything or raises EFileError.
+    // Writes everything or raises EFileError (also when not open).
     void writeAll(const QByteArray &bytes);
     // Flushes, syncs and renames into place; raises EFileError (after
-    // cancelling) when any write failed or the data could not reach the disk.
+    // cancelling) when any write failed or the data could not reach the disk,
+    // and when the file is not open (never opened, committed or cancelled):
+    // the target is then untouched.
     void commit();
     // Drops the scratch file; the old file is untouched.
     void cancel();
@@ -39,7 +44,9 @@ protected:
 
 private:
     bool flushBuffer();
+    void requireOpen();
     [[noreturn]] void fail(int err);
+    [[noreturn]] void failWith(const QString &reason);
 
     QString m_path;
     QString m_display;
@@ -52,6 +59,10 @@ private:
 
 // Replaces `path` with `bytes` through a DurableFile; raises EFileError.
 void writeFileDurably(const QString &path, const QByteArray &bytes, const QString &displayName = QString());
+
+// The file a scratch file of a DurableFile stands for: "dados.cds" for
+// "dados.cds.tmp-a1B2c3" (six letters or digits); empty for any other name.
+QString scratchFileTarget(const QString &fileName);
 
 // The message for a file that could not be written: "Não foi possível gravar
 // o arquivo '<name>': <reason>."

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -103,6 +104,117 @@ private slots:
         writeFileDurably(link, "novo");
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(readAll(real), QByteArray("novo"));
+    }
+
+    // A replaced file keeps its permission bits; a new one gets the usual
+    // rights less the umask.
+    void keepsTheOldPermissions_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private") << 0600;
+        QTest::newRow("group may read") << 0640;
+        QTest::newRow("everyone may write") << 0666;
+        QTest::newRow("executable") << 0755;
+    }
+    void keepsTheOldPermissions()
+    {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ganha1.cds"));
+        QVERIFY(writeRaw(path, "velho"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        writeFileDurably(path, "novo");
+        QCOMPARE(readAll(path), QByteArray("novo"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+    }
+
+    void newFileFollowsTheUmask()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("novo.cds"));
+        const mode_t mask = ::umask(027);
+        const auto restore = qScopeGuard([mask] { ::umask(mask); });
+        writeFileDurably(path, "novo");
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0640);
+    }
+
+    // A write-protected file is refused as a plain open would be, and stays
+    // as it was (for root too, who could write it anyway).
+    void writeProtectedFileIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Validadas.cds"));
+        QVERIFY(writeRaw(path, "velho"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        try {
+            writeFileDurably(path, "novo", QStringLiteral("Validadas.cds"));
+            QFAIL("a write-protected file was replaced");
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Não foi possível gravar o arquivo 'Validadas.cds': ")),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("protegido contra gravação")), qPrintable(e.message()));
+        }
+        QCOMPARE(readAll(path), QByteArray("velho"));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Validadas.cds")});
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0444);
+    }
+
+    // commit() on a writer that is not open fails and leaves the target alone.
+    void commitWhenNotOpenFails_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("never opened") << "";
+        QTest::newRow("already committed") << "commit";
+        QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("after a failed write") << "fail";
+    }
+    void commitWhenNotOpenFails()
+    {
+        QFETCH(QString, before);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dados.cds"));
+        QVERIFY(writeRaw(path, "velho"));
+        DurableFile f(path, QStringLiteral("dados.cds"));
+        if (!before.isEmpty()) {
+            f.openForWriting();
+            if (before == QLatin1String("fail")) {
+                FileSizeLimit full(10);
+                QVERIFY_THROWS_EXCEPTION(EFileError, f.writeAll(QByteArray(1024 * 1024, 'n')));
+            } else {
+                f.writeAll("novo");
+                if (before == QLatin1String("commit"))
+                    f.commit();
+                else
+                    f.cancel();
+            }
+        }
+        const QByteArray kept = readAll(path);
+        QVERIFY_THROWS_EXCEPTION(EFileError, f.commit());
+        QVERIFY_THROWS_EXCEPTION(EFileError, f.writeAll("outro"));
+        QCOMPARE(readAll(path), kept);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("dados.cds")});
+    }
+
+    // The scratch file's name tells which file it stands for.
+    void scratchFileNameNamesItsTarget()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Sorteio.cds"));
+        DurableFile f(path);
+        f.openForWriting();
+        const QStringList names = entries(dir.path());
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(scratchFileTarget(names.front()), QStringLiteral("Sorteio.cds"));
+        f.cancel();
+        for (const char *other : {"Sorteio.cds", "Sorteio.cds.tmp-", "Sorteio.cds.tmp-abc12", "Sorteio.cds.tmp-abc1234",
+                                  "Sorteio.cds.tmp-ab c12", "Sorteio.cds.tmp-abç123", ".tmp-abc123"})
+            QVERIFY2(scratchFileTarget(QString::fromUtf8(other)).isEmpty(), other);
     }
 
     // Each failure keeps the old file, leaves no scratch file, and names the
