@@ -1,9 +1,16 @@
 #include "UnitDM.h"
 
+#include "cardexport.h"
+#include "cardlayout.h"
+#include "drawreport.h"
+#include "platform/durablefile.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 TDM *DM = nullptr;
@@ -39,6 +46,37 @@ void createEmpty(Table *t, void (*define)(Table *))
 
 } // namespace
 
+QStringList workingFolderDataFiles()
+{
+    QStringList names{QStringLiteral("dados.cds"),     QStringLiteral("premios.cds"),   QStringLiteral("Sorteio.cds"),
+                      QStringLiteral("Validadas.cds"), QStringLiteral("OldVali.cds"),   QStringLiteral("RodaSorte.cds"),
+                      QStringLiteral("apresenta.cds"), ordemFileName(),                 todosGFileName(),
+                      cardlayout::layoutFileName(),    cardlayout::issuedCardFileName(), cardexport::fileName()};
+    for (int premio = 1; premio <= 20; ++premio)
+        names << ganhaFileName(premio);
+    return names;
+}
+
+QStringList removeLeftoverScratchFiles(const QString &folder)
+{
+    QSet<QString> own;
+    for (const QString &name : workingFolderDataFiles())
+        own.insert(name.toLower());
+    // A damaged file's copy: "<name>.danificado", "<name>.danificado2", ...
+    static const QRegularExpression damagedCopy(QStringLiteral("^(.+)\\.danificado[0-9]*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QStringList removed;
+    QDir dir(folder);
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QString target = scratchFileTarget(entry).toLower();
+        if (const QRegularExpressionMatch m = damagedCopy.match(target); m.hasMatch())
+            target = m.captured(1);
+        if (!target.isEmpty() && own.contains(target) && QFile::remove(dir.filePath(entry)))
+            removed << entry;
+    }
+    return removed;
+}
+
 TDM::TDM(const QByteArray &databaseKey, QObject *parent)
     : QObject(parent)
 {
@@ -73,6 +111,9 @@ TDM::TDM(const QByteArray &databaseKey, QObject *parent)
     DataReg = source("DataReg", QueryReg);
 
     connect(TablePre, &DataSet::afterScroll, this, &TDM::TablePreAfterScroll);
+
+    // A power cut in the middle of a write leaves its scratch file behind.
+    removeLeftoverScratchFiles(QDir::currentPath());
 
     // The connection opens as the module comes into being; a database that
     // cannot be opened stops the start-up (the caller ends the program).

@@ -74,5 +74,14 @@ private:
     void carryOldMovement();
 };
 
+// The data files the program writes in its working folder.
+QStringList workingFolderDataFiles();
+
+// Removes from `folder` the scratch files that a write cut short (a power
+// cut) left beside the program's own data files and their damaged copies
+// ("Validadas.cds.tmp-a1B2c3"), and nothing else: other files and
+// subfolders stay. Returns the names removed.
+QStringList removeLeftoverScratchFiles(const QString &folder);
+
 // The one data module of the program (null until created).
 extern TDM *DM;

@@ -68,6 +68,8 @@ private slots:
     void leftoverOldMovementIsCarriedOver();
     void carryOverFailureKeepsBothFilesAndPreparesTheRest();
     void damagedMovementIsKeptAside();
+    void leftoverScratchFilesAreRemovedAtStart_data();
+    void leftoverScratchFilesAreRemovedAtStart();
 };
 
 void TestDataModule::firstStartInEmptyFolder()
@@ -318,6 +320,47 @@ void TestDataModule::damagedMovementIsKeptAside()
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY2(boxes.seen.first().text.contains(QStringLiteral("Validadas.cds.danificado")), qPrintable(boxes.seen.first().text));
     QCOMPARE(fileBytes(QStringLiteral("Validadas.cds.danificado")), damaged);
+}
+
+
+void TestDataModule::leftoverScratchFilesAreRemovedAtStart_data()
+{
+    QTest::addColumn<QString>("name");   // relative to the working folder
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("movement") << "Validadas.cds.tmp-a1B2c3" << true;
+    QTest::newRow("winners of prize 20") << "ganha20.cds.tmp-Zz9Zz9" << true;
+    QTest::newRow("layout, other letter case") << "VARIANTES.CDS.tmp-000000" << true;
+    QTest::newRow("issued cards") << "Cartelas.cds.tmp-Q1w2E3" << true;
+    QTest::newRow("card export") << "CARTGRAF.CSV.tmp-abcdef" << true;
+    QTest::newRow("report scratch") << "TodosG.cds.tmp-x0x0x0" << true;
+    QTest::newRow("damaged copy") << "premios.cds.danificado2.tmp-aBcDeF" << true;
+    QTest::newRow("user's file") << "notas.txt.tmp-abc123" << false;
+    QTest::newRow("no prize 21") << "ganha21.cds.tmp-abc123" << false;
+    QTest::newRow("five characters") << "dados.cds.tmp-abc12" << false;
+    QTest::newRow("seven characters") << "dados.cds.tmp-abc1234" << false;
+    QTest::newRow("not a letter or digit") << "dados.cds.tmp-abc-12" << false;
+    QTest::newRow("something after") << "dados.cds.tmp-abc123.txt" << false;
+    QTest::newRow("in a subfolder") << "sub/dados.cds.tmp-abc123" << false;
+    QTest::newRow("the data file itself") << "Sorteio.cds" << false;
+}
+
+void TestDataModule::leftoverScratchFilesAreRemovedAtStart()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    ScratchFolder folder;
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    { TDM dm(QByteArrayLiteral("mirtaz")); }
+    if (!QFile::exists(folder.file(name))) {
+        QFile f(folder.file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("meio gravado");
+    }
+    const QByteArray before = fileBytes(name);
+    { TDM dm(QByteArrayLiteral("mirtaz")); }
+    QCOMPARE(QFile::exists(folder.file(name)), !removed);
+    if (!removed)
+        QCOMPARE(fileBytes(name), before);
 }
 
 QTEST_MAIN(TestDataModule)
