@@ -285,13 +285,17 @@ bool WriteReportPdf(Report &report, const QString &path, QWidget *parent)
         Progress progress(QStringLiteral("Salvar relatório"), pages, Progress::CanCancel, parent);
         ReportWriter w(&pdf, report);
         w.onPageStarted([&](int page) {
+            // A write that failed (a full disk) ends the work: the rest would
+            // only be drawn to be thrown away.
+            if (file.failed())
+                return false;
             return progress.step(page - 1, QStringLiteral("Gerando a página %1 de %2…").arg(page).arg(pages));
         });
         report.render(w);
         w.finish();
         stopped = w.stopped();
     }
-    if (stopped) {
+    if (stopped && !file.failed()) {
         file.cancel();   // a stopped save leaves no file behind
         return false;
     }

@@ -1,3 +1,4 @@
+#include "platform/errors.h"
 #include "platform/progress.h"
 #include "platform/report.h"
 #include "support/boxes.h"
@@ -95,6 +96,7 @@ private slots:
     void cancelledSaveLeavesNoFile();
     void failedSaveNamesTheFile_data();
     void failedSaveNamesTheFile();
+    void fullDiskStopsTheSaveEarly();
 
     void progressShowsOnlyForLongWork_data();
     void progressShowsOnlyForLongWork();
@@ -313,6 +315,39 @@ void TestReport::failedSaveNamesTheFile()
     }
     QCOMPARE(again.seen.size(), 1);
     QVERIFY(again.seen.front().text.contains(path));
+}
+
+// On a full disk the save stops at the first failed write: the pages after
+// it are not drawn, and the old file stays.
+void TestReport::fullDiskStopsTheSaveEarly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Cartelas.pdf"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("o relatório anterior");
+    }
+    BarsReport r(8000);
+    const int pages = CountReportPages(r);
+    QVERIFY(pages > 900);
+    bool raised = false;
+    {
+        FileSizeLimit full(4096);
+        try {
+            WriteReportPdf(r, path);
+        } catch (const EFileError &e) {
+            raised = true;
+            QVERIFY2(e.message().contains(QStringLiteral("disco cheio")), qPrintable(e.message()));
+        }
+    }
+    QVERIFY(raised);
+    QVERIFY(!r.bandPages.empty());
+    QVERIFY2(r.bandPages.back() < pages / 2, qPrintable(QStringLiteral("drew %1 of %2 pages").arg(r.bandPages.back()).arg(pages)));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("o relatório anterior"));
+    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("Cartelas.pdf")});
 }
 
 void TestReport::progressShowsOnlyForLongWork_data()
