@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <limits>
 
@@ -369,9 +371,23 @@ void Connection::open(const QString &path, const QByteArray &key)
     // locking of the connection.
     sqlite3 *db = nullptr;
     const QByteArray nativeName = QFile::encodeName(file);
+    // The files this open makes (a new database and the engine's companion
+    // files): a failed open (a full disk) removes them again, so no empty
+    // database is left behind. Nothing can be in them yet.
+    QList<QByteArray> made;
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QByteArray name = nativeName + suffix;
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 && errno == ENOENT)
+            made << name;
+    }
+    const bool newDatabase = !made.isEmpty() && made.front() == nativeName;
     int rc = sqlite3_open_v2(nativeName.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&](const QString &reason) {
         sqlite3_close_v2(db);
+        if (newDatabase)
+            for (const QByteArray &name : made)
+                ::unlink(name.constData());
         throw EDatabaseError(cannotOpen + reason);
     };
     // The engine's failure in Portuguese, its own text only as a detail.

@@ -7,7 +7,9 @@
 #include "data/UnitDM.h"
 #include "data/cardexport.h"
 #include "data/cardlayout.h"
+#include "platform/database.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "platform/table.h"
 #include "support/boxes.h"
 #include "support/diskfull.h"
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,6 +76,8 @@ private slots:
 
     void startOnANearlyFullDisk_data();
     void startOnANearlyFullDisk();
+    void startWithRoomAfterAStartOnAFullDisk_data();
+    void startWithRoomAfterAStartOnAFullDisk();
     void cardExportOnAFullDiskKeepsTheOldFile();
     void layoutPositionsAreBoundedWhenRead_data();
     void layoutPositionsAreBoundedWhenRead();
@@ -145,6 +150,70 @@ void TestDurability::startOnANearlyFullDisk()
         QVERIFY(allThere);
         QVERIFY2(failures == 0, qPrintable(titles.join(QLatin1Char('\n'))));
     }
+}
+
+void TestDurability::startWithRoomAfterAStartOnAFullDisk_data()
+{
+    QTest::addColumn<qint64>("room");
+    for (qint64 kib = 4; kib <= 64; kib += 4)
+        QTest::newRow(qPrintable(QStringLiteral("%1 KiB").arg(kib))) << kib * 1024;
+}
+
+// Whatever a start on a full disk left behind (an empty database file among
+// it), the next start with room makes what is missing without an error box,
+// and the database takes and keeps a saved card.
+void TestDurability::startWithRoomAfterAStartOnAFullDisk()
+{
+    QFETCH(qint64, room);
+    QTemporaryDir plain;
+    const QString oldFolder = QDir::currentPath();
+    const auto back = qScopeGuard([&oldFolder] { QDir::setCurrent(oldFolder); });
+    RecordingSoundPlayer sounds;
+    setSoundPlayer(&sounds);
+    const auto noSounds = qScopeGuard([] { setSoundPlayer(nullptr); });
+    {
+        TinyFs disk(room);
+        QVERIFY(QDir::setCurrent(disk.ok() ? disk.path() : plain.path()));
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (!disk.ok())
+                limit = std::make_unique<FileSizeLimit>(room);
+            BoxAnswerer boxes({}, QStringLiteral("Sim"));
+            if (CreateShowObjects()) {
+                FormMenu->show();
+                FormMenu->close();
+            }
+            DestroyShowObjects();
+        }
+        // No empty database is left for the next start to trip on.
+        const QFileInfo db(QDir(disk.ok() ? disk.path() : plain.path()).filePath(QStringLiteral("RegShow.db")));
+        QVERIFY2(!db.exists() || db.size() > 0, "an empty RegShow.db was left behind");
+        // Room is made: what the full disk left is carried to a disk with room.
+        if (disk.ok()) {
+            for (const QString &e : QDir(disk.path()).entryList(QDir::Files | QDir::Hidden))
+                QVERIFY(QFile::copy(disk.file(e), plain.filePath(e)));
+            QVERIFY(QDir::setCurrent(plain.path()));
+        }
+    }
+
+    BoxAnswerer boxes({}, QStringLiteral("Sim"));
+    QVERIFY(CreateShowObjects());
+    QVERIFY(DM && DM->DBRegLoc.connected());
+    DM->execSQL(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,CODAUT,REGIONAL) VALUES (7,7,1,1,'12345',0)"));
+    FormMenu->show();
+    FormMenu->close();
+    DestroyShowObjects();
+    QStringList titles;
+    for (const SeenBox &b : boxes.seen)
+        if (b.title != QStringLiteral("Sair do sistema de bingo."))
+            titles << b.title + QStringLiteral(" | ") + b.text.left(200);
+    QVERIFY2(titles.isEmpty(), qPrintable(titles.join(QLatin1Char('\n'))));
+    for (const QString &name : kStartFiles)
+        QVERIFY2(unreadable(name).isEmpty(), qPrintable(name + QStringLiteral(": ") + unreadable(name)));
+
+    Connection db;
+    db.open(QStringLiteral("RegShow.db"), InstallationSettings().databaseKey);
+    QCOMPARE(db.select(QStringLiteral("SELECT NUMERO FROM VALIDADAS")).rows.size(), size_t(1));
 }
 
 // The export reports success only when the whole file is on the disk; on a

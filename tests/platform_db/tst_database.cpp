@@ -219,6 +219,61 @@ private slots:
         QVERIFY(!c.connected());
     }
 
+    // A new database that cannot be made (a full disk) leaves no empty file
+    // behind; an empty file that was there before stays, and opens as an
+    // empty database once there is room.
+    void newDatabaseOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("full");
+        QTest::addColumn<bool>("emptyFileBefore");
+        QTest::newRow("file size limit") << "limit" << false;
+        QTest::newRow("small disk") << "disk" << false;
+        QTest::newRow("file size limit, empty file there") << "limit" << true;
+    }
+    void newDatabaseOnAFullDisk()
+    {
+        QFETCH(QString, full);
+        QFETCH(bool, emptyFileBefore);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("pasta"));
+        QVERIFY(QDir().mkpath(folder));
+        std::unique_ptr<SmallDisk> disk;
+        if (full == QLatin1String("disk")) {
+            disk = std::make_unique<SmallDisk>(folder, 4);
+            if (!disk->mounted())
+                QSKIP("needs root to mount a small disk");
+            // Fill it up.
+            QFile filler(QDir(folder).filePath(QStringLiteral("cheio.bin")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            while (filler.write(QByteArray(512, 'x')) == 512 && filler.flush()) {
+            }
+        }
+        const QString path = QDir(folder).filePath(QStringLiteral("RegShow.db"));
+        if (emptyFileBefore)
+            writeFile(path, QByteArray());
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (full == QLatin1String("limit"))
+                limit = std::make_unique<FileSizeLimit>(512);
+            Connection c;
+            try {
+                c.open(path, kKey);
+                QFAIL("the database opened on a full disk");
+            } catch (const EDatabaseError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("disco cheio")), qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        if (disk)
+            return;
+        Connection c;
+        c.open(path, kKey);
+        c.exec(QString::fromLatin1(kCreateValidadas));
+        c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)"), {1});
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 1);
+    }
+
     void nameMatchedWithoutCase()
     {
         {
