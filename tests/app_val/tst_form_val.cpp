@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/progress.h"
 #include "support/cards.h"
+#include "support/boxes.h"
 #include "support/diskfull.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
@@ -59,6 +60,11 @@ QList<int> fileNumbers(const QString &file)
         out << t.valueAt(i, c).toInt();
     t.close();
     return out;
+}
+
+bool savedRow20000Empty()
+{
+    return DM->DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO=20000")).rows[0][0].toInt() == 0;
 }
 
 void saveDirect(int numero, int lote, int lan)
@@ -604,6 +610,109 @@ private slots:
         QVERIFY(w("PanelFaixa")->isVisible());
         button("ButtonFaixaDesiste")->click();
         QVERIFY(!w("PanelFaixa")->isVisible());
+    }
+
+    // While the movement is saved or a range validated, the progress window
+    // stays (Esc and a close request do nothing) and every command that
+    // changes the cards, fired meanwhile (here by a timer inside the work),
+    // is refused: the work ends as it would alone.
+    void longWork_secondCommandRefused_data()
+    {
+        QTest::addColumn<bool>("saving");   // the movement save, else a range
+        QTest::addColumn<QString>("second");
+        for (const char *second : {"card", "delete", "batch", "discard", "range"})
+            QTest::newRow(qPrintable(QStringLiteral("save, then %1").arg(QLatin1String(second)))) << true << second;
+        for (const char *second : {"card", "save", "range"})
+            QTest::newRow(qPrintable(QStringLiteral("range, then %1").arg(QLatin1String(second)))) << false << second;
+    }
+    void longWork_secondCommandRefused()
+    {
+        QFETCH(bool, saving);
+        QFETCH(QString, second);
+        constexpr int kMovement = 300, kRange = 3000;
+        for (int i = 0; i < kMovement; ++i) {
+            Table *t = DM->TableVal;
+            t->append();
+            t->fieldByName("Numero").setAsInteger(10000 + i);
+            t->fieldByName("Digito").setAsInteger(dg11(QString::number(10000 + i)).toInt());
+            t->fieldByName("Lote").setAsInteger(4);
+            t->fieldByName("Lan").setAsInteger(i % 100);
+            t->fieldByName("CodAut").setAsString(QString());
+            t->fieldByName("Regional").setAsInteger(0);
+            t->post();
+        }
+        DM->TableVal->saveToFile();
+        UnitVal::aa = 10005;
+        UnitVal::wlote = 4;
+        UnitVal::wlan = 6;
+
+        auto fire = [this, &second] {
+            if (second == QLatin1String("card")) {
+                setField("EditVal", withDigit(500));
+                FormVal->SaiEnterV();
+            } else if (second == QLatin1String("delete")) {
+                setField("EditDel", QStringLiteral("EXCLUI"));
+                FormVal->EditDelExit();
+            } else if (second == QLatin1String("batch")) {
+                setField("EditNumLote", QStringLiteral("4"));
+                setField("EditDelLote", QStringLiteral("EXCLUI"));
+                FormVal->EditDelLoteExit();
+            } else if (second == QLatin1String("discard")) {
+                setField("EditDesc", QStringLiteral("DESCARTAR"));
+                button("ButtonDescConfirma")->click();
+            } else if (second == QLatin1String("save")) {
+                button("ButtonSalva")->click();
+            } else {
+                setField("EditCI", QStringLiteral("20000"));
+                setField("EditCF", QStringLiteral("20010"));
+                button("ButtonFaixaConfirma")->click();
+            }
+        };
+        bool fired = false, stayed = false;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (fired || !d || !d->isVisible())
+                return;
+            fired = true;
+            QTest::keyClick(d, Qt::Key_Escape);
+            d->close();
+            stayed = d->isVisible() && QApplication::activeModalWidget() == d;
+            fire();
+        });
+
+        Progress::setShowDelay(0);
+        BoxAnswerer boxes;
+        watch.start();
+        if (saving) {
+            button("ButtonSalva")->click();
+        } else {
+            button("BottonVF")->click();
+            setField("EditCI", QStringLiteral("1"));
+            setField("EditCF", QString::number(kRange));
+            button("ButtonFaixaConfirma")->click();
+        }
+        watch.stop();
+        Progress::setShowDelay(1000);
+
+        QVERIFY(fired);
+        QVERIFY(stayed);
+        QCOMPARE(boxes.seen.size(), 0);
+        QVERIFY(!qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
+        QVERIFY(savedRow20000Empty());
+        QVERIFY(!movementNumbers().contains(500));
+        if (saving) {
+            QCOMPARE(savedCount(), kMovement);
+            QVERIFY(movementNumbers().isEmpty());
+            QVERIFY(fileNumbers(QStringLiteral("Validadas.cds")).isEmpty());
+            QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: %1").arg(kMovement));
+        } else {
+            QCOMPARE(savedCount(), kRange);
+            QCOMPARE(movementNumbers().size(), kMovement);
+            QCOMPARE(fileNumbers(QStringLiteral("Validadas.cds")).size(), kMovement);
+            QVERIFY(!w("PanelFaixa")->isVisible());
+        }
     }
 
     // ------------------------------------------------------------ import
