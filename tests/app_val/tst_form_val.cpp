@@ -517,6 +517,27 @@ private slots:
         QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: 1"));
     }
 
+    // Cards whose save was committed but not yet taken out of the movement
+    // file (the program ended in between) leave it at the next save, which
+    // says how many.
+    void save_cardsSavedAlreadyLeaveTheMovement()
+    {
+        setField("EditLoteAt", QStringLiteral("2"));
+        setField("EditOrdem", QStringLiteral("1"));
+        typeCard(withDigit(10));
+        typeCard(withDigit(11));
+        saveDirect(10, 2, 1);
+        saveDirect(11, 2, 2);
+        auto box = answerNextBox(QStringLiteral("OK"));
+        button("ButtonSalva")->click();
+        QVERIFY(box->seen);
+        QCOMPARE(box->text, QStringLiteral("2 cartelas já estavam salvas e foram retiradas do movimento."));
+        QCOMPARE(box->title, QStringLiteral("Salvar o movimento"));
+        QVERIFY(movementNumbers().isEmpty());
+        QVERIFY(fileNumbers(QStringLiteral("Validadas.cds")).isEmpty());
+        QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: 2"));
+    }
+
     // ------------------------------------------------------------ range
     void range_panelAndComplete()
     {
