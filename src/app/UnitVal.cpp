@@ -432,13 +432,18 @@ void TFormVal::SaiEnterV()
             ui->EditDel->setFocus(Qt::OtherFocusReason);
             break;
         case TypedResult::Added:
+            // A typed card is on disk at once (a crash loses none), or it is
+            // not taken and the fields stay as they are.
+            try {
+                recordTypedCard(*DM->TableVal, state, r);
+            } catch (...) {
+                storeUnitState(state);
+                throw;
+            }
+            storeUnitState(state);
             ui->EditVal->clear();
             ui->EditLoteAt->setText(QString::number(UnitVal::wlote));
             ui->EditOrdem->setText(QString::number(UnitVal::wlan));
-            if (r.rolledOver)
-                rewriteMovement(*DM->TableVal);
-            else
-                DM->TableVal->saveToFile();   // a typed card is on disk at once: a crash loses none
             break;
         }
     });

@@ -386,6 +386,29 @@ void rewriteMovement(Table &movement)
     movement.open();
 }
 
+void recordTypedCard(Table &movement, TypedState &state, const TypedResult &added)
+{
+    try {
+        if (added.rolledOver)
+            rewriteMovement(movement);
+        else
+            movement.saveToFile();
+    } catch (const EFileError &e) {
+        // A failed write leaves the table open with the card in it.
+        if (movement.active() && movement.locate(kNumero, {state.aa}))
+            movement.deleteRecord();
+        if (added.rolledOver) {
+            state.wlote -= 1;
+            state.wlan = kMaxEntry;
+        } else {
+            state.wlan -= 1;
+        }
+        throw EFileError(e.message()
+                         + QStringLiteral(" A cartela %1 não foi registrada; digite-a de novo quando houver espaço.")
+                               .arg(state.aa));
+    }
+}
+
 std::optional<Notice> digitCalculator(const QString &text)
 {
     const QString s = TrimBlanks(text);

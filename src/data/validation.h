@@ -135,6 +135,14 @@ TypedResult enterTypedCard(DataSet &movement, TypedState &state, const TypedFiel
 // opens it again.
 void rewriteMovement(Table &movement);
 
+// Puts the card enterTypedCard just added (`added`) on disk: the movement's
+// file is written, on a roll-over by rewriteMovement. A card that cannot
+// reach the disk is not taken: its record leaves the movement again (so the
+// movement is what the file holds), the batch and entry in `state` go back to
+// the card's own, and EFileError is raised with the write failure followed by
+// "A cartela N não foi registrada; digite-a de novo quando houver espaço."
+void recordTypedCard(Table &movement, TypedState &state, const TypedResult &added);
+
 // The check-digit calculator: nothing for an empty text, otherwise the notice
 // "O dígito da cartela <s> é <d>". Raises EConvertError for a non-digit.
 std::optional<Notice> digitCalculator(const QString &text);

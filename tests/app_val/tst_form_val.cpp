@@ -298,19 +298,22 @@ private slots:
         QCOMPARE(DM->TableVal->fieldByName("Lan").asInteger(), 1);
     }
 
-    // A card typed on a full disk: the failure is shown, the file keeps the
-    // cards it had (never emptied), the movement keeps every card (also over
-    // the batch roll-over, which closes and reopens it) and the next card
-    // with room writes them all.
+    // A card typed on a full disk is not taken: the box says so, the file and
+    // the movement keep the cards they had (also over the batch roll-over),
+    // the fields stay as typed, and Enter again once there is room takes it.
     void typedCard_fullDisk_data()
     {
         QTest::addColumn<QString>("entry");
-        QTest::newRow("next entry") << QStringLiteral("5");
-        QTest::newRow("batch roll-over") << QStringLiteral("100");
+        QTest::addColumn<QString>("batchAfter");
+        QTest::addColumn<QString>("entryAfter");
+        QTest::newRow("next entry") << QStringLiteral("5") << QStringLiteral("3") << QStringLiteral("6");
+        QTest::newRow("batch roll-over") << QStringLiteral("100") << QStringLiteral("4") << QStringLiteral("1");
     }
     void typedCard_fullDisk()
     {
         QFETCH(QString, entry);
+        QFETCH(QString, batchAfter);
+        QFETCH(QString, entryAfter);
         setField("EditLoteAt", QStringLiteral("3"));
         setField("EditOrdem", QStringLiteral("1"));
         typeCard(withDigit(10));
@@ -325,19 +328,32 @@ private slots:
             BoxAnswerer boxes;
             typeCard(withDigit(12));
             QCOMPARE(boxes.seen.size(), 1);
-            QVERIFY2(boxes.seen[0].text.contains(QStringLiteral("Validadas.cds")), qPrintable(boxes.seen[0].text));
+            const QString text = boxes.seen[0].text;
+            QVERIFY2(text.contains(QStringLiteral("Validadas.cds")), qPrintable(text));
+            QVERIFY2(text.endsWith(QStringLiteral("A cartela 12 não foi registrada; digite-a de novo quando houver espaço.")),
+                     qPrintable(text));
         }
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
         file.close();
         QVERIFY(DM->TableVal->active());
-        QVERIFY(DM->TableVal->modified());
-        QCOMPARE(movementNumbers().size(), 3);
-        QVERIFY(movementNumbers().contains(12));
-        typeCard(withDigit(15));
+        QCOMPARE(movementNumbers(), (QList<int>{10, 11}));
+        QCOMPARE(w<QTableView>("GridVal")->model()->rowCount(), 2);
+        QCOMPARE(edit("EditVal")->text(), withDigit(12));
+        QCOMPARE(edit("EditLoteAt")->text(), QStringLiteral("3"));
+        QCOMPARE(edit("EditOrdem")->text(), entry);
+        // Room again: Enter takes the card, with the batch and entry it was typed with.
+        reactivate();
+        edit("EditVal")->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(edit("EditVal"), Qt::Key_Return);
         QList<int> onDisk = fileNumbers(QStringLiteral("Validadas.cds"));
         std::sort(onDisk.begin(), onDisk.end());
-        QCOMPARE(onDisk, (QList<int>{10, 11, 12, 15}));
+        QCOMPARE(onDisk, (QList<int>{10, 11, 12}));
+        QVERIFY(DM->TableVal->locate("Numero", {12}));
+        QCOMPARE(DM->TableVal->fieldByName("Lote").asInteger(), 3);
+        QCOMPARE(DM->TableVal->fieldByName("Lan").asString(), entry);
+        QCOMPARE(edit("EditLoteAt")->text(), batchAfter);
+        QCOMPARE(edit("EditOrdem")->text(), entryAfter);
     }
 
     // Every accepted card is on disk at once, before the window or the program closes.

@@ -310,6 +310,55 @@ private slots:
         QCOMPARE(mov()->recordCount(), 2);
     }
 
+    // A typed card that cannot reach the disk is not taken: its record leaves
+    // the movement, the numbering goes back to the card's own batch and
+    // entry, and the failure names the card. The file keeps what it had.
+    void recordTypedCard_fullDisk_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("rollOver");
+        QTest::newRow("next entry") << QStringLiteral("7") << false;
+        QTest::newRow("batch roll-over") << QStringLiteral("100") << true;
+    }
+    void recordTypedCard_fullDisk()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, rollOver);
+        recordTypedCard(*mov(), m_state, type(withDigit(10), QStringLiteral("5"), QStringLiteral("1")));
+        recordTypedCard(*mov(), m_state, type(withDigit(11), QStringLiteral("5"), QStringLiteral("2")));
+        QFile file(QStringLiteral("Validadas.cds"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        const TypedResult r = type(withDigit(12), QStringLiteral("5"), entry);
+        QCOMPARE(int(r.kind), int(TypedResult::Added));
+        QCOMPARE(r.rolledOver, rollOver);
+        QString message;
+        {
+            FileSizeLimit full(before.size());
+            try {
+                recordTypedCard(*mov(), m_state, r);
+            } catch (const EFileError &e) {
+                message = e.message();
+            }
+        }
+        QVERIFY2(message.contains(QStringLiteral("Validadas.cds")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral(" A cartela 12 não foi registrada; digite-a de novo quando houver espaço.")),
+                 qPrintable(message));
+        QVERIFY(mov()->active());
+        QCOMPARE(numbersOf(*mov()), (QList<int>{10, 11}));
+        QCOMPARE(m_state.aa, 12);
+        QCOMPARE(m_state.wlote, 5);
+        QCOMPARE(m_state.wlan, entry.toInt());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        // With room, the same card goes in with its batch and entry.
+        recordTypedCard(*mov(), m_state, type(withDigit(12), QStringLiteral("5"), entry));
+        QCOMPARE(numbersInFile(QStringLiteral("Validadas.cds")), (QList<int>{10, 11, 12}));
+    }
+
     void typed_batch9999RollsTo10000ThenRefused()
     {
         const TypedResult r = type(withDigit(10), QStringLiteral("9999"), QStringLiteral("100"));
