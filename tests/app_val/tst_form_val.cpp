@@ -8,7 +8,6 @@
 #include "platform/files.h"
 #include "platform/progress.h"
 #include "support/cards.h"
-#include "support/boxes.h"
 #include "support/diskfull.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
@@ -62,9 +61,9 @@ QList<int> fileNumbers(const QString &file)
     return out;
 }
 
-bool savedRow20000Empty()
+bool isSaved(int numero)
 {
-    return DM->DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO=20000")).rows[0][0].toInt() == 0;
+    return DM->DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO=?1"), {numero}).rows[0][0].toInt() > 0;
 }
 
 void saveDirect(int numero, int lote, int lan)
@@ -737,7 +736,7 @@ private slots:
         QVERIFY(stayed);
         QCOMPARE(boxes.seen.size(), 0);
         QVERIFY(!qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
-        QVERIFY(savedRow20000Empty());
+        QVERIFY(!isSaved(20000));
         QVERIFY(!movementNumbers().contains(500));
         if (saving) {
             QCOMPARE(savedCount(), kMovement);
