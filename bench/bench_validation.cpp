@@ -2,7 +2,8 @@
 // (grids attached, saved list reopened and counted as after a click):
 //  - range validation of cards 1 to 99,999 into the encrypted database;
 //  - saving a movement of 10,000 typed cards (without and with
-//    authentication codes).
+//    authentication codes), and saving it again after a crash left the
+//    saved cards in the movement.
 // Target: each under 3 seconds.
 #include "app/ShowApp.h"
 #include "app/UnitMenu.h"
@@ -14,8 +15,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -113,6 +116,34 @@ void BM_SaveMovement10000WithCodes(benchmark::State &state)
     saveMovementBench(state, QStringLiteral("B3NCH"));
 }
 BENCHMARK(BM_SaveMovement10000WithCodes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The movement file still held every card of a committed save (the program
+// ended before rewriting it): the save finds each one saved and takes it out.
+void BM_SaveMovement10000AlreadySaved(benchmark::State &state)
+{
+    // The end-of-save notice that says so is answered at once.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    answer.start(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptySaved();
+        fillMovement(QString());
+        FormVal->ButtonSalvaClick();
+        fillMovement(QString());
+        state.ResumeTiming();
+        FormVal->ButtonSalvaClick();
+        state.PauseTiming();
+        if (savedCount() != kMovement || DM->TableVal->recordCount() != 0)
+            state.SkipWithError("the saved cards were not taken out of the movement");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kMovement);
+}
+BENCHMARK(BM_SaveMovement10000AlreadySaved)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "data/EraseAll.h"
 #include "data/UnitDM.h"
 #include "platform/activation.h"
+#include "platform/busy.h"
 #include "platform/datasource.h"
 #include "platform/errors.h"
 #include "platform/msgbox.h"
@@ -661,6 +662,8 @@ void TFormExt::ButtonZeraDesisteClick()
 
 void TFormExt::ButtonZeraConfirmaClick()
 {
+    if (BusyWork::running())
+        return;
     guarded([this] {
         if (ui->EditZera->text() != kConfirmWords) {
             MessageBox(QStringLiteral("Tem que digitar ZERA TUDO para confirmar. "), QStringLiteral("Texto inválido"),

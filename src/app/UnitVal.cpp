@@ -7,6 +7,7 @@
 #include "data/UnitDM.h"
 #include "data/validation.h"
 #include "platform/activation.h"
+#include "platform/busy.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
 #include "platform/progress.h"
@@ -403,6 +404,8 @@ void TFormVal::EditRegExit()
 
 void TFormVal::SaiEnterV()
 {
+    if (BusyWork::running())
+        return;
     runGuarded([this] {
         TypedState state = unitState();
         TypedResult r;
@@ -429,13 +432,18 @@ void TFormVal::SaiEnterV()
             ui->EditDel->setFocus(Qt::OtherFocusReason);
             break;
         case TypedResult::Added:
+            // A typed card is on disk at once (a crash loses none), or it is
+            // not taken and the fields stay as they are.
+            try {
+                recordTypedCard(*DM->TableVal, state, r);
+            } catch (...) {
+                storeUnitState(state);
+                throw;
+            }
+            storeUnitState(state);
             ui->EditVal->clear();
             ui->EditLoteAt->setText(QString::number(UnitVal::wlote));
             ui->EditOrdem->setText(QString::number(UnitVal::wlan));
-            if (r.rolledOver)
-                rewriteMovement(*DM->TableVal);
-            else
-                DM->TableVal->saveToFile();   // a typed card is on disk at once: a crash loses none
             break;
         }
     });
@@ -455,6 +463,8 @@ void TFormVal::ButtonDigitoClick()
 
 void TFormVal::ButtonSalvaClick()
 {
+    if (BusyWork::running())
+        return;
     runGuarded([this] {
         // A long save shows how far it went (nothing shows for a short one).
         Progress progress(QStringLiteral("Salvar o movimento"), DM->TableVal->recordCount(), Progress::NoCancel, this);
@@ -483,6 +493,8 @@ void TFormVal::BottonVFClick()
 
 void TFormVal::ButtonFaixaConfirmaClick()
 {
+    if (BusyWork::running())
+        return;
     runGuarded([this] {
         Progress progress(QStringLiteral("Validação por faixa"), 100, Progress::NoCancel, this);
         const RangeResult r = validateRange(ui->EditRG->text(), ui->EditCI->text(), ui->EditCF->text(),
@@ -511,6 +523,8 @@ void TFormVal::ButtonFaixaDesisteClick()
 
 void TFormVal::ButtonImpClick()
 {
+    if (BusyWork::running())
+        return;
     runGuarded([this] {
         showOver(ui->PanelImp);
         const QString warning = closeImportFile(*DM->TableImp);
@@ -533,6 +547,8 @@ void TFormVal::ButtonSelImpClick()
 
 void TFormVal::EditArquivoExit()
 {
+    if (BusyWork::running())
+        return;
     runGuarded([this] {
         QString warning;
         int rows = 0;
@@ -552,6 +568,8 @@ void TFormVal::EditArquivoExit()
 
 void TFormVal::PanelImportarClick()
 {
+    if (BusyWork::running())
+        return;
     runGuarded([this] {
         const SaveReport r = saveImport(*DM->TableImp, DM->DBRegLoc, wsenhacart, Copia, [this](int visited, int count) {
             const int percent = visited * 100 / count;
@@ -578,6 +596,8 @@ void TFormVal::ButtonSaiImpClick()
 
 void TFormVal::EditDelExit()
 {
+    if (BusyWork::running())
+        return;
     ui->EditVal->setFocus(Qt::OtherFocusReason);
     ui->PanelDel->hide();
     if (!confirms(ui->EditDel->text(), QStringLiteral("EXCLUI")))
@@ -604,6 +624,8 @@ void TFormVal::ButtonDelLoteClick()
 
 void TFormVal::EditDelLoteExit()
 {
+    if (BusyWork::running())
+        return;
     ui->EditVal->setFocus(Qt::OtherFocusReason);
     ui->PanelDelLote->hide();
     if (!confirms(ui->EditDelLote->text(), QStringLiteral("EXCLUI")))
@@ -634,6 +656,8 @@ void TFormVal::EditDescChange()
 
 void TFormVal::ButtonDescConfirmaClick()
 {
+    if (BusyWork::running())
+        return;
     if (!discardConfirmed(ui->EditDesc->text())) {
         info(discardWordNotice());
         return;
@@ -666,6 +690,8 @@ void TFormVal::ButtonRemClick()
 
 void TFormVal::EditDelValExit()
 {
+    if (BusyWork::running())
+        return;
     ui->PanelDelVal->hide();
     if (!confirms(ui->EditDelVal->text(), QStringLiteral("EXCLUI")))
         return;

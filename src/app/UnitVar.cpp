@@ -5,6 +5,7 @@
 #include "UnitRelCar.h"
 #include "data/UnitDM.h"
 #include "platform/activation.h"
+#include "platform/busy.h"
 #include "platform/datasource.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -496,6 +497,8 @@ void TFormVar::ButtonLimpaFundoClick()
 
 void TFormVar::ButtonEmiteClick()
 {
+    if (BusyWork::running())
+        return;
     runGuarded([this] { issue(); });
 }
 

@@ -386,6 +386,29 @@ void rewriteMovement(Table &movement)
     movement.open();
 }
 
+void recordTypedCard(Table &movement, TypedState &state, const TypedResult &added)
+{
+    try {
+        if (added.rolledOver)
+            rewriteMovement(movement);
+        else
+            movement.saveToFile();
+    } catch (const EFileError &e) {
+        // A failed write leaves the table open with the card in it.
+        if (movement.active() && movement.locate(kNumero, {state.aa}))
+            movement.deleteRecord();
+        if (added.rolledOver) {
+            state.wlote -= 1;
+            state.wlan = kMaxEntry;
+        } else {
+            state.wlan -= 1;
+        }
+        throw EFileError(e.message()
+                         + QStringLiteral(" A cartela %1 não foi registrada; digite-a de novo quando houver espaço.")
+                               .arg(state.aa));
+    }
+}
+
 std::optional<Notice> digitCalculator(const QString &text)
 {
     const QString s = TrimBlanks(text);
@@ -495,6 +518,43 @@ SaveReport saveRows(DataSet &rows, Connection &db, const QString &senha, int cop
     return report;
 }
 
+std::vector<int> rowsAlreadySaved(DataSet &rows, Connection &db)
+{
+    std::vector<int> found;
+    const int cNumero = rows.fieldIndex(kNumero);
+    const int cLote = rows.fieldIndex(kLote);
+    const int cLan = rows.fieldIndex(kLan);
+    const int cCodAut = rows.fieldIndex(kCodAut);
+    if (!rows.active() || cNumero < 0 || cLote < 0 || cLan < 0)
+        return found;
+    const QString sql = QStringLiteral("SELECT LOTE,LAN,CODAUT FROM VALIDADAS WHERE NUMERO=?1;");
+    for (int i = 0, n = rows.recordCount(); i < n; ++i) {
+        int numero = 0, lote = 0, lan = 0;
+        const QVariant vLote = rows.valueAt(i, cLote), vLan = rows.valueAt(i, cLan);
+        if (!readInt(rows.valueAt(i, cNumero), numero) || !isCard(numero) || (!vLote.isNull() && !readInt(vLote, lote))
+            || (!vLan.isNull() && !readInt(vLan, lan)))
+            continue;
+        const QString code = cCodAut >= 0 ? rows.valueAt(i, cCodAut).toString() : QString();
+        const ResultSet saved = db.select(sql, {numero});
+        if (saved.rows.empty())
+            continue;
+        const std::vector<QVariant> &r = saved.rows.front();
+        int savedLote = 0, savedLan = 0;
+        if ((!r[0].isNull() && !readInt(r[0], savedLote)) || (!r[1].isNull() && !readInt(r[1], savedLan)))
+            continue;
+        if (savedLote == lote && savedLan == lan && r[2].toString() == code)
+            found.push_back(i);
+    }
+    return found;
+}
+
+QString alreadySavedSentence(int count)
+{
+    if (count == 1)
+        return QStringLiteral("1 cartela já estava salva e foi retirada do movimento.");
+    return QStringLiteral("%1 cartelas já estavam salvas e foram retiradas do movimento.").arg(count);
+}
+
 SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia,
                         const std::function<void(int, int)> &progress)
 {
@@ -507,7 +567,23 @@ SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, i
     } catch (const AppError &) {
     }
     SaveReport report = saveRows(movement, db, senha, copia, progress);
-    if (report.inserted > 0) {
+    // Rows saved by an earlier save that did not get to rewrite the file.
+    try {
+        const std::vector<int> leftOver = rowsAlreadySaved(movement, db);
+        report.alreadySaved = int(leftOver.size());
+        deleteRows(movement, leftOver);
+    } catch (const AppError &) {
+        if (!report.error)
+            report.error = std::current_exception();
+    }
+    if (report.alreadySaved > 0) {
+        const QString sentence = alreadySavedSentence(report.alreadySaved);
+        if (report.notice)
+            report.notice->text += QStringLiteral("\n\n") + sentence;
+        else
+            report.notice = Notice{sentence, QStringLiteral("Salvar o movimento")};
+    }
+    if (report.inserted > 0 || report.alreadySaved > 0) {
         try {
             movement.saveToFile();
         } catch (const AppError &) {
@@ -640,21 +716,23 @@ RangeResult validateRange(const QString &regionalText, const QString &firstText,
                 inSaved.insert(v, i);
         }
     }
+    // A card both saved and in the movement (left there by a crash, or
+    // typed again) is named as saved: that is what it is.
     int stopAt = last + 1;
     for (int n = first; n <= last; ++n) {
-        if (const auto it = inMovement.constFind(n); it != inMovement.constEnd()) {
-            r.stop = Notice{QStringLiteral("Cartela já validada nesta operação. Lote=")
-                                + movement.valueAt(*it, movement.fieldIndex(kLote)).toString()
-                                + QStringLiteral(". Ordem=") + movement.valueAt(*it, movement.fieldIndex(kLan)).toString(),
-                            QStringLiteral("Verificação da validação")};
-            stopAt = n;
-            break;
-        }
         if (const auto it = inSaved.constFind(n); it != inSaved.constEnd()) {
             r.stop = Notice{QStringLiteral("Cartela já validada e salva. Lote=")
                                 + savedList.valueAt(*it, savedList.fieldIndex(QStringLiteral("LOTE"))).toString()
                                 + QStringLiteral(". Ordem=")
                                 + savedList.valueAt(*it, savedList.fieldIndex(QStringLiteral("LAN"))).toString(),
+                            QStringLiteral("Verificação da validação")};
+            stopAt = n;
+            break;
+        }
+        if (const auto it = inMovement.constFind(n); it != inMovement.constEnd()) {
+            r.stop = Notice{QStringLiteral("Cartela já validada nesta operação. Lote=")
+                                + movement.valueAt(*it, movement.fieldIndex(kLote)).toString()
+                                + QStringLiteral(". Ordem=") + movement.valueAt(*it, movement.fieldIndex(kLan)).toString(),
                             QStringLiteral("Verificação da validação")};
             stopAt = n;
             break;

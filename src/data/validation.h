@@ -21,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace validation {
 
@@ -134,6 +135,14 @@ TypedResult enterTypedCard(DataSet &movement, TypedState &state, const TypedFiel
 // opens it again.
 void rewriteMovement(Table &movement);
 
+// Puts the card enterTypedCard just added (`added`) on disk: the movement's
+// file is written, on a roll-over by rewriteMovement. A card that cannot
+// reach the disk is not taken: its record leaves the movement again (so the
+// movement is what the file holds), the batch and entry in `state` go back to
+// the card's own, and EFileError is raised with the write failure followed by
+// "A cartela N não foi registrada; digite-a de novo quando houver espaço."
+void recordTypedCard(Table &movement, TypedState &state, const TypedResult &added);
+
 // The check-digit calculator: nothing for an empty text, otherwise the notice
 // "O dígito da cartela <s> é <d>". Raises EConvertError for a non-digit.
 std::optional<Notice> digitCalculator(const QString &text);
@@ -160,6 +169,7 @@ RowAction decideRow(int numero, const QString &code, const QString &senha, int c
 struct SaveReport {
     int rows = 0;        // rows looked at
     int inserted = 0;    // rows inserted (and taken out of their table)
+    int alreadySaved = 0;   // movement rows found saved as they stand, taken out
     std::optional<Notice> notice;   // at most one per save
     // The code of a row could not be computed: the save stopped there (the
     // rows before it were saved), the caller shows the error after the
@@ -180,10 +190,25 @@ struct SaveReport {
 SaveReport saveRows(DataSet &rows, Connection &db, const QString &senha, int copia,
                     const std::function<void(int, int)> &progress = {});
 
+// The rows of a movement-layout dataset that VALIDADAS already holds as they
+// stand: the same card, batch, entry and code (an empty code matches a saved
+// row without one). A crash between a save's commit and the rewrite of the
+// movement file leaves such rows behind. A card saved with other data is a
+// card typed again and is not among them. 0-based rows, ascending; a row
+// whose values cannot be read is not among them.
+std::vector<int> rowsAlreadySaved(DataSet &rows, Connection &db);
+
+// The sentence that says how many movement rows were found saved already
+// and taken out ("N cartelas já estavam salvas e foram retiradas do movimento.").
+QString alreadySavedSentence(int count);
+
 // "Salvar o movimento": the movement's file is written first (so a typed
-// card is on disk before it goes to the database), then saveRows, then the
-// file again right after the commit, so that the saved cards leave it at
-// once (a crash later must not bring them back into the movement).
+// card is on disk before it goes to the database), then saveRows; the rows
+// left that were saved already as they stand (rowsAlreadySaved) are taken
+// out too, and the end-of-save notice says how many (the sentence follows
+// the inconsistency notice when there is one). Then the file is written
+// again, so that the saved cards leave it at once (a crash later must not
+// bring them back into the movement).
 SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia,
                         const std::function<void(int, int)> &progress = {});
 
@@ -229,9 +254,10 @@ struct RangeResult {
 };
 
 // Range validation from the texts of the range panel. The cards before the
-// first one found in the movement or in the saved list (as last opened) are
-// saved in one transaction with batch 0, entry 0 and no code. A database
-// failure commits the cards before it and is raised.
+// first one found in the saved list (as last opened) or in the movement (a
+// card in both is named as saved) are saved in one transaction with batch 0,
+// entry 0 and no code. A database failure commits the cards before it and is
+// raised.
 // `progress` hears (cards saved, cards to save) as the saving goes on.
 RangeResult validateRange(const QString &regionalText, const QString &firstText, const QString &lastText,
                           DataSet &movement, DataSet &savedList, Connection &db,

@@ -1,12 +1,41 @@
 #include "progress.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QProgressDialog>
 
 namespace {
 
 int g_showDelay = 1000;
 constexpr qint64 kUpdateEveryMs = 40;
+
+// Without "Cancelar" the window stays until the work ends: Esc (reject) and
+// a close request are ignored.
+class ProgressDialog : public QProgressDialog {
+public:
+    ProgressDialog(const QString &text, bool canStop, int total, QWidget *parent)
+        : QProgressDialog(text, canStop ? QStringLiteral("Cancelar") : QString(), 0, total, parent),
+          m_canStop(canStop)
+    {
+    }
+    void reject() override
+    {
+        if (m_canStop)
+            QProgressDialog::reject();
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (m_canStop)
+            QProgressDialog::closeEvent(event);
+        else
+            event->ignore();
+    }
+
+private:
+    bool m_canStop;
+};
 
 } // namespace
 
@@ -34,8 +63,7 @@ Progress::~Progress()
 
 void Progress::show(const QString &text)
 {
-    m_dialog = new QProgressDialog(text, m_stop == CanCancel ? QStringLiteral("Cancelar") : QString(), 0, m_total,
-                                   m_parent);
+    m_dialog = new ProgressDialog(text, m_stop == CanCancel, m_total, m_parent);
     m_dialog->setObjectName(QStringLiteral("ProgressDialog"));
     m_dialog->setWindowTitle(m_title);
     m_dialog->setWindowModality(Qt::ApplicationModal);

@@ -13,7 +13,12 @@
 //
 // step() is cheap: it looks at the clock and only every few hundredths of a
 // second updates the window and lets the application handle its events
-// (repaints, the "Cancelar" click). The window closes with the object.
+// (repaints, the "Cancelar" click). The window closes with the object, and
+// only then: without "Cancelar", Esc and the window's close button do nothing.
+// While the object lives the program is busy (BusyWork): the commands that
+// change show data refuse to start.
+#include "busy.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
@@ -56,4 +61,5 @@ private:
     qint64 m_lastUpdate = -1000;
     bool m_cancelled = false;
     QProgressDialog *m_dialog = nullptr;
+    BusyWork m_busy;
 };

@@ -2,6 +2,7 @@
 // the prize table's moves, hints, and the erase-all panel.
 #include "app/UnitExt.h"
 #include "exthelpers.h"
+#include "platform/busy.h"
 #include "platform/datasource.h"
 #include "support/fixture.h"
 
@@ -70,6 +71,7 @@ private slots:
     void erasePanelSurvivesClosing();
     void eraseAll();
     void eraseDatabaseFailureIsShown();
+    void eraseRefusedWhileOtherWorkRuns();
 
 private:
     void start(std::function<void(const QString &)> prepare = {});
@@ -1060,6 +1062,27 @@ void TestFormExt::eraseDatabaseFailureIsShown()
     QCOMPARE(countRows("VALIDADAS"), 2);
     QCOMPARE(editNome()->text(), nameBefore);
     QCOMPARE(editNP()->text(), numberBefore);
+}
+
+// "Zera tudo" does not start inside other long work: nothing is erased.
+void TestFormExt::eraseRefusedWhileOtherWorkRuns()
+{
+    start();
+    fillShowData();
+    showWindow();
+    {
+        BoxAnswerer boxes({"Sim"});
+        click("PanelZT");
+    }
+    editZera()->setText("ZERA TUDO");
+    {
+        BusyWork otherWork;
+        BoxAnswerer boxes;
+        QTest::mouseClick(w<QPushButton>("ButtonZeraConfirma"), Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 0);
+    }
+    QCOMPARE(countRows("VALIDADAS"), 2);
+    QVERIFY(!DM->TablePre->isEmpty());
 }
 
 QTEST_MAIN(TestFormExt)

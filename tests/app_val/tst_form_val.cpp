@@ -61,6 +61,11 @@ QList<int> fileNumbers(const QString &file)
     return out;
 }
 
+bool isSaved(int numero)
+{
+    return DM->DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO=?1"), {numero}).rows[0][0].toInt() > 0;
+}
+
 void saveDirect(int numero, int lote, int lan)
 {
     DM->DBRegLoc.exec(validation::insertRowSQL(), {numero, dg11(QString::number(numero)).toInt(), lote, lan, 0, QString()});
@@ -292,19 +297,22 @@ private slots:
         QCOMPARE(DM->TableVal->fieldByName("Lan").asInteger(), 1);
     }
 
-    // A card typed on a full disk: the failure is shown, the file keeps the
-    // cards it had (never emptied), the movement keeps every card (also over
-    // the batch roll-over, which closes and reopens it) and the next card
-    // with room writes them all.
+    // A card typed on a full disk is not taken: the box says so, the file and
+    // the movement keep the cards they had (also over the batch roll-over),
+    // the fields stay as typed, and Enter again once there is room takes it.
     void typedCard_fullDisk_data()
     {
         QTest::addColumn<QString>("entry");
-        QTest::newRow("next entry") << QStringLiteral("5");
-        QTest::newRow("batch roll-over") << QStringLiteral("100");
+        QTest::addColumn<QString>("batchAfter");
+        QTest::addColumn<QString>("entryAfter");
+        QTest::newRow("next entry") << QStringLiteral("5") << QStringLiteral("3") << QStringLiteral("6");
+        QTest::newRow("batch roll-over") << QStringLiteral("100") << QStringLiteral("4") << QStringLiteral("1");
     }
     void typedCard_fullDisk()
     {
         QFETCH(QString, entry);
+        QFETCH(QString, batchAfter);
+        QFETCH(QString, entryAfter);
         setField("EditLoteAt", QStringLiteral("3"));
         setField("EditOrdem", QStringLiteral("1"));
         typeCard(withDigit(10));
@@ -319,19 +327,32 @@ private slots:
             BoxAnswerer boxes;
             typeCard(withDigit(12));
             QCOMPARE(boxes.seen.size(), 1);
-            QVERIFY2(boxes.seen[0].text.contains(QStringLiteral("Validadas.cds")), qPrintable(boxes.seen[0].text));
+            const QString text = boxes.seen[0].text;
+            QVERIFY2(text.contains(QStringLiteral("Validadas.cds")), qPrintable(text));
+            QVERIFY2(text.endsWith(QStringLiteral("A cartela 12 não foi registrada; digite-a de novo quando houver espaço.")),
+                     qPrintable(text));
         }
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
         file.close();
         QVERIFY(DM->TableVal->active());
-        QVERIFY(DM->TableVal->modified());
-        QCOMPARE(movementNumbers().size(), 3);
-        QVERIFY(movementNumbers().contains(12));
-        typeCard(withDigit(15));
+        QCOMPARE(movementNumbers(), (QList<int>{10, 11}));
+        QCOMPARE(w<QTableView>("GridVal")->model()->rowCount(), 2);
+        QCOMPARE(edit("EditVal")->text(), withDigit(12));
+        QCOMPARE(edit("EditLoteAt")->text(), QStringLiteral("3"));
+        QCOMPARE(edit("EditOrdem")->text(), entry);
+        // Room again: Enter takes the card, with the batch and entry it was typed with.
+        reactivate();
+        edit("EditVal")->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(edit("EditVal"), Qt::Key_Return);
         QList<int> onDisk = fileNumbers(QStringLiteral("Validadas.cds"));
         std::sort(onDisk.begin(), onDisk.end());
-        QCOMPARE(onDisk, (QList<int>{10, 11, 12, 15}));
+        QCOMPARE(onDisk, (QList<int>{10, 11, 12}));
+        QVERIFY(DM->TableVal->locate("Numero", {12}));
+        QCOMPARE(DM->TableVal->fieldByName("Lote").asInteger(), 3);
+        QCOMPARE(DM->TableVal->fieldByName("Lan").asString(), entry);
+        QCOMPARE(edit("EditLoteAt")->text(), batchAfter);
+        QCOMPARE(edit("EditOrdem")->text(), entryAfter);
     }
 
     // Every accepted card is on disk at once, before the window or the program closes.
@@ -511,6 +532,27 @@ private slots:
         QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: 1"));
     }
 
+    // Cards whose save was committed but not yet taken out of the movement
+    // file (the program ended in between) leave it at the next save, which
+    // says how many.
+    void save_cardsSavedAlreadyLeaveTheMovement()
+    {
+        setField("EditLoteAt", QStringLiteral("2"));
+        setField("EditOrdem", QStringLiteral("1"));
+        typeCard(withDigit(10));
+        typeCard(withDigit(11));
+        saveDirect(10, 2, 1);
+        saveDirect(11, 2, 2);
+        auto box = answerNextBox(QStringLiteral("OK"));
+        button("ButtonSalva")->click();
+        QVERIFY(box->seen);
+        QCOMPARE(box->text, QStringLiteral("2 cartelas já estavam salvas e foram retiradas do movimento."));
+        QCOMPARE(box->title, QStringLiteral("Salvar o movimento"));
+        QVERIFY(movementNumbers().isEmpty());
+        QVERIFY(fileNumbers(QStringLiteral("Validadas.cds")).isEmpty());
+        QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: 2"));
+    }
+
     // ------------------------------------------------------------ range
     void range_panelAndComplete()
     {
@@ -604,6 +646,109 @@ private slots:
         QVERIFY(w("PanelFaixa")->isVisible());
         button("ButtonFaixaDesiste")->click();
         QVERIFY(!w("PanelFaixa")->isVisible());
+    }
+
+    // While the movement is saved or a range validated, the progress window
+    // stays (Esc and a close request do nothing) and every command that
+    // changes the cards, fired meanwhile (here by a timer inside the work),
+    // is refused: the work ends as it would alone.
+    void longWork_secondCommandRefused_data()
+    {
+        QTest::addColumn<bool>("saving");   // the movement save, else a range
+        QTest::addColumn<QString>("second");
+        for (const char *second : {"card", "delete", "batch", "discard", "range"})
+            QTest::newRow(qPrintable(QStringLiteral("save, then %1").arg(QLatin1String(second)))) << true << second;
+        for (const char *second : {"card", "save", "range"})
+            QTest::newRow(qPrintable(QStringLiteral("range, then %1").arg(QLatin1String(second)))) << false << second;
+    }
+    void longWork_secondCommandRefused()
+    {
+        QFETCH(bool, saving);
+        QFETCH(QString, second);
+        constexpr int kMovement = 300, kRange = 3000;
+        for (int i = 0; i < kMovement; ++i) {
+            Table *t = DM->TableVal;
+            t->append();
+            t->fieldByName("Numero").setAsInteger(10000 + i);
+            t->fieldByName("Digito").setAsInteger(dg11(QString::number(10000 + i)).toInt());
+            t->fieldByName("Lote").setAsInteger(4);
+            t->fieldByName("Lan").setAsInteger(i % 100);
+            t->fieldByName("CodAut").setAsString(QString());
+            t->fieldByName("Regional").setAsInteger(0);
+            t->post();
+        }
+        DM->TableVal->saveToFile();
+        UnitVal::aa = 10005;
+        UnitVal::wlote = 4;
+        UnitVal::wlan = 6;
+
+        auto fire = [this, &second] {
+            if (second == QLatin1String("card")) {
+                setField("EditVal", withDigit(500));
+                FormVal->SaiEnterV();
+            } else if (second == QLatin1String("delete")) {
+                setField("EditDel", QStringLiteral("EXCLUI"));
+                FormVal->EditDelExit();
+            } else if (second == QLatin1String("batch")) {
+                setField("EditNumLote", QStringLiteral("4"));
+                setField("EditDelLote", QStringLiteral("EXCLUI"));
+                FormVal->EditDelLoteExit();
+            } else if (second == QLatin1String("discard")) {
+                setField("EditDesc", QStringLiteral("DESCARTAR"));
+                button("ButtonDescConfirma")->click();
+            } else if (second == QLatin1String("save")) {
+                button("ButtonSalva")->click();
+            } else {
+                setField("EditCI", QStringLiteral("20000"));
+                setField("EditCF", QStringLiteral("20010"));
+                button("ButtonFaixaConfirma")->click();
+            }
+        };
+        bool fired = false, stayed = false;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (fired || !d || !d->isVisible())
+                return;
+            fired = true;
+            QTest::keyClick(d, Qt::Key_Escape);
+            d->close();
+            stayed = d->isVisible() && QApplication::activeModalWidget() == d;
+            fire();
+        });
+
+        Progress::setShowDelay(0);
+        BoxAnswerer boxes;
+        watch.start();
+        if (saving) {
+            button("ButtonSalva")->click();
+        } else {
+            button("BottonVF")->click();
+            setField("EditCI", QStringLiteral("1"));
+            setField("EditCF", QString::number(kRange));
+            button("ButtonFaixaConfirma")->click();
+        }
+        watch.stop();
+        Progress::setShowDelay(1000);
+
+        QVERIFY(fired);
+        QVERIFY(stayed);
+        QCOMPARE(boxes.seen.size(), 0);
+        QVERIFY(!qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
+        QVERIFY(!isSaved(20000));
+        QVERIFY(!movementNumbers().contains(500));
+        if (saving) {
+            QCOMPARE(savedCount(), kMovement);
+            QVERIFY(movementNumbers().isEmpty());
+            QVERIFY(fileNumbers(QStringLiteral("Validadas.cds")).isEmpty());
+            QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: %1").arg(kMovement));
+        } else {
+            QCOMPARE(savedCount(), kRange);
+            QCOMPARE(movementNumbers().size(), kMovement);
+            QCOMPARE(fileNumbers(QStringLiteral("Validadas.cds")).size(), kMovement);
+            QVERIFY(!w("PanelFaixa")->isVisible());
+        }
     }
 
     // ------------------------------------------------------------ import

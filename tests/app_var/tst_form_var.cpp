@@ -963,15 +963,19 @@ private slots:
 
     // A long issue shows how far it went; "Cancelar" stops it with no
     // preview and no cards.
+    // A click on "Emite" meanwhile starts no second issue.
     void longIssueShowsProgressAndCanStop_data()
     {
         QTest::addColumn<bool>("stop");
-        QTest::newRow("to the end") << false;
-        QTest::newRow("stopped") << true;
+        QTest::addColumn<bool>("again");
+        QTest::newRow("to the end") << false << false;
+        QTest::newRow("stopped") << true << false;
+        QTest::newRow("Emite clicked meanwhile") << false << true;
     }
     void longIssueShowsProgressAndCanStop()
     {
         QFETCH(bool, stop);
+        QFETCH(bool, again);
         start();
         addPrize(1, 5);
         showWindow();
@@ -979,10 +983,14 @@ private slots:
         QString seen;
         QTimer watch;
         watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, [&seen, stop] {
+        connect(&watch, &QTimer::timeout, [this, &seen, stop, again] {
             auto *d = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
             if (!d || !d->isVisible() || !d->labelText().startsWith(QStringLiteral("Preparando a cartela ")))
                 return;
+            if (again && seen.isEmpty()) {
+                edit("EditQT")->setText(QStringLiteral("4"));
+                button("ButtonEmite")->click();
+            }
             seen = d->labelText();
             if (stop)
                 if (auto *b = d->findChild<QPushButton *>())

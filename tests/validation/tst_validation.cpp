@@ -310,6 +310,55 @@ private slots:
         QCOMPARE(mov()->recordCount(), 2);
     }
 
+    // A typed card that cannot reach the disk is not taken: its record leaves
+    // the movement, the numbering goes back to the card's own batch and
+    // entry, and the failure names the card. The file keeps what it had.
+    void recordTypedCard_fullDisk_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("rollOver");
+        QTest::newRow("next entry") << QStringLiteral("7") << false;
+        QTest::newRow("batch roll-over") << QStringLiteral("100") << true;
+    }
+    void recordTypedCard_fullDisk()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, rollOver);
+        recordTypedCard(*mov(), m_state, type(withDigit(10), QStringLiteral("5"), QStringLiteral("1")));
+        recordTypedCard(*mov(), m_state, type(withDigit(11), QStringLiteral("5"), QStringLiteral("2")));
+        QFile file(QStringLiteral("Validadas.cds"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        const TypedResult r = type(withDigit(12), QStringLiteral("5"), entry);
+        QCOMPARE(int(r.kind), int(TypedResult::Added));
+        QCOMPARE(r.rolledOver, rollOver);
+        QString message;
+        {
+            FileSizeLimit full(before.size());
+            try {
+                recordTypedCard(*mov(), m_state, r);
+            } catch (const EFileError &e) {
+                message = e.message();
+            }
+        }
+        QVERIFY2(message.contains(QStringLiteral("Validadas.cds")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral(" A cartela 12 não foi registrada; digite-a de novo quando houver espaço.")),
+                 qPrintable(message));
+        QVERIFY(mov()->active());
+        QCOMPARE(numbersOf(*mov()), (QList<int>{10, 11}));
+        QCOMPARE(m_state.aa, 12);
+        QCOMPARE(m_state.wlote, 5);
+        QCOMPARE(m_state.wlan, entry.toInt());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        // With room, the same card goes in with its batch and entry.
+        recordTypedCard(*mov(), m_state, type(withDigit(12), QStringLiteral("5"), entry));
+        QCOMPARE(numbersInFile(QStringLiteral("Validadas.cds")), (QList<int>{10, 11, 12}));
+    }
+
     void typed_batch9999RollsTo10000ThenRefused()
     {
         const TypedResult r = type(withDigit(10), QStringLiteral("9999"), QStringLiteral("100"));
@@ -588,6 +637,100 @@ private slots:
         QCOMPARE(numbersOf(*mov()), (QList<int>{10, 11}));
     }
 
+    // A movement row is saved already when VALIDADAS holds its card with the
+    // same batch, entry and code; saved with other data, it was typed again.
+    void rowsAlreadySaved_sameData_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("savedLote");
+        QTest::addColumn<int>("savedLan");
+        QTest::addColumn<QVariant>("savedCode");
+        QTest::addColumn<int>("lote");
+        QTest::addColumn<int>("lan");
+        QTest::addColumn<bool>("coded");
+        QTest::addColumn<bool>("found");
+        const QVariant code = CodAut(11, kSenha, 1);
+        QTest::newRow("same data") << true << 3 << 7 << code << 3 << 7 << true << true;
+        QTest::newRow("same data, no code") << true << 3 << 7 << QVariant(QString()) << 3 << 7 << false << true;
+        QTest::newRow("by range (null code)") << true << 0 << 0 << QVariant() << 0 << 0 << false << true;
+        QTest::newRow("other batch") << true << 3 << 7 << code << 4 << 7 << true << false;
+        QTest::newRow("other entry") << true << 3 << 7 << code << 3 << 8 << true << false;
+        QTest::newRow("code saved, none typed") << true << 3 << 7 << code << 3 << 7 << false << false;
+        QTest::newRow("no code saved, one typed") << true << 3 << 7 << QVariant(QString()) << 3 << 7 << true << false;
+        QTest::newRow("not saved") << false << 3 << 7 << code << 3 << 7 << true << false;
+    }
+    void rowsAlreadySaved_sameData()
+    {
+        QFETCH(bool, saved);
+        QFETCH(int, savedLote);
+        QFETCH(int, savedLan);
+        QFETCH(QVariant, savedCode);
+        QFETCH(int, lote);
+        QFETCH(int, lan);
+        QFETCH(bool, coded);
+        QFETCH(bool, found);
+        if (saved)
+            saveDirect(11, savedLote, savedLan, savedCode);
+        appendMovement(*mov(), 10, 1, 1);
+        appendMovement(*mov(), 11, lote, lan, coded ? CodAut(11, kSenha, 1) : QString());
+        appendMovement(*mov(), 12, 9, 9);
+        const std::vector<int> rows = rowsAlreadySaved(*mov(), DM->DBRegLoc);
+        QList<int> cards;
+        for (int row : rows)
+            cards << mov()->valueAt(row, mov()->fieldIndex("Numero")).toInt();
+        QCOMPARE(cards, found ? QList<int>{11} : QList<int>{});
+    }
+
+    // The program ended after a save's commit and before the movement file
+    // was written again: the next start loads the saved cards back. The next
+    // save takes them out and says so; a card typed again stays.
+    void saveMovement_afterCrashBetweenCommitAndRewrite_data()
+    {
+        QTest::addColumn<bool>("passwordNotice");
+        QTest::newRow("alone") << false;
+        QTest::newRow("after an inconsistency notice") << true;
+    }
+    void saveMovement_afterCrashBetweenCommitAndRewrite()
+    {
+        QFETCH(bool, passwordNotice);
+        appendMovement(*mov(), 10, 2, 1);
+        appendMovement(*mov(), 11, 2, 2);
+        appendMovement(*mov(), 12, 2, 3);
+        mov()->saveToFile();
+        QCOMPARE(saveRows(*mov(), DM->DBRegLoc, QString(), 1).inserted, 3);   // committed
+        mov()->closeWithoutWriting();   // the end: no rewrite
+        mov()->open();                  // the next start
+        QCOMPARE(numbersOf(*mov()), (QList<int>{10, 11, 12}));
+
+        saveDirect(500, 9, 9);
+        appendMovement(*mov(), 500, 2, 4);   // saved before with other data: typed again
+        appendMovement(*mov(), 1234, 2, 5);
+        if (passwordNotice)
+            appendMovement(*mov(), 99999, 3, 1, CodAut(99999, kSenha, 1));
+        const SaveReport r = saveMovement(*mov(), DM->DBRegLoc, QString(), 1);
+        QCOMPARE(r.inserted, 1);
+        QCOMPARE(r.alreadySaved, 3);
+        QVERIFY(r.notice);
+        const QString sentence = QStringLiteral("3 cartelas já estavam salvas e foram retiradas do movimento.");
+        if (passwordNotice) {
+            QCOMPARE(r.notice->title, hasCodeNoPasswordNotice().title);
+            QCOMPARE(r.notice->text, hasCodeNoPasswordNotice().text + QStringLiteral("\n\n") + sentence);
+        } else {
+            QCOMPARE(r.notice->title, QStringLiteral("Salvar o movimento"));
+            QCOMPARE(r.notice->text, sentence);
+        }
+        const QList<int> left = passwordNotice ? QList<int>{500, 99999} : QList<int>{500};
+        QCOMPARE(numbersOf(*mov()), left);
+        QCOMPARE(numbersInFile(QStringLiteral("Validadas.cds")), left);
+        QCOMPARE(savedRow(500).value(2).toInt(), 9);
+        QCOMPARE(savedCount(), 5);
+        // Nothing more to take out.
+        const SaveReport again = saveMovement(*mov(), DM->DBRegLoc, QString(), 1);
+        QCOMPARE(again.alreadySaved, 0);
+        QCOMPARE(numbersOf(*mov()), left);
+        QCOMPARE(alreadySavedSentence(1), QStringLiteral("1 cartela já estava salva e foi retirada do movimento."));
+    }
+
     void saveMovement_emptyAndOutOfRange()
     {
         QCOMPARE(saveMovement(*mov(), DM->DBRegLoc, QString(), 1).inserted, 0);
@@ -698,6 +841,19 @@ private slots:
         QVERIFY(r.stop);
         QCOMPARE(r.stop->text, QStringLiteral("Cartela já validada e salva. Lote=7. Ordem=3"));
         QCOMPARE(savedCount(), 6);
+    }
+
+    // A card both saved and in the movement (a save cut short by a crash)
+    // is named as saved.
+    void range_cardSavedAndInMovementNamedSaved()
+    {
+        appendMovement(*mov(), 15, 2, 5);
+        saveDirect(15, 2, 5);
+        reopenSaved();
+        const RangeResult r = validateRange(QString(), "10", "20", *mov(), *DM->QueryVal, DM->DBRegLoc);
+        QVERIFY(r.stop);
+        QCOMPARE(r.stop->text, QStringLiteral("Cartela já validada e salva. Lote=2. Ordem=5"));
+        QCOMPARE(r.inserted, 5);
     }
 
     void range_databaseRefusalKeepsCardsBefore()
