@@ -234,7 +234,7 @@ QString closeImportFile(Table &import);
 // Opening an import file: the import table is closed as closeImportFile does
 // (its warning comes back in `closeWarning`), pointed at the file and opened.
 // Refused with a clear message, the file untouched: a file the program holds
-// open itself (its own movement, event, ... compared by canonical path), a
+// open itself (its own movement, event, ... the same file however it is reached), a
 // file larger than kMaxImportFileBytes (before reading it), a file that
 // cannot be read, is not one of our dataset files or is not a movement.
 // Returns the number of rows loaded.
