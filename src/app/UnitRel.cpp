@@ -26,11 +26,6 @@ namespace {
 const QString kCaption = QStringLiteral("Relatório de sorteio");
 const QString kSortFile = QStringLiteral("Sorteio.cds");
 
-QFont tahoma(int pixels, bool bold = false)
-{
-    return pixelFont(QStringLiteral("Tahoma"), pixels, bold);
-}
-
 Table *makeTable(QObject *owner, const char *name, const QString &file, const QString &index)
 {
     auto *t = new Table(owner);

@@ -1,0 +1,16 @@
+#include "PrizeGrid.h"
+
+#include "data/UnitDM.h"
+#include "platform/datasource.h"
+#include "platform/msgbox.h"
+
+GridLink *linkPrizeGrid(QTableView *grid, QObject *owner)
+{
+    auto *link = new GridLink(grid, DM->DataPre, owner);
+    link->model()->setColumns({QStringLiteral("Premio"), QStringLiteral("NomePremio"), QStringLiteral("Dezenas")},
+                              {QStringLiteral("Prêmio"), QStringLiteral("Descrição"), QStringLiteral("Dezenas")});
+    link->model()->setColumnAlignment(0, Qt::AlignCenter);
+    link->model()->setColumnAlignment(2, Qt::AlignCenter);
+    QObject::connect(link, &GridLink::failed, owner, [](const QString &message) { showErrorBox(message); });
+    return link;
+}
