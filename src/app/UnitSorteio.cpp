@@ -3,7 +3,7 @@
 
 #include "UnitCart.h"
 #include "common/UnitProc.h"
-#include "common/titlefit.h"
+#include "TitleFit.h"
 #include "data/UnitDM.h"
 #include "data/drawreport.h"
 #include "platform/activation.h"
