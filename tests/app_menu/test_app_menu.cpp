@@ -13,6 +13,8 @@
 #include "platform/report.h"
 #include "platform/table.h"
 #include "support/boxes.h"
+#include "support/controls.h"
+#include "support/eventdata.h"
 #include "support/fixture.h"
 #include "support/modal.h"
 #include "support/tinyfs.h"
@@ -34,16 +36,6 @@
 
 namespace {
 
-void typeInto(QWidget *w, const QString &text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
 class UrlCatcher : public QObject {
     Q_OBJECT
 public:
@@ -55,10 +47,7 @@ public slots:
 template <typename T>
 T *child(const char *name)
 {
-    T *w = FormMenu->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
+    return control<T>(FormMenu, name);
 }
 
 QPushButton *button(const char *name) { return child<QPushButton>(name); }
@@ -420,11 +409,7 @@ void TestAppMenu::cardIssueNeedsAPrize()
         QCOMPARE(boxes.seen[0].text, QStringLiteral("Não há prêmios definidos no cadastro da extração."));
         QVERIFY(!FormVar->isVisible());
     }
-    DM->TablePre->append();
-    DM->TablePre->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
-    DM->TablePre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Geladeira"));
-    DM->TablePre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
-    DM->TablePre->post();
+    addPrize(1, 15, QStringLiteral("Geladeira"));
     BoxAnswerer boxes;
     click("ButtonImp");
     QVERIFY(FormVar->isVisible());
@@ -537,8 +522,8 @@ void TestAppMenu::password()
     QVERIFY(panel->isVisible());
     auto *e1 = child<QLineEdit>("EditS1");
     auto *e2 = child<QLineEdit>("EditS2");
-    typeInto(e1, typed1);
-    typeInto(e2, typed2);
+    typeText(e1, typed1);
+    typeText(e2, typed2);
     // Upper case as typed, shown as stars.
     QCOMPARE(e1->text(), typed1.toUpper());
     QCOMPARE(e1->displayText(), QString(typed1.size(), QLatin1Char('*')));
@@ -564,8 +549,8 @@ void TestAppMenu::passwordPanelKeepsEntries()
     auto *e1 = child<QLineEdit>("EditS1");
     auto *e2 = child<QLineEdit>("EditS2");
     click("ButtonSenha");
-    typeInto(e1, QStringLiteral("q1w2e"));
-    typeInto(e2, QStringLiteral("Q1W2E"));
+    typeText(e1, QStringLiteral("q1w2e"));
+    typeText(e2, QStringLiteral("Q1W2E"));
     click("ButtonOkSenha");
     QVERIFY(!panel->isVisible());
     QCOMPARE(wsenhacart, QStringLiteral("Q1W2E"));
@@ -592,14 +577,8 @@ void changeTables()
     DM->TableVal->fieldByName(QStringLiteral("Lote")).setAsInteger(0);
     DM->TableVal->fieldByName(QStringLiteral("Lan")).setAsInteger(0);
     DM->TableVal->post();
-    DM->TableDados->edit();
-    DM->TableDados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Dupla chance"));
-    DM->TableDados->post();
-    DM->TablePre->append();
-    DM->TablePre->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
-    DM->TablePre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
-    DM->TablePre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(10);
-    DM->TablePre->post();
+    setChances(QStringLiteral("Dupla chance"));
+    addPrize(1, 10, QStringLiteral("Moto"));
     if (!DM->TableGanha->active()) {
         DM->TableGanha->clearFieldDefs();
         DM->TableGanha->addFieldDef(QStringLiteral("Numero"), FieldType::Integer);
@@ -783,7 +762,7 @@ void TestAppMenu::screenshots()
         QSKIP("QUELVO_SCREENSHOT_DIR not set");
     QVERIFY(FormMenu->grab().save(dir + QStringLiteral("/menu.png")));
     click("ButtonSenha");
-    typeInto(child<QLineEdit>("EditS1"), QStringLiteral("abc"));
+    typeText(child<QLineEdit>("EditS1"), QStringLiteral("abc"));
     QVERIFY(FormMenu->grab().save(dir + QStringLiteral("/menu-senha.png")));
     click("ButtonGer");
     QVERIFY(FormMenu->grab().save(dir + QStringLiteral("/menu-texto.png")));

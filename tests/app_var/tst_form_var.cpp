@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "platform/progress.h"
 #include "platform/report.h"
+#include "support/controls.h"
+#include "support/eventdata.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
 
@@ -90,13 +92,7 @@ private:
     QStringList m_lastFileAsked;
 
     template <typename T = QWidget>
-    T *w(const char *name)
-    {
-        T *found = FormVar->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    T *w(const char *name) { return control<T>(FormVar, name); }
     QPushButton *button(const char *name) { return w<QPushButton>(name); }
     QLineEdit *edit(const char *name) { return w<QLineEdit>(name); }
     QColor swatch(const char *name) { return w<QFrame>(name)->palette().color(QPalette::Window); }
@@ -112,22 +108,6 @@ private:
         QVERIFY(m_fx->ok);
         QVERIFY(FormVar);
         QVERIFY(FormRelCar);
-    }
-
-    void addPrize(int premio, int dezenas, const QString &nome = QStringLiteral("Prêmio"))
-    {
-        Table *t = DM->TablePre;
-        t->append();
-        t->fieldByName(QStringLiteral("Premio")).setAsInteger(premio);
-        t->fieldByName(QStringLiteral("NomePremio")).setAsString(nome);
-        t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
-        t->post();
-    }
-    void setChances(const QString &chances)
-    {
-        DM->TableDados->edit();
-        DM->TableDados->fieldByName(QStringLiteral("Chances")).setAsString(chances);
-        DM->TableDados->post();
     }
 
     void showWindow()
