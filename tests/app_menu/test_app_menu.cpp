@@ -57,15 +57,6 @@ void click(const char *name)
     QTest::mouseClick(button(name), Qt::LeftButton);
 }
 
-// A table's file, read on its own.
-std::unique_ptr<Table> readFile(const QString &name)
-{
-    auto t = std::make_unique<Table>();
-    t->setFileName(name);
-    t->open();
-    return t;
-}
-
 } // namespace
 
 class TestAppMenu : public QObject {
@@ -321,8 +312,8 @@ void TestAppMenu::reportsWriteTablesFirst()
     QString chances;
     BoxAnswerer boxes;
     QVERIFY(runModal(FormRel, [] { click("ButtonRel"); }, [&] {
-        sortRows = readFile(QStringLiteral("Sorteio.cds"))->recordCount();
-        chances = readFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString();
+        sortRows = openTableFile(QStringLiteral("Sorteio.cds"))->recordCount();
+        chances = openTableFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString();
     }));
     QVERIFY(boxes.none());
     QCOMPARE(closedInOrder, (QStringList{"TableDados", "TablePre", "TableSort"}));
@@ -620,7 +611,7 @@ void TestAppMenu::exitAnsweredNo()
         QVERIFY2(t->active() && t->modified(), qPrintable(t->objectName()));
     }
     QVERIFY(DM->DBRegLoc.connected());
-    QCOMPARE(readFile(QStringLiteral("premios.cds"))->recordCount(), 0);
+    QCOMPARE(openTableFile(QStringLiteral("premios.cds"))->recordCount(), 0);
     QVERIFY(!QFileInfo::exists(m_show->folder.file(QStringLiteral("ganha1.cds"))));
 }
 
@@ -650,17 +641,17 @@ void TestAppMenu::exitAnsweredYes()
         disconnect(t, nullptr, this, nullptr);
 
     // Every change is in its file.
-    auto val = readFile(QStringLiteral("Validadas.cds"));
+    auto val = openTableFile(QStringLiteral("Validadas.cds"));
     QCOMPARE(val->recordCount(), 1);
     QCOMPARE(val->fieldByName(QStringLiteral("Numero")).asInteger(), 12345);
-    QCOMPARE(readFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString(),
+    QCOMPARE(openTableFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString(),
              QStringLiteral("Dupla chance"));
-    QCOMPARE(readFile(QStringLiteral("premios.cds"))->fieldByName(QStringLiteral("NomePremio")).asString(),
+    QCOMPARE(openTableFile(QStringLiteral("premios.cds"))->fieldByName(QStringLiteral("NomePremio")).asString(),
              QStringLiteral("Moto"));
-    QCOMPARE(readFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
-    QCOMPARE(readFile(QStringLiteral("Sorteio.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("Sorteio.cds"))->recordCount(), 1);
     if (rodOpen)
-        QCOMPARE(readFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
+        QCOMPARE(openTableFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
 }
 
 void TestAppMenu::exitAfterAnImportFromALostFolder_data()
@@ -711,7 +702,7 @@ void TestAppMenu::exitAfterAnImportFromALostFolder()
     if (readOnly)
         QVERIFY2(boxes.seen[1].text.contains(QStringLiteral("mov.cds")), qPrintable(boxes.seen[1].text));
     QVERIFY(!DM->DBRegLoc.connected());
-    QCOMPARE(readFile(QStringLiteral("Validadas.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("Validadas.cds"))->recordCount(), 1);
     if (!readOnly)
         QVERIFY(!QFileInfo::exists(folder));
     if (readOnly && !stick.ok())
@@ -751,8 +742,8 @@ void TestAppMenu::exitWithATableThatCannotBeWritten()
     BoxAnswerer boxes({}, QStringLiteral("Sim"));
     QVERIFY(FormMenu->close());
     QCOMPARE(boxes.seen.size(), 1);
-    QCOMPARE(readFile(QStringLiteral("premios.cds"))->recordCount(), 1);
-    QCOMPARE(readFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("premios.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
 }
 
 void TestAppMenu::screenshots()

@@ -147,6 +147,8 @@ private:
     void openWindow();
     void select(int premio, const QStringList &answers = {});
     void enable();
+    void startDraw15();
+    void startDrawOfCard10();
     void clickBall(int n) { QTest::mouseClick(ball(n), Qt::LeftButton); }
     void typeBall(const QString &text);
     void plantRecord(int premio, int dezenas, const QList<int> &balls, const QString &situacao = QStringLiteral("Sorteio iniciado"));
@@ -205,6 +207,27 @@ void TestSorteio::enable()
 {
     QTest::mouseClick(w<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Sorteio habilitado"));
+}
+
+// Prize 1 ("Moto", 15 numbers) selected and its draw enabled.
+void TestSorteio::startDraw15()
+{
+    addPrize(1, 15, QStringLiteral("Moto"));
+    openWindow();
+    select(1);
+    enable();
+}
+
+// "Única", prize 1 ("Moto", 5 numbers) and card 10 validated; the prize
+// selected and its draw enabled.
+void TestSorteio::startDrawOfCard10()
+{
+    setChances(QStringLiteral("Única"));
+    addPrize(1, 5, QStringLiteral("Moto"));
+    validate({{10, 1, 1, 0}});
+    openWindow();
+    select(1);
+    enable();
 }
 
 void TestSorteio::typeBall(const QString &text)
@@ -436,10 +459,7 @@ void TestSorteio::emptyPrizeList_showsErrorAndStaysReset()
 
 void TestSorteio::enableAndPause()
 {
-    addPrize(1, 15, QStringLiteral("Moto"));
-    openWindow();
-    select(1);
-    enable();
+    startDraw15();
     QVERIFY(w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
     QVERIFY(w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
     QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Sorteio iniciado"));
@@ -462,10 +482,7 @@ void TestSorteio::enableAndPause()
 
 void TestSorteio::clickBall_recordsAndPlaysSound()
 {
-    addPrize(1, 15, QStringLiteral("Moto"));
-    openWindow();
-    select(1);
-    enable();
+    startDraw15();
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
     clickBall(7);
     QVERIFY(isYellow(7));
@@ -529,10 +546,7 @@ void TestSorteio::typedEntry()
     QFETCH(QString, shown);
     QFETCH(int, drawn);
     QFETCH(QString, after);
-    addPrize(1, 15, QStringLiteral("Moto"));
-    openWindow();
-    select(1);
-    enable();
+    startDraw15();
     auto *e = w<QLineEdit>(QStringLiteral("EditNumSort"));
     if (typed.startsWith(QLatin1Char('=')))
         e->setText(typed.mid(1));
@@ -610,12 +624,7 @@ void TestSorteio::automaticDraw_picksRthUndrawnBall()
 
 void TestSorteio::automaticDraw_stopsAtWinner()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, 5, QStringLiteral("Moto"));
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDrawOfCard10();
     BoxAnswerer boxes({QStringLiteral("Sim")});
     typeBall(QStringLiteral("99"));
     const QList<int> group = groupOf(10, 5, 1);
@@ -635,10 +644,7 @@ void TestSorteio::automaticDraw_stopsAtWinner()
 
 void TestSorteio::automaticDraw_endsWhenPaused()
 {
-    addPrize(1, 15, QStringLiteral("Moto"));
-    openWindow();
-    select(1);
-    enable();
+    startDraw15();
     int pausedAt = -1;
     QTimer pauser;
     connect(&pauser, &QTimer::timeout, this, [&] {
@@ -657,12 +663,7 @@ void TestSorteio::automaticDraw_endsWhenPaused()
 
 void TestSorteio::noNewBallWhileScanRuns()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, 5, QStringLiteral("Moto"));
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDrawOfCard10();
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);   // the alert then waits
     const QList<int> group = groupOf(10, 5, 1);
     int other = 1;
@@ -691,10 +692,7 @@ void TestSorteio::noNewBallWhileScanRuns()
 
 void TestSorteio::undo_sevenInARow()
 {
-    addPrize(1, 15, QStringLiteral("Moto"));
-    openWindow();
-    select(1);
-    enable();
+    startDraw15();
     const QList<int> balls{11, 22, 33, 44, 55, 66, 5, 16, 27};
     for (int n : balls)
         clickBall(n);
@@ -724,10 +722,7 @@ void TestSorteio::undo_sevenInARow()
 
 void TestSorteio::undo_answeredNoKeepsBall()
 {
-    addPrize(1, 15, QStringLiteral("Moto"));
-    openWindow();
-    select(1);
-    enable();
+    startDraw15();
     clickBall(9);
     BoxAnswerer boxes({QStringLiteral("Não")});
     QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
@@ -738,12 +733,7 @@ void TestSorteio::undo_answeredNoKeepsBall()
 
 void TestSorteio::undo_closingBall()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, 5, QStringLiteral("Moto"));
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDrawOfCard10();
     const QList<int> group = groupOf(10, 5, 1);
     for (int n : group)
         clickBall(n);
@@ -766,12 +756,7 @@ void TestSorteio::undo_closingBall()
 // A winner's personal data, typed in the reports window, survives the next scan.
 void TestSorteio::scan_keepsWinnersPersonalData()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, 5, QStringLiteral("Moto"));
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDrawOfCard10();
     for (int n : groupOf(10, 5, 1))
         clickBall(n);
     QCOMPARE(ganhaRows(1).size(), 1);
@@ -917,12 +902,7 @@ void TestSorteio::scan_winnersFileRowsAndLetters()
 
 void TestSorteio::scan_alertsOncePerSelection()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, 5, QStringLiteral("Moto"));
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDrawOfCard10();
     const QList<int> group = groupOf(10, 5, 1);
     // "Cartelas ganhadoras" with no winner leaves the panel closed.
     QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCG")), Qt::LeftButton);
@@ -953,12 +933,7 @@ void TestSorteio::scan_alertsOncePerSelection()
 // is not spent, and sounds at the next ball that leaves a chance one short.
 void TestSorteio::scan_alertNotLostWhenOvertaken()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, 5, QStringLiteral("Moto"));
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDrawOfCard10();
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
     const QList<int> group = groupOf(10, 5, 1);
     bool undone = false;
@@ -1413,10 +1388,7 @@ void TestSorteio::fullDisk_drawStateKeptAndFailureShown_data()
 void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
 {
     QFETCH(bool, undo);
-    addPrize(1, 15, QStringLiteral("Moto"));
-    openWindow();
-    select(1);
-    enable();
+    startDraw15();
     clickBall(9);
     QVERIFY(isYellow(9));
     const QByteArray before = [] {

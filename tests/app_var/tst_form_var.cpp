@@ -866,27 +866,40 @@ private slots:
 
     // ---- The issue ----
 
-    void nothingToIssue_data()
+    // A range with nothing to issue, or outside the bank, is refused with a
+    // box before the issued-card table is touched.
+    void refusedRange_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("quantity");
-        QTest::newRow("both empty") << "" << "";
-        QTest::newRow("no quantity") << "1" << "  ";
-        QTest::newRow("first 0") << "0" << "5";
-        QTest::newRow("quantity 0") << "7" << "0";
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QString nothing = QStringLiteral("Nada a emitir");
+        const QString nothingText = QStringLiteral("Defina uma cartela inicial e uma quantidade a emitir ");
+        const QString outside = QStringLiteral("Faixa inválida");
+        const QString outsideText = QStringLiteral("As cartelas a emitir devem estar entre 1 e 99999.");
+        QTest::newRow("both empty") << "" << "" << nothing << nothingText;
+        QTest::newRow("no quantity") << "1" << "  " << nothing << nothingText;
+        QTest::newRow("first 0") << "0" << "5" << nothing << nothingText;
+        QTest::newRow("quantity 0") << "7" << "0" << nothing << nothingText;
+        QTest::newRow("negative first") << "-2" << "5" << outside << outsideText;
+        QTest::newRow("past the last card") << "99998" << "3" << outside << outsideText;
+        QTest::newRow("huge") << "2147483647" << "2147483647" << outside << outsideText;
     }
-    void nothingToIssue()
+    void refusedRange()
     {
         QFETCH(QString, first);
         QFETCH(QString, quantity);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
         start();
         addPrize(1, 5);
         showWindow();
         auto box = answerNextBox(QStringLiteral("OK"));
         issue(first, quantity);
         QVERIFY(box->seen);
-        QCOMPARE(box->title, QStringLiteral("Nada a emitir"));
-        QCOMPARE(box->text, QStringLiteral("Defina uma cartela inicial e uma quantidade a emitir "));
+        QCOMPARE(box->title, title);
+        QCOMPARE(box->text, text);
         QCOMPARE(m_previews, 0);
         QVERIFY(!FormVar->TableCart->active());
     }
@@ -905,28 +918,6 @@ private slots:
         QVERIFY(box->text.contains(QStringLiteral("dois")));
         QCOMPARE(m_previews, 1);
         QCOMPARE(FormVar->TableCart->recordCount(), 2);
-    }
-
-    void rangeOutsideBank_data()
-    {
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("quantity");
-        QTest::newRow("negative first") << "-2" << "5";
-        QTest::newRow("past the last card") << "99998" << "3";
-        QTest::newRow("huge") << "2147483647" << "2147483647";
-    }
-    void rangeOutsideBank()
-    {
-        QFETCH(QString, first);
-        QFETCH(QString, quantity);
-        start();
-        addPrize(1, 5);
-        showWindow();
-        auto box = answerNextBox(QStringLiteral("OK"));
-        issue(first, quantity);
-        QVERIFY(box->seen);
-        QCOMPARE(box->title, QStringLiteral("Faixa inválida"));
-        QCOMPARE(m_previews, 0);
     }
 
     void negativeQuantityGivesEmptyPage()

@@ -64,14 +64,6 @@ QString cardText(int n)
     return QStringLiteral("%1-").arg(n, 6, 10, QLatin1Char('0')) + dg11(QString::number(n));
 }
 
-std::unique_ptr<Table> readFile(const QString &name)
-{
-    auto t = std::make_unique<Table>();
-    t->setFileName(name);
-    t->open();
-    return t;
-}
-
 } // namespace
 
 class TestShowNight : public QObject {
@@ -303,7 +295,7 @@ void TestShowNight::drawPrize1()
     QCOMPARE(m_fx->sounds.played.count(QStringLiteral("sompedra.wav")), 1);
     QCOMPARE(m_fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
 
-    auto ganha = readFile(ganhaFileName(1));
+    auto ganha = openTableFile(ganhaFileName(1));
     QCOMPARE(ganha->recordCount(), expected.size());
     QVERIFY(ganha->locate(QStringLiteral("Numero"), {winnerNumero(kWinner, 2, 3)}));
     for (int k = 0; k < 5; ++k)
@@ -400,17 +392,17 @@ void TestShowNight::exitAndFiles()
     }
     QVERIFY(!DM->DBRegLoc.connected());
 
-    QCOMPARE(readFile(QStringLiteral("Validadas.cds"))->recordCount(), 0);
-    QCOMPARE(readFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString(),
+    QCOMPARE(openTableFile(QStringLiteral("Validadas.cds"))->recordCount(), 0);
+    QCOMPARE(openTableFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString(),
              QStringLiteral("Tripla chance"));
-    QCOMPARE(readFile(QStringLiteral("premios.cds"))->recordCount(), 2);
-    auto sort = readFile(QStringLiteral("Sorteio.cds"));
+    QCOMPARE(openTableFile(QStringLiteral("premios.cds"))->recordCount(), 2);
+    auto sort = openTableFile(QStringLiteral("Sorteio.cds"));
     QVERIFY(sort->locate(QStringLiteral("Premio"), {1}));
     QCOMPARE(sort->fieldByName(QStringLiteral("Situacao")).asString(), QStringLiteral("Encerrado"));
     for (int b : groupOf(kWinner, 5, 2))
         QCOMPARE(sort->fieldByName(QStringLiteral("D%1").arg(b)).asString(), QStringLiteral("S"));
-    QCOMPARE(readFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
-    auto ganha = readFile(ganhaFileName(1));
+    QCOMPARE(openTableFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
+    auto ganha = openTableFile(ganhaFileName(1));
     QVERIFY(ganha->locate(QStringLiteral("Numero"), {winnerNumero(kWinner, 2, 3)}));
 }
 
