@@ -147,8 +147,7 @@ private:
     void openWindow();
     void select(int premio, const QStringList &answers = {});
     void enable();
-    void startDraw15();
-    void startDrawOfCard10();
+    void startDraw(int dezenas, const QString &chances = {}, const QList<Card> &cards = {});
     void clickBall(int n) { QTest::mouseClick(ball(n), Qt::LeftButton); }
     void typeBall(const QString &text);
     void plantRecord(int premio, int dezenas, const QList<int> &balls, const QString &situacao = QStringLiteral("Sorteio iniciado"));
@@ -209,22 +208,15 @@ void TestSorteio::enable()
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Sorteio habilitado"));
 }
 
-// Prize 1 ("Moto", 15 numbers) selected and its draw enabled.
-void TestSorteio::startDraw15()
+// Prize 1 ("Moto") of `dezenas` numbers, the event's chances when given,
+// the cards validated; the prize selected and its draw enabled.
+void TestSorteio::startDraw(int dezenas, const QString &chances, const QList<Card> &cards)
 {
-    addPrize(1, 15, QStringLiteral("Moto"));
-    openWindow();
-    select(1);
-    enable();
-}
-
-// "Única", prize 1 ("Moto", 5 numbers) and card 10 validated; the prize
-// selected and its draw enabled.
-void TestSorteio::startDrawOfCard10()
-{
-    setChances(QStringLiteral("Única"));
-    addPrize(1, 5, QStringLiteral("Moto"));
-    validate({{10, 1, 1, 0}});
+    if (!chances.isEmpty())
+        setChances(chances);
+    addPrize(1, dezenas, QStringLiteral("Moto"));
+    if (!cards.isEmpty())
+        validate(cards);
     openWindow();
     select(1);
     enable();
@@ -459,7 +451,7 @@ void TestSorteio::emptyPrizeList_showsErrorAndStaysReset()
 
 void TestSorteio::enableAndPause()
 {
-    startDraw15();
+    startDraw(15);
     QVERIFY(w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
     QVERIFY(w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
     QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Sorteio iniciado"));
@@ -482,7 +474,7 @@ void TestSorteio::enableAndPause()
 
 void TestSorteio::clickBall_recordsAndPlaysSound()
 {
-    startDraw15();
+    startDraw(15);
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
     clickBall(7);
     QVERIFY(isYellow(7));
@@ -546,7 +538,7 @@ void TestSorteio::typedEntry()
     QFETCH(QString, shown);
     QFETCH(int, drawn);
     QFETCH(QString, after);
-    startDraw15();
+    startDraw(15);
     auto *e = w<QLineEdit>(QStringLiteral("EditNumSort"));
     if (typed.startsWith(QLatin1Char('=')))
         e->setText(typed.mid(1));
@@ -624,7 +616,7 @@ void TestSorteio::automaticDraw_picksRthUndrawnBall()
 
 void TestSorteio::automaticDraw_stopsAtWinner()
 {
-    startDrawOfCard10();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     BoxAnswerer boxes({QStringLiteral("Sim")});
     typeBall(QStringLiteral("99"));
     const QList<int> group = groupOf(10, 5, 1);
@@ -644,7 +636,7 @@ void TestSorteio::automaticDraw_stopsAtWinner()
 
 void TestSorteio::automaticDraw_endsWhenPaused()
 {
-    startDraw15();
+    startDraw(15);
     int pausedAt = -1;
     QTimer pauser;
     connect(&pauser, &QTimer::timeout, this, [&] {
@@ -663,7 +655,7 @@ void TestSorteio::automaticDraw_endsWhenPaused()
 
 void TestSorteio::noNewBallWhileScanRuns()
 {
-    startDrawOfCard10();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);   // the alert then waits
     const QList<int> group = groupOf(10, 5, 1);
     int other = 1;
@@ -692,7 +684,7 @@ void TestSorteio::noNewBallWhileScanRuns()
 
 void TestSorteio::undo_sevenInARow()
 {
-    startDraw15();
+    startDraw(15);
     const QList<int> balls{11, 22, 33, 44, 55, 66, 5, 16, 27};
     for (int n : balls)
         clickBall(n);
@@ -722,7 +714,7 @@ void TestSorteio::undo_sevenInARow()
 
 void TestSorteio::undo_answeredNoKeepsBall()
 {
-    startDraw15();
+    startDraw(15);
     clickBall(9);
     BoxAnswerer boxes({QStringLiteral("Não")});
     QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
@@ -733,7 +725,7 @@ void TestSorteio::undo_answeredNoKeepsBall()
 
 void TestSorteio::undo_closingBall()
 {
-    startDrawOfCard10();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     const QList<int> group = groupOf(10, 5, 1);
     for (int n : group)
         clickBall(n);
@@ -756,7 +748,7 @@ void TestSorteio::undo_closingBall()
 // A winner's personal data, typed in the reports window, survives the next scan.
 void TestSorteio::scan_keepsWinnersPersonalData()
 {
-    startDrawOfCard10();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     for (int n : groupOf(10, 5, 1))
         clickBall(n);
     QCOMPARE(ganhaRows(1).size(), 1);
@@ -902,7 +894,7 @@ void TestSorteio::scan_winnersFileRowsAndLetters()
 
 void TestSorteio::scan_alertsOncePerSelection()
 {
-    startDrawOfCard10();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     const QList<int> group = groupOf(10, 5, 1);
     // "Cartelas ganhadoras" with no winner leaves the panel closed.
     QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCG")), Qt::LeftButton);
@@ -933,7 +925,7 @@ void TestSorteio::scan_alertsOncePerSelection()
 // is not spent, and sounds at the next ball that leaves a chance one short.
 void TestSorteio::scan_alertNotLostWhenOvertaken()
 {
-    startDrawOfCard10();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
     const QList<int> group = groupOf(10, 5, 1);
     bool undone = false;
@@ -1032,12 +1024,7 @@ void TestSorteio::cardCheck_layout()
 
 void TestSorteio::cardCheck_showsCard()
 {
-    setChances(QStringLiteral("Dupla chance"));
-    addPrize(1, 5, QStringLiteral("Moto"));
-    validate({{10, 0, 0, 0}, {11, 25, 3, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDraw(5, QStringLiteral("Dupla chance"), {{10, 0, 0, 0}, {11, 25, 3, 0}});
     const QList<int> chanceB = groupOf(77, 5, 2);
     clickBall(chanceB[2]);
     QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCC")), Qt::LeftButton);
@@ -1343,12 +1330,7 @@ void TestSorteio::scan_winnersSameAsRowByRow()
 // before the alert's wait, where a crash may come.
 void TestSorteio::closingBall_onDiskBeforeAlertWait()
 {
-    setChances(QStringLiteral("Dupla chance"));
-    addPrize(1, 5, QStringLiteral("Moto"));
-    validate({{10, 1, 1, 0}, {20, 1, 2, 3}});
-    openWindow();
-    select(1);
-    enable();
+    startDraw(5, QStringLiteral("Dupla chance"), {{10, 1, 1, 0}, {20, 1, 2, 3}});
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
     const QList<int> group = groupOf(20, 5, 2);
     QString situacao;
@@ -1388,7 +1370,7 @@ void TestSorteio::fullDisk_drawStateKeptAndFailureShown_data()
 void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
 {
     QFETCH(bool, undo);
-    startDraw15();
+    startDraw(15);
     clickBall(9);
     QVERIFY(isYellow(9));
     const QByteArray before = [] {
