@@ -1,12 +1,11 @@
 #include "PrizeGrid.h"
 
-#include "data/UnitDM.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
 
-GridLink *linkPrizeGrid(QTableView *grid, QObject *owner)
+GridLink *linkPrizeGrid(QTableView *grid, DataSet *prizes, QObject *owner)
 {
-    auto *link = new GridLink(grid, DM->DataPre, owner);
+    auto *link = new GridLink(grid, prizes, owner);
     link->model()->setColumns({QStringLiteral("Premio"), QStringLiteral("NomePremio"), QStringLiteral("Dezenas")},
                               {QStringLiteral("Prêmio"), QStringLiteral("Descrição"), QStringLiteral("Dezenas")});
     link->model()->setColumnAlignment(0, Qt::AlignCenter);

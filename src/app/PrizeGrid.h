@@ -1,10 +1,11 @@
 #pragma once
-// The event's prize list as the event and card-sheet windows show it.
+// The prize list as the event, card-sheet and reports windows show it.
+class DataSet;
 class GridLink;
 class QObject;
 class QTableView;
 
-// Links the grid to the data module's prize table: number, description and
-// how many numbers, the two numbers centred. A move in the grid that fails
-// is shown in an error box. The link belongs to `owner`.
-GridLink *linkPrizeGrid(QTableView *grid, QObject *owner);
+// Links the grid to a table of prizes (the event's, or the draw state):
+// number, description and how many numbers, the two numbers centred. A move
+// in the grid that fails is shown in an error box. The link belongs to `owner`.
+GridLink *linkPrizeGrid(QTableView *grid, DataSet *prizes, QObject *owner);

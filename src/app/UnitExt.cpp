@@ -149,7 +149,7 @@ TFormExt::TFormExt(QWidget *parent)
 
     // The prize grid over the data module's prize table.
     if (DM) {
-        m_gridLink = linkPrizeGrid(ui->GridPremios, this);
+        m_gridLink = linkPrizeGrid(ui->GridPremios, DM->DataPre->dataSet(), this);
         connect(DM, &TDM::TablePreAfterScroll, this, &TFormExt::TablePreAfterScroll);
     }
     QHeaderView *h = ui->GridPremios->horizontalHeader();

@@ -123,7 +123,7 @@ TFormVar::TFormVar(QWidget *parent)
 
     // The prize grid, read-only, over the data module's prize table.
     if (DM) {
-        m_gridLink = linkPrizeGrid(ui->GridPremios, this);
+        m_gridLink = linkPrizeGrid(ui->GridPremios, DM->DataPre->dataSet(), this);
         ui->GridPremios->setColumnWidth(0, 50);
         ui->GridPremios->setColumnWidth(2, 55);
         ui->GridPremios->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
