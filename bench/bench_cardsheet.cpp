@@ -4,52 +4,30 @@
 // card-authentication password is set, so every card carries its code.
 // Counters: peak_MB is the process's peak resident memory (ru_maxrss) when
 // the benchmark ends; pdf_MB the size of the saved file.
-#include "app/ShowApp.h"
+#include "showbench.h"
+
 #include "app/UnitMenu.h"
 #include "app/UnitRelCar.h"
 #include "app/UnitVar.h"
 #include "data/UnitDM.h"
 #include "platform/report.h"
-#include "platform/sound.h"
-#include "UnitCart.h"
+#include "support/eventdata.h"
+#include "support/fixture.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 namespace {
-
-double peakMegabytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;   // kilobytes on Linux
-}
 
 // The whole program in a scratch folder, with the event and prizes of a show.
 class Show {
 public:
     Show()
     {
-        static bool filled = false;
-        if (!filled) {
-            fillCardBank();
-            filled = true;
-        }
-        m_old = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        setSoundPlayer(&m_sounds);
-        if (!CreateShowObjects())
+        if (!m_fx.ok)
             qFatal("the show objects could not be created");
-        DM->TableDados->edit();
-        DM->TableDados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Tripla chance"));
-        DM->TableDados->post();
+        setChances(QStringLiteral("Tripla chance"));
         addPrize(1, 5, QStringLiteral("Quina"));
         addPrize(2, 10, QStringLiteral("Dezena"));
         addPrize(3, 15, QStringLiteral("Cartela cheia"));
@@ -64,10 +42,7 @@ public:
     {
         setReportPreviewHook(nullptr);
         FormVar->hide();
-        DestroyShowObjects();
-        setSoundPlayer(nullptr);
         wsenhacart.clear();
-        QDir::setCurrent(m_old);
     }
 
     // "Procede a emissão" over cards 1 to quantity.
@@ -77,21 +52,10 @@ public:
         FormVar->findChild<QLineEdit *>(QStringLiteral("EditQT"))->setText(QString::number(quantity));
         FormVar->findChild<QPushButton *>(QStringLiteral("ButtonEmite"))->click();
     }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
+    QString file(const QString &name) const { return m_fx.folder.file(name); }
 
 private:
-    static void addPrize(int premio, int dezenas, const QString &nome)
-    {
-        Table *t = DM->TablePre;
-        t->append();
-        t->fieldByName(QStringLiteral("Premio")).setAsInteger(premio);
-        t->fieldByName(QStringLiteral("NomePremio")).setAsString(nome);
-        t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
-        t->post();
-    }
-    QTemporaryDir m_dir;
-    QString m_old;
-    RecordingSoundPlayer m_sounds;
+    ShowFixture m_fx;   // every window, sounds recorded
 };
 
 // From the click until the preview window has painted its first page.
@@ -141,11 +105,5 @@ BENCHMARK(BM_CardSheetPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitShowApplication();   // as the program starts: type faces, memory use
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }

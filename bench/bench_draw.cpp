@@ -2,38 +2,25 @@
 // 99,999 validated cards played on three chances, and loading the table of
 // validated cards (Cvali) from the saved-validations query of the encrypted
 // database when the draw window opens.
-#include "app/ShowApp.h"
+#include "showbench.h"
+
 #include "app/UnitSorteio.h"
 #include "common/winnerscan.h"
 #include "data/UnitDM.h"
 #include "platform/random.h"
+#include "support/eventdata.h"
+#include "support/fixture.h"
 #include "UnitCart.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-
-#include <sys/resource.h>
-
-#include <benchmark/benchmark.h>
 
 namespace {
-
-void ensureBank()
-{
-    static bool filled = false;
-    if (!filled) {
-        fillCardBank();
-        filled = true;
-    }
-}
 
 const TCValiE &fullTable()
 {
     static TCValiE t;
     if (t.count() == 0) {
-        ensureBank();
+        ensureCardBankFilled();
         t.reserve(kCardCount);
         for (int n = 1; n <= kCardCount; ++n)
             t.add(Cartela[n].text(), n, 1 + (n - 1) / 101, (n - 1) % 101, n % 12);
@@ -90,9 +77,7 @@ class Event {
 public:
     Event()
     {
-        ensureBank();
-        m_old = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ensureCardBankFilled();
         DM = new TDM(QByteArrayLiteral("mirtaz"));
         std::vector<QVariantList> rows;
         rows.reserve(kCardCount);
@@ -111,11 +96,9 @@ public:
     {
         delete DM;
         DM = nullptr;
-        QDir::setCurrent(m_old);
     }
 private:
-    QTemporaryDir m_dir;
-    QString m_old;
+    ScratchFolder m_folder;
 };
 
 Event &event()
@@ -152,19 +135,9 @@ BENCHMARK(BM_QueryValAndLoadCvali)->Unit(benchmark::kMillisecond);
 void tripla15Prize()
 {
     event();
-    Table *dados = DM->TableDados;
-    dados->first();
-    dados->edit();
-    dados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Tripla chance"));
-    dados->post();
-    Table *pre = DM->TablePre;
-    if (!pre->locate(QStringLiteral("Premio"), {1})) {
-        pre->append();
-        pre->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
-        pre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
-        pre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
-        pre->post();
-    }
+    setChances(QStringLiteral("Tripla chance"));
+    if (!DM->TablePre->locate(QStringLiteral("Premio"), {1}))
+        addPrize(1, 15, QStringLiteral("Moto"));
     if (DM->TableSort->locate(QStringLiteral("Premio"), {1}))
         DM->TableSort->deleteRecord();
 }
@@ -198,14 +171,6 @@ void BM_CalcG_Tripla15_Ball40(benchmark::State &state)
     form.hide();
 }
 BENCHMARK(BM_CalcG_Tripla15_Ball40)->Unit(benchmark::kMillisecond);
-
-// Peak resident memory of the process so far, in megabytes.
-double peakMegabytes()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_maxrss) / 1024.0;
-}
 
 // A draw window on prize 1 (15 numbers, "Tripla chance") with every ball
 // out and `winners` / 3 cards in Cvali, so that every chance is complete:
@@ -329,11 +294,5 @@ BENCHMARK(BM_WinnersExit)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitShowApplication();   // as the program starts: type faces, memory use
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }

@@ -103,11 +103,12 @@ void InitShowApplication()
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     LoadQtTranslations();
-    // The windows name the type faces of the original installation; these
-    // free look-alikes (Debian fonts-liberation2, fonts-dejavu-core,
-    // fonts-comic-neue) stand in for them. Tahoma goes to Liberation Sans,
-    // whose widths are close to it (DejaVu Sans runs wider and would cut
-    // captions laid out for Tahoma).
+    // The windows and reports name Tahoma, Comic Sans MS, Arial and Consolas.
+    // Where a face is missing, free faces of close widths stand in for it
+    // (Debian fonts-liberation2, fonts-comic-neue, fonts-dejavu-core): Tahoma
+    // and Arial go to Liberation Sans (DejaVu Sans runs wider and would cut
+    // captions laid out for Tahoma), Comic Sans MS to Comic Neue, Consolas to
+    // DejaVu Sans Mono.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});

@@ -1,6 +1,7 @@
 #include "UnitExt.h"
 #include "ui_UnitExt.h"
 
+#include "PrizeGrid.h"
 #include "common/UnitProc.h"
 
 #include "data/EraseAll.h"
@@ -42,11 +43,6 @@ const QString kConfirmWords = QStringLiteral("ZERA TUDO");
 // Type of the hint line: the usual size, and the smallest a long line may take.
 constexpr int kHintPixels = 21;
 constexpr int kSmallestHintPixels = 12;
-
-QFont tahoma(int pixels, bool bold = false)
-{
-    return pixelFont(QStringLiteral("Tahoma"), pixels, bold);
-}
 
 void fillWith(QWidget *w, const QColor &c, QPalette::ColorRole role = QPalette::Window)
 {
@@ -154,12 +150,7 @@ TFormExt::TFormExt(QWidget *parent)
 
     // The prize grid over the data module's prize table.
     if (DM) {
-        m_gridLink = new GridLink(ui->GridPremios, DM->DataPre, this);
-        m_gridLink->model()->setColumns({QStringLiteral("Premio"), QStringLiteral("NomePremio"), QStringLiteral("Dezenas")},
-                                        {QStringLiteral("Prêmio"), QStringLiteral("Descrição"), QStringLiteral("Dezenas")});
-        m_gridLink->model()->setColumnAlignment(0, Qt::AlignCenter);
-        m_gridLink->model()->setColumnAlignment(2, Qt::AlignCenter);
-        connect(m_gridLink, &GridLink::failed, this, [](const QString &message) { showErrorBox(message); });
+        m_gridLink = linkPrizeGrid(ui->GridPremios, DM->DataPre->dataSet(), this);
         connect(DM, &TDM::TablePreAfterScroll, this, &TFormExt::TablePreAfterScroll);
     }
     QHeaderView *h = ui->GridPremios->horizontalHeader();

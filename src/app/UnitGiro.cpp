@@ -130,24 +130,24 @@ TFormGiro::~TFormGiro()
 
 void TFormGiro::setupLook()
 {
-    ui->LabelTitulo->setFont(pixelFont(QStringLiteral("Tahoma"), 35, true));
+    ui->LabelTitulo->setFont(tahoma(35, true));
     setTextColour(ui->LabelTitulo, kMaroon);
 
-    ui->LabelCartReg->setFont(pixelFont(QStringLiteral("Tahoma"), 21, true));
-    ui->EditReg->setFont(pixelFont(QStringLiteral("Tahoma"), 24, false));
+    ui->LabelCartReg->setFont(tahoma(21, true));
+    ui->EditReg->setFont(tahoma(24));
     {
         QPalette p = ui->EditReg->palette();
         p.setColor(QPalette::Base, QColor(192, 192, 192));
         ui->EditReg->setPalette(p);
     }
     ui->EditReg->setAccessibleName(ui->LabelCartReg->text());
-    ui->LabelReg->setFont(pixelFont(QStringLiteral("Tahoma"), 21, true));
+    ui->LabelReg->setFont(tahoma(21, true));
     setTextColour(ui->LabelReg, Qt::blue);
 
-    ui->ButtonNo->setFont(pixelFont(QStringLiteral("Tahoma"), 48, true));
+    ui->ButtonNo->setFont(tahoma(48, true));
 
     ui->ImagemGiro->setPixmap(digitStrip(ui->ImagemGiro->size()));
-    const QFont digitFont = pixelFont(QStringLiteral("Tahoma"), 56, true);
+    const QFont digitFont = tahoma(56, true);
     for (QLabel *l : {ui->LabelS1, ui->LabelS2, ui->LabelS3, ui->LabelS4, ui->LabelS5, ui->LabelS6, ui->LabelS7,
                       ui->LabelS8}) {
         l->setFont(digitFont);
@@ -156,7 +156,7 @@ void TFormGiro::setupLook()
         l->raise();
     }
 
-    const QFont buttonFont = pixelFont(QStringLiteral("Tahoma"), 21, true);
+    const QFont buttonFont = tahoma(21, true);
     ui->BitBtn3->setFont(buttonFont);
     ui->BitBtn2->setFont(buttonFont);
     ui->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
@@ -168,7 +168,7 @@ void TFormGiro::setupLook()
 void TFormGiro::setupGrid()
 {
     QTableView *g = ui->DBGrid1;
-    g->setFont(pixelFont(QStringLiteral("Tahoma"), 35, false));
+    g->setFont(tahoma(35));
     if (DM) {
         m_grid = new GridLink(g, DM->DataRod, this);
         m_grid->model()->setColumns({QStringLiteral("PremioRod"), QStringLiteral("Numero"), QStringLiteral("Lote"),
@@ -179,7 +179,7 @@ void TFormGiro::setupGrid()
     }
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QHeaderView *h = g->horizontalHeader();
-    h->setFont(pixelFont(QStringLiteral("Tahoma"), 21, true));
+    h->setFont(tahoma(21, true));
     h->setSectionResizeMode(QHeaderView::Fixed);
     h->setStretchLastSection(true);
     g->verticalHeader()->setVisible(false);

@@ -92,7 +92,7 @@ TFormMenu::TFormMenu(QWidget *parent)
     move(0, 0);
 
     // Type faces and colours of the form.
-    setFont(pixelFont(QStringLiteral("Tahoma"), 11, false));
+    setFont(tahoma(11));
     for (QPushButton *b : {ui->ButtonCad, ui->ButonGes, ui->ButtonSor, ui->ButtonRel, ui->ButtonReg})
         b->setFont(pixelFont(QStringLiteral("Comic Sans MS"), 19, true));
     for (QPushButton *b : {ui->ButtonImp, ui->ButtonGer, ui->ButtonSenha, ui->ButtonTut, ui->ButtonTutCorel})
@@ -107,12 +107,12 @@ TFormMenu::TFormMenu(QWidget *parent)
 
     // Card-export panel: its captions, its help text, the order panel
     // following the cards-per-record field.
-    ui->PanelTexto->setFont(pixelFont(QStringLiteral("Tahoma"), 13, false));
+    ui->PanelTexto->setFont(tahoma(13));
     paintPanel(ui->PanelPilha, kSilver);
     ui->Memo1->setPlainText(cardexport::helpText());
 
     // Password panel.
-    ui->Label8->setFont(pixelFont(QStringLiteral("Tahoma"), 16, true));
+    ui->Label8->setFont(tahoma(16, true));
     for (QLineEdit *e : {ui->EditS1, ui->EditS2}) {
         e->setValidator(new UpperCaseValidator(e));
         e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; "
@@ -120,13 +120,13 @@ TFormMenu::TFormMenu(QWidget *parent)
     }
 
     // Advert panel: its address in white, bold.
-    QFont addressFont = pixelFont(QStringLiteral("Tahoma"), 18, true);
+    QFont addressFont = tahoma(18, true);
     ui->LabelVarsel->setFont(addressFont);
     QPalette white = ui->LabelVarsel->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     ui->LabelVarsel->setPalette(white);
     ui->LabelVarsel->setText(CardDesignPageAddress());
-    ui->Label25->setFont(pixelFont(QStringLiteral("Tahoma"), 13, true));
+    ui->Label25->setFont(tahoma(13, true));
     for (QWidget *w : {static_cast<QWidget *>(ui->PanelVarsel), static_cast<QWidget *>(ui->Image6),
                        static_cast<QWidget *>(ui->Label25), static_cast<QWidget *>(ui->LabelVarsel)})
         w->installEventFilter(this);

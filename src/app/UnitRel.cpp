@@ -1,6 +1,7 @@
 #include "UnitRel.h"
 #include "ui_UnitRel.h"
 
+#include "PrizeGrid.h"
 #include "UnitMenu.h"
 #include "UnitRelSor.h"
 #include "data/UnitDM.h"
@@ -25,11 +26,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Relatório de sorteio");
 const QString kSortFile = QStringLiteral("Sorteio.cds");
-
-QFont tahoma(int pixels, bool bold = false)
-{
-    return pixelFont(QStringLiteral("Tahoma"), pixels, bold);
-}
 
 Table *makeTable(QObject *owner, const char *name, const QString &file, const QString &index)
 {
@@ -69,11 +65,7 @@ TFormRel::TFormRel(QWidget *parent)
     TableOrd = makeTable(this, "TableOrd", ordemFileName(), QStringLiteral("Hora"));
 
     // Prize grid.
-    m_sortLink = new GridLink(ui->GridPremios, TableSort, this);
-    m_sortLink->model()->setColumns({QStringLiteral("Premio"), QStringLiteral("NomePremio"), QStringLiteral("Dezenas")},
-                                    {QStringLiteral("Prêmio"), QStringLiteral("Descrição"), QStringLiteral("Dezenas")});
-    m_sortLink->model()->setColumnAlignment(0, Qt::AlignCenter);
-    m_sortLink->model()->setColumnAlignment(2, Qt::AlignCenter);
+    m_sortLink = linkPrizeGrid(ui->GridPremios, TableSort, this);
     ui->GridPremios->setFont(tahoma(21));
     ui->GridPremios->horizontalHeader()->setFont(tahoma(16, true));
     ui->GridPremios->verticalHeader()->setVisible(false);
@@ -97,8 +89,7 @@ TFormRel::TFormRel(QWidget *parent)
     ui->GridGanha->setColumnWidth(1, 120);
     ui->GridGanha->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     ui->GridGanha->setAccessibleName(QStringLiteral("Ganhadores"));
-    for (GridLink *g : {m_sortLink, m_ganhaLink})
-        connect(g, &GridLink::failed, this, [](const QString &message) { showErrorBox(message); });
+    connect(m_ganhaLink, &GridLink::failed, this, [](const QString &message) { showErrorBox(message); });
 
     // The winner's personal data, each edit bound to its field and announced by its caption.
     const struct {

@@ -3,7 +3,7 @@
 
 #include "UnitCart.h"
 #include "common/UnitProc.h"
-#include "common/titlefit.h"
+#include "TitleFit.h"
 #include "data/UnitDM.h"
 #include "data/drawreport.h"
 #include "platform/activation.h"
@@ -14,6 +14,7 @@
 #include "platform/random.h"
 #include "platform/sound.h"
 #include "platform/syserror.h"
+#include "platform/text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -94,16 +95,6 @@ void setTextColour(QWidget *w, const QColor &c)
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::Text, c);
     w->setPalette(p);
-}
-
-void setPixelFont(QWidget *w, int px, bool bold, const QString &family = QString())
-{
-    QFont f = w->font();
-    if (!family.isEmpty())
-        f.setFamily(family);
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
 }
 
 // A panel background: a soft vertical gradient around one colour.

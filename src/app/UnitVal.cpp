@@ -59,14 +59,6 @@ void info(const Notice &n)
     MessageBox(n.text, n.title, MB_OK_INFO);
 }
 
-void pixelFont(QWidget *w, int px, bool bold = false)
-{
-    QFont f = w->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
-}
-
 void fill(QWidget *w, const QColor &c)
 {
     QPalette p = w->palette();
@@ -129,10 +121,10 @@ void TFormVal::setupLook()
                       ui->PanelFaixa, ui->PanelImp})
         p->setLineWidth(3);
 
-    pixelFont(ui->PanelCV, 32, true);
-    pixelFont(ui->PanelMVC, 19, true);
-    pixelFont(ui->PanelIPT, 19, true);
-    pixelFont(ui->PanelImportar, 19, true);
+    setPixelFont(ui->PanelCV, 32, true);
+    setPixelFont(ui->PanelMVC, 19, true);
+    setPixelFont(ui->PanelIPT, 19, true);
+    setPixelFont(ui->PanelImportar, 19, true);
     for (QLabel *caption : {ui->PanelCV, ui->PanelMVC, ui->PanelIPT, ui->PanelImportar}) {
         QPalette p = caption->palette();
         p.setColor(QPalette::WindowText, Qt::white);
@@ -146,43 +138,43 @@ void TFormVal::setupLook()
     // The four card fields: large, centred, on the button-shadow colour.
     const QColor shadow = QApplication::palette().color(QPalette::Dark);
     for (QLineEdit *e : {ui->EditReg, ui->EditLoteAt, ui->EditOrdem, ui->EditVal}) {
-        pixelFont(e, 24, true);
+        setPixelFont(e, 24, true);
         QPalette p = e->palette();
         p.setColor(QPalette::Base, shadow);
         e->setPalette(p);
     }
-    pixelFont(ui->LabelReg, 16, true);
+    setPixelFont(ui->LabelReg, 16, true);
     for (QLabel *l : {ui->LabelReg, ui->LabelLan, ui->LabelLanVal}) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::blue);
         l->setPalette(p);
     }
     for (QLabel *l : {ui->LabelTitReg, ui->LabelTitLote, ui->LabelTitOrdem, ui->LabelTitVal})
-        pixelFont(l, 14, true);
+        setPixelFont(l, 14, true);
 
     // The hidden panels.
     for (QWidget *w : ui->PanelDel->findChildren<QWidget *>())
-        pixelFont(w, 18, true);
+        setPixelFont(w, 18, true);
     for (QWidget *w : ui->PanelDelLote->findChildren<QWidget *>())
-        pixelFont(w, 18, true);
+        setPixelFont(w, 18, true);
     for (QWidget *w : ui->PanelDelVal->findChildren<QWidget *>())
-        pixelFont(w, 18, true);
+        setPixelFont(w, 18, true);
     for (QWidget *w : ui->PanelDelMov->findChildren<QWidget *>())
-        pixelFont(w, 16, true);
-    pixelFont(ui->LabelDelMovTit, 21, true);
-    pixelFont(ui->EditDesc, 32, true);
+        setPixelFont(w, 16, true);
+    setPixelFont(ui->LabelDelMovTit, 21, true);
+    setPixelFont(ui->EditDesc, 32, true);
     for (QWidget *w : ui->PanelLocaliza->findChildren<QWidget *>())
-        pixelFont(w, 16, true);
-    pixelFont(ui->LabelLocTit, 21, true);
-    pixelFont(ui->EditLocCartela, 32, true);
+        setPixelFont(w, 16, true);
+    setPixelFont(ui->LabelLocTit, 21, true);
+    setPixelFont(ui->EditLocCartela, 32, true);
     for (QWidget *w : ui->PanelFaixa->findChildren<QWidget *>())
-        pixelFont(w, 24, true);
-    pixelFont(ui->LabelFaixaSub, 18);
-    pixelFont(ui->EditArquivo, 16);
-    pixelFont(ui->LabelArquivo, 16, true);
-    pixelFont(ui->GridValidadas, 16);
-    pixelFont(ui->GridVal, 14);
-    pixelFont(ui->DBGrid1, 14);
+        setPixelFont(w, 24, true);
+    setPixelFont(ui->LabelFaixaSub, 18);
+    setPixelFont(ui->EditArquivo, 16);
+    setPixelFont(ui->LabelArquivo, 16, true);
+    setPixelFont(ui->GridValidadas, 16);
+    setPixelFont(ui->GridVal, 14);
+    setPixelFont(ui->DBGrid1, 14);
 
     // Upper-case confirmation and search fields.
     for (QLineEdit *e : {ui->EditDel, ui->EditDelVal, ui->EditDelLote, ui->EditNumLote, ui->EditDesc, ui->EditLocCartela})
@@ -221,7 +213,7 @@ void TFormVal::setupLook()
     for (QAbstractButton *b : findChildren<QAbstractButton *>())
         b->installEventFilter(this);
     for (QToolButton *b : findChildren<QToolButton *>())
-        pixelFont(b, 11);
+        setPixelFont(b, 11);
     for (QWidget *w : {static_cast<QWidget *>(ui->PanelCV), static_cast<QWidget *>(ui->PanelMVC),
                        static_cast<QWidget *>(ui->PanelImportar)}) {
         w->setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,7 @@
 #include "UnitVar.h"
 #include "ui_UnitVar.h"
 
+#include "PrizeGrid.h"
 #include "UnitMenu.h"
 #include "UnitRelCar.h"
 #include "data/UnitDM.h"
@@ -49,11 +50,6 @@ TFormVar::OpenDialogFn &openDialogHook()
 {
     static TFormVar::OpenDialogFn fn;
     return fn;
-}
-
-QFont tahoma(int pixels, bool bold = false)
-{
-    return pixelFont(QStringLiteral("Tahoma"), pixels, bold);
 }
 
 const QString kBuiltInGrid = QStringLiteral(":/var/grid.jpg");
@@ -128,12 +124,7 @@ TFormVar::TFormVar(QWidget *parent)
 
     // The prize grid, read-only, over the data module's prize table.
     if (DM) {
-        m_gridLink = new GridLink(ui->GridPremios, DM->DataPre, this);
-        m_gridLink->model()->setColumns({QStringLiteral("Premio"), QStringLiteral("NomePremio"), QStringLiteral("Dezenas")},
-                                        {QStringLiteral("Prêmio"), QStringLiteral("Descrição"), QStringLiteral("Dezenas")});
-        m_gridLink->model()->setColumnAlignment(0, Qt::AlignCenter);
-        m_gridLink->model()->setColumnAlignment(2, Qt::AlignCenter);
-        connect(m_gridLink, &GridLink::failed, this, [](const QString &message) { showErrorBox(message); });
+        m_gridLink = linkPrizeGrid(ui->GridPremios, DM->DataPre->dataSet(), this);
         ui->GridPremios->setColumnWidth(0, 50);
         ui->GridPremios->setColumnWidth(2, 55);
         ui->GridPremios->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);

@@ -331,6 +331,32 @@ void bindAll(sqlite3 *db, const QString &path, sqlite3_stmt *stmt, const QVarian
     }
 }
 
+// Prepares one statement that returns rows and binds its parameters; a
+// command without a result is refused. Returns the number of columns.
+int prepareSelect(sqlite3 *db, const QString &path, const QString &sql, const QVariantList &params, Statement &st)
+{
+    prepareOne(db, path, sql, st);
+    const int columns = sqlite3_column_count(st.stmt);
+    if (columns == 0) {
+        throw EDatabaseError(QStringLiteral("Erro no banco de dados %1: o comando não retorna registros.")
+                                 .arg(displayName(path)));
+    }
+    bindAll(db, path, st.stmt, params);
+    return columns;
+}
+
+// Steps to the next row of a query: true on a row, false past the last; an
+// engine error raises.
+bool stepRow(sqlite3 *db, const QString &path, sqlite3_stmt *stmt)
+{
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        raiseEngineError(db, path, rc);
+    return false;
+}
+
 // Steps the statement to its end, discarding any rows.
 void runToEnd(sqlite3 *db, const QString &path, sqlite3_stmt *stmt, int row = -1)
 {
@@ -518,23 +544,12 @@ ResultSet Connection::select(const QString &sql, const QVariantList &params)
 {
     requireOpen(m_db);
     Statement st;
-    prepareOne(m_db, m_path, sql, st);
-    const int columns = sqlite3_column_count(st.stmt);
-    if (columns == 0) {
-        throw EDatabaseError(QStringLiteral("Erro no banco de dados %1: o comando não retorna registros.")
-                                 .arg(displayName(m_path)));
-    }
-    bindAll(m_db, m_path, st.stmt, params);
+    const int columns = prepareSelect(m_db, m_path, sql, params, st);
     ResultSet result;
     result.columns.reserve(columns);
     for (int c = 0; c < columns; ++c)
         result.columns << QString::fromUtf8(sqlite3_column_name(st.stmt, c));
-    for (;;) {
-        const int rc = sqlite3_step(st.stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            raiseEngineError(m_db, m_path, rc);
+    while (stepRow(m_db, m_path, st.stmt)) {
         std::vector<QVariant> row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
@@ -651,13 +666,7 @@ void Query::open()
     const QString path = m_conn->path();
 
     Statement st;
-    prepareOne(db, path, m_sql, st);
-    const int columns = sqlite3_column_count(st.stmt);
-    if (columns == 0) {
-        throw EDatabaseError(QStringLiteral("Erro no banco de dados %1: o comando não retorna registros.")
-                                 .arg(displayName(path)));
-    }
-    bindAll(db, path, st.stmt, m_params);
+    const int columns = prepareSelect(db, path, m_sql, m_params, st);
 
     std::vector<FieldDef> defs(columns);
     std::vector<bool> typeKnown(columns, false);
@@ -673,12 +682,7 @@ void Query::open()
     }
 
     std::vector<Record> records;
-    for (;;) {
-        const int rc = sqlite3_step(st.stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            raiseEngineError(db, path, rc);
+    while (stepRow(db, path, st.stmt)) {
         Record row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c) {

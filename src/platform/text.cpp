@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <QFontMetricsF>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -27,6 +28,19 @@ QFont pixelFont(const QString &family, int pixels, bool bold)
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
+}
+
+QFont tahoma(int pixels, bool bold)
+{
+    return pixelFont(QStringLiteral("Tahoma"), pixels, bold);
+}
+
+void setPixelFont(QWidget *w, int pixels, bool bold)
+{
+    QFont f = w->font();
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    w->setFont(f);
 }
 
 TextLinePlacement placeTextLine(const QRectF &line, double textWidth, Qt::Alignment wanted, double leftMargin)

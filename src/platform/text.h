@@ -5,6 +5,8 @@
 #include <QString>
 #include <QValidator>
 
+class QWidget;
+
 // The text without the blanks and control characters (codes up to 32) at its ends.
 QString TrimBlanks(const QString &text);
 
@@ -18,6 +20,13 @@ public:
 
 // A font of the given family and pixel height.
 QFont pixelFont(const QString &family, int pixels, bool bold = false);
+
+// Tahoma, the face the windows are laid out for, at the given pixel height.
+QFont tahoma(int pixels, bool bold = false);
+
+// Gives the widget its font at the given pixel height and weight; the family
+// stays the one it has.
+void setPixelFont(QWidget *w, int pixels, bool bold = false);
 
 // Where a one-line text is drawn in its line, given the text's width and the
 // wanted alignment. A text that fits keeps the line and the alignment; a

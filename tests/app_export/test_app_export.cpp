@@ -6,6 +6,7 @@
 #include "common/UnitProc.h"
 #include "data/cardexport.h"
 #include "support/boxes.h"
+#include "support/controls.h"
 #include "support/fixture.h"
 
 #include <QFile>
@@ -23,25 +24,12 @@ namespace {
 template <typename T>
 T *child(const char *name)
 {
-    T *w = FormMenu->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
+    return control<T>(FormMenu, name);
 }
 
 void click(const char *name)
 {
     QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton);
-}
-
-void typeInto(QWidget *w, const QString &text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
 }
 
 QString exportPath()
@@ -252,12 +240,12 @@ void TestAppExport::orderPanelFollowsTyping()
     auto *pilha = child<QFrame>("PanelPilha");
     crg->setFocus();
     crg->selectAll();
-    typeInto(crg, QStringLiteral("3"));
+    typeText(crg, QStringLiteral("3"));
     QCOMPARE(crg->text(), QStringLiteral("3"));
     QVERIFY(pilha->isVisible());
     QTest::keyClick(crg, Qt::Key_Backspace);
     QVERIFY(pilha->isVisible());   // empty text
-    typeInto(crg, QStringLiteral("1"));
+    typeText(crg, QStringLiteral("1"));
     QVERIFY(!pilha->isVisible());
     // Leaving the field changes nothing.
     child<QLineEdit>("EditCIG")->setFocus();

@@ -4,6 +4,7 @@
 #include "data/UnitDM.h"
 #include "platform/table.h"
 #include "support/boxes.h"
+#include "support/eventdata.h"
 
 #include <QDate>
 #include <QFile>
@@ -61,13 +62,8 @@ inline void fillShowData()
     DM->TableDados->fieldByName(QStringLiteral("Data")).setAsDate(QDate(2020, 1, 2));
     DM->TableDados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Tripla chance"));
     DM->TableDados->post();
-    for (int i = 1; i <= 3; ++i) {
-        DM->TablePre->append();
-        DM->TablePre->fieldByName(QStringLiteral("Premio")).setAsInteger(i);
-        DM->TablePre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Prêmio %1").arg(i));
-        DM->TablePre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
-        DM->TablePre->post();
-    }
+    for (int i = 1; i <= 3; ++i)
+        addPrize(i, 15, QStringLiteral("Prêmio %1").arg(i));
     DM->TableSort->append();
     DM->TableSort->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
     DM->TableSort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Encerrado"));

@@ -4,6 +4,7 @@
 #include "exthelpers.h"
 #include "platform/busy.h"
 #include "platform/datasource.h"
+#include "support/controls.h"
 #include "support/fixture.h"
 
 #include <QComboBox>
@@ -76,13 +77,7 @@ private slots:
 private:
     void start(std::function<void(const QString &)> prepare = {});
     void showWindow();
-    template <typename T> T *w(const char *name)
-    {
-        T *c = FormExt->findChild<T *>(QString::fromLatin1(name));
-        if (!c)
-            qFatal("control %s missing", name);
-        return c;
-    }
+    template <typename T> T *w(const char *name) { return control<T>(FormExt, name); }
     QLineEdit *editNP() { return w<QLineEdit>("EditNP"); }
     QLineEdit *editNome() { return w<QLineEdit>("EditNomePremio"); }
     QComboBox *comboDez() { return w<QComboBox>("ComboDezenas"); }

@@ -11,6 +11,7 @@
 #include "platform/report.h"
 #include "support/boxes.h"
 #include "support/a11y.h"
+#include "support/controls.h"
 #include "support/fixture.h"
 #include "support/textdevice.h"
 
@@ -46,13 +47,7 @@ private:
     std::unique_ptr<ShowFixture> m_fx;
 
     template <typename T = QWidget>
-    T *w(const char *name)
-    {
-        T *found = FormGiro->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    T *w(const char *name) { return control<T>(FormGiro, name); }
     QLineEdit *editReg() { return w<QLineEdit>("EditReg"); }
     QLabel *label(const char *name) { return w<QLabel>(name); }
     QString labelText(const char *name) { return label(name)->text(); }

@@ -13,6 +13,8 @@
 #include "platform/report.h"
 #include "platform/table.h"
 #include "support/boxes.h"
+#include "support/controls.h"
+#include "support/eventdata.h"
 #include "support/fixture.h"
 #include "support/modal.h"
 #include "support/tinyfs.h"
@@ -34,16 +36,6 @@
 
 namespace {
 
-void typeInto(QWidget *w, const QString &text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
 class UrlCatcher : public QObject {
     Q_OBJECT
 public:
@@ -55,10 +47,7 @@ public slots:
 template <typename T>
 T *child(const char *name)
 {
-    T *w = FormMenu->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
+    return control<T>(FormMenu, name);
 }
 
 QPushButton *button(const char *name) { return child<QPushButton>(name); }
@@ -66,15 +55,6 @@ QPushButton *button(const char *name) { return child<QPushButton>(name); }
 void click(const char *name)
 {
     QTest::mouseClick(button(name), Qt::LeftButton);
-}
-
-// A table's file, read on its own.
-std::unique_ptr<Table> readFile(const QString &name)
-{
-    auto t = std::make_unique<Table>();
-    t->setFileName(name);
-    t->open();
-    return t;
 }
 
 } // namespace
@@ -332,8 +312,8 @@ void TestAppMenu::reportsWriteTablesFirst()
     QString chances;
     BoxAnswerer boxes;
     QVERIFY(runModal(FormRel, [] { click("ButtonRel"); }, [&] {
-        sortRows = readFile(QStringLiteral("Sorteio.cds"))->recordCount();
-        chances = readFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString();
+        sortRows = openTableFile(QStringLiteral("Sorteio.cds"))->recordCount();
+        chances = openTableFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString();
     }));
     QVERIFY(boxes.none());
     QCOMPARE(closedInOrder, (QStringList{"TableDados", "TablePre", "TableSort"}));
@@ -420,11 +400,7 @@ void TestAppMenu::cardIssueNeedsAPrize()
         QCOMPARE(boxes.seen[0].text, QStringLiteral("Não há prêmios definidos no cadastro da extração."));
         QVERIFY(!FormVar->isVisible());
     }
-    DM->TablePre->append();
-    DM->TablePre->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
-    DM->TablePre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Geladeira"));
-    DM->TablePre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
-    DM->TablePre->post();
+    addPrize(1, 15, QStringLiteral("Geladeira"));
     BoxAnswerer boxes;
     click("ButtonImp");
     QVERIFY(FormVar->isVisible());
@@ -537,8 +513,8 @@ void TestAppMenu::password()
     QVERIFY(panel->isVisible());
     auto *e1 = child<QLineEdit>("EditS1");
     auto *e2 = child<QLineEdit>("EditS2");
-    typeInto(e1, typed1);
-    typeInto(e2, typed2);
+    typeText(e1, typed1);
+    typeText(e2, typed2);
     // Upper case as typed, shown as stars.
     QCOMPARE(e1->text(), typed1.toUpper());
     QCOMPARE(e1->displayText(), QString(typed1.size(), QLatin1Char('*')));
@@ -564,8 +540,8 @@ void TestAppMenu::passwordPanelKeepsEntries()
     auto *e1 = child<QLineEdit>("EditS1");
     auto *e2 = child<QLineEdit>("EditS2");
     click("ButtonSenha");
-    typeInto(e1, QStringLiteral("q1w2e"));
-    typeInto(e2, QStringLiteral("Q1W2E"));
+    typeText(e1, QStringLiteral("q1w2e"));
+    typeText(e2, QStringLiteral("Q1W2E"));
     click("ButtonOkSenha");
     QVERIFY(!panel->isVisible());
     QCOMPARE(wsenhacart, QStringLiteral("Q1W2E"));
@@ -592,14 +568,8 @@ void changeTables()
     DM->TableVal->fieldByName(QStringLiteral("Lote")).setAsInteger(0);
     DM->TableVal->fieldByName(QStringLiteral("Lan")).setAsInteger(0);
     DM->TableVal->post();
-    DM->TableDados->edit();
-    DM->TableDados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Dupla chance"));
-    DM->TableDados->post();
-    DM->TablePre->append();
-    DM->TablePre->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
-    DM->TablePre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
-    DM->TablePre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(10);
-    DM->TablePre->post();
+    setChances(QStringLiteral("Dupla chance"));
+    addPrize(1, 10, QStringLiteral("Moto"));
     if (!DM->TableGanha->active()) {
         DM->TableGanha->clearFieldDefs();
         DM->TableGanha->addFieldDef(QStringLiteral("Numero"), FieldType::Integer);
@@ -641,7 +611,7 @@ void TestAppMenu::exitAnsweredNo()
         QVERIFY2(t->active() && t->modified(), qPrintable(t->objectName()));
     }
     QVERIFY(DM->DBRegLoc.connected());
-    QCOMPARE(readFile(QStringLiteral("premios.cds"))->recordCount(), 0);
+    QCOMPARE(openTableFile(QStringLiteral("premios.cds"))->recordCount(), 0);
     QVERIFY(!QFileInfo::exists(m_show->folder.file(QStringLiteral("ganha1.cds"))));
 }
 
@@ -671,17 +641,17 @@ void TestAppMenu::exitAnsweredYes()
         disconnect(t, nullptr, this, nullptr);
 
     // Every change is in its file.
-    auto val = readFile(QStringLiteral("Validadas.cds"));
+    auto val = openTableFile(QStringLiteral("Validadas.cds"));
     QCOMPARE(val->recordCount(), 1);
     QCOMPARE(val->fieldByName(QStringLiteral("Numero")).asInteger(), 12345);
-    QCOMPARE(readFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString(),
+    QCOMPARE(openTableFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString(),
              QStringLiteral("Dupla chance"));
-    QCOMPARE(readFile(QStringLiteral("premios.cds"))->fieldByName(QStringLiteral("NomePremio")).asString(),
+    QCOMPARE(openTableFile(QStringLiteral("premios.cds"))->fieldByName(QStringLiteral("NomePremio")).asString(),
              QStringLiteral("Moto"));
-    QCOMPARE(readFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
-    QCOMPARE(readFile(QStringLiteral("Sorteio.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("Sorteio.cds"))->recordCount(), 1);
     if (rodOpen)
-        QCOMPARE(readFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
+        QCOMPARE(openTableFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
 }
 
 void TestAppMenu::exitAfterAnImportFromALostFolder_data()
@@ -732,7 +702,7 @@ void TestAppMenu::exitAfterAnImportFromALostFolder()
     if (readOnly)
         QVERIFY2(boxes.seen[1].text.contains(QStringLiteral("mov.cds")), qPrintable(boxes.seen[1].text));
     QVERIFY(!DM->DBRegLoc.connected());
-    QCOMPARE(readFile(QStringLiteral("Validadas.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("Validadas.cds"))->recordCount(), 1);
     if (!readOnly)
         QVERIFY(!QFileInfo::exists(folder));
     if (readOnly && !stick.ok())
@@ -772,8 +742,8 @@ void TestAppMenu::exitWithATableThatCannotBeWritten()
     BoxAnswerer boxes({}, QStringLiteral("Sim"));
     QVERIFY(FormMenu->close());
     QCOMPARE(boxes.seen.size(), 1);
-    QCOMPARE(readFile(QStringLiteral("premios.cds"))->recordCount(), 1);
-    QCOMPARE(readFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("premios.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
 }
 
 void TestAppMenu::screenshots()
@@ -783,7 +753,7 @@ void TestAppMenu::screenshots()
         QSKIP("QUELVO_SCREENSHOT_DIR not set");
     QVERIFY(FormMenu->grab().save(dir + QStringLiteral("/menu.png")));
     click("ButtonSenha");
-    typeInto(child<QLineEdit>("EditS1"), QStringLiteral("abc"));
+    typeText(child<QLineEdit>("EditS1"), QStringLiteral("abc"));
     QVERIFY(FormMenu->grab().save(dir + QStringLiteral("/menu-senha.png")));
     click("ButtonGer");
     QVERIFY(FormMenu->grab().save(dir + QStringLiteral("/menu-texto.png")));

@@ -10,6 +10,7 @@
 #include "platform/msgbox.h"
 #include "platform/report.h"
 #include "reghelpers.h"
+#include "support/controls.h"
 #include "support/fixture.h"
 
 #include <QAction>
@@ -54,13 +55,7 @@ private:
     void start(const Rows &rows = {});
     void showWindow();
     void ensureActive();
-    template <typename T> T *w(const char *name)
-    {
-        T *c = FormReg->findChild<T *>(QString::fromLatin1(name));
-        if (!c)
-            qFatal("control %s missing", name);
-        return c;
-    }
+    template <typename T> T *w(const char *name) { return control<T>(FormReg, name); }
     QLineEdit *editCod() { return w<QLineEdit>("EditCod"); }
     QLineEdit *editNome() { return w<QLineEdit>("EditNome"); }
     QTableView *grid() { return w<QTableView>("DBGrid1"); }
@@ -121,12 +116,7 @@ void TestFormReg::typeInto(QLineEdit *edit, const QString &text)
     ensureActive();
     edit->setFocus(Qt::TabFocusReason);
     edit->selectAll();
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(edit, &release);
-    }
+    typeText(edit, text);
     QCOMPARE(edit->text(), text);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/report.h"
 #include "support/a11y.h"
+#include "support/controls.h"
 #include "support/fixture.h"
 
 #include <QAbstractButton>
@@ -112,13 +113,7 @@ private:
     void start(std::function<void(const QString &)> prepare = prepareShow);
     void showWindow();
     void ensureActive();
-    template <typename T> T *w(const char *name)
-    {
-        T *c = FormRel->findChild<T *>(QString::fromLatin1(name));
-        if (!c)
-            qFatal("control %s missing", name);
-        return c;
-    }
+    template <typename T> T *w(const char *name) { return control<T>(FormRel, name); }
     QString text(const char *label) { return w<QLabel>(label)->text(); }
     void clickRow(const char *grid, int row);
     void typeInto(const char *edit, const QString &text);
@@ -185,12 +180,7 @@ void TestFormRel::typeInto(const char *edit, const QString &text)
     auto *e = w<QLineEdit>(edit);
     e->setFocus();
     e->selectAll();
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(e, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(e, &release);
-    }
+    typeText(e, text);
 }
 
 void TestFormRel::captureReports()

@@ -1,7 +1,9 @@
 // The draw window: prize selection and draw state, calling balls, the winner
 // scan and its winners file, the card check, the presentation picture.
 #include "support/boxes.h"
+#include "support/cards.h"
 #include "support/diskfull.h"
+#include "support/eventdata.h"
 #include "support/fixture.h"
 
 #include "app/UnitSorteio.h"
@@ -38,18 +40,6 @@ void writePicture(const QString &path, QColor c)
     QImage img(60, 40, QImage::Format_RGB32);
     img.fill(c);
     QVERIFY(img.save(path, "JPG"));
-}
-
-// Numbers of the playing group of a chance of a card, by the position rule.
-QList<int> groupOf(int card, int dezenas, int chance)
-{
-    const int start = dezenas == 5 ? 31 : dezenas == 10 ? 41 : 1;
-    QList<int> out;
-    for (int k = 1; k <= dezenas; ++k) {
-        const std::string_view two = cardSubstr(card, start + 60 * (chance - 1) + 2 * (k - 1), 2);
-        out << std::stoi(std::string(two));
-    }
-    return out;
 }
 
 struct Counts {
@@ -153,12 +143,11 @@ private:
     template <class T> T *w(const QString &name) { return FormSorteio->findChild<T *>(name); }
     QLabel *ball(int n) { return w<QLabel>(QStringLiteral("P%1").arg(n)); }
     bool isYellow(int n) { return ball(n)->palette().color(QPalette::Window) == QColor(255, 255, 0); }
-    void setChances(const QString &mode);
-    void addPrize(int premio, const QString &nome, int dezenas);
     void validate(const QList<Card> &cards);
     void openWindow();
     void select(int premio, const QStringList &answers = {});
     void enable();
+    void startDraw(int dezenas, const QString &chances = {}, const QList<Card> &cards = {});
     void clickBall(int n) { QTest::mouseClick(ball(n), Qt::LeftButton); }
     void typeBall(const QString &text);
     void plantRecord(int premio, int dezenas, const QList<int> &balls, const QString &situacao = QStringLiteral("Sorteio iniciado"));
@@ -190,25 +179,6 @@ void TestSorteio::cleanup()
     fx.reset();
 }
 
-void TestSorteio::setChances(const QString &mode)
-{
-    Table *t = DM->TableDados;
-    t->first();
-    t->edit();
-    t->fieldByName(QStringLiteral("Chances")).setAsString(mode);
-    t->post();
-}
-
-void TestSorteio::addPrize(int premio, const QString &nome, int dezenas)
-{
-    Table *t = DM->TablePre;
-    t->append();
-    t->fieldByName(QStringLiteral("Premio")).setAsInteger(premio);
-    t->fieldByName(QStringLiteral("NomePremio")).setAsString(nome);
-    t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
-    t->post();
-}
-
 void TestSorteio::validate(const QList<Card> &cards)
 {
     std::vector<QVariantList> rows;
@@ -236,6 +206,20 @@ void TestSorteio::enable()
 {
     QTest::mouseClick(w<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Sorteio habilitado"));
+}
+
+// Prize 1 ("Moto") of `dezenas` numbers, the event's chances when given,
+// the cards validated; the prize selected and its draw enabled.
+void TestSorteio::startDraw(int dezenas, const QString &chances, const QList<Card> &cards)
+{
+    if (!chances.isEmpty())
+        setChances(chances);
+    addPrize(1, dezenas, QStringLiteral("Moto"));
+    if (!cards.isEmpty())
+        validate(cards);
+    openWindow();
+    select(1);
+    enable();
 }
 
 void TestSorteio::typeBall(const QString &text)
@@ -292,7 +276,7 @@ QList<QVariantList> TestSorteio::ganhaRows(int premio)
 void TestSorteio::firstSelection_createsRecord()
 {
     setChances(QStringLiteral("Dupla chance"));
-    addPrize(1, QStringLiteral("Moto"), 15);
+    addPrize(1, 15, QStringLiteral("Moto"));
     openWindow();
     QCOMPARE(FormSorteio->windowTitle(), QStringLiteral("Sorteio - Dupla chance"));
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Dê um clique duplo num prêmio para selecionar"));
@@ -330,8 +314,8 @@ void TestSorteio::firstSelection_createsRecord()
 
 void TestSorteio::selection_byDoubleClickOnTheList()
 {
-    addPrize(1, QStringLiteral("Moto"), 5);
-    addPrize(2, QStringLiteral("Carro"), 10);
+    addPrize(1, 5, QStringLiteral("Moto"));
+    addPrize(2, 10, QStringLiteral("Carro"));
     openWindow();
     auto *grid = w<QTableView>(QStringLiteral("GridPremios"));
     const QRect second = grid->visualRect(grid->model()->index(1, 1));
@@ -357,7 +341,7 @@ void TestSorteio::resume_restoresBalls()
 {
     QFETCH(QList<int>, balls);
     QFETCH(QStringList, labels);
-    addPrize(1, QStringLiteral("Moto"), 15);
+    addPrize(1, 15, QStringLiteral("Moto"));
     plantRecord(1, 15, balls);
     openWindow();
     select(1);
@@ -391,7 +375,7 @@ void TestSorteio::restart_questions()
     QFETCH(QStringList, answers);
     QFETCH(int, questions);
     QFETCH(bool, restarted);
-    addPrize(3, QStringLiteral("TV"), 5);
+    addPrize(3, 5, QStringLiteral("TV"));
     plantRecord(3, 5, {5, 6, 7});
     openWindow();
     QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {3}));
@@ -416,7 +400,7 @@ void TestSorteio::restart_questions()
 void TestSorteio::wrongChanceMode_refusesSelection()
 {
     setChances(QStringLiteral("dupla chance"));
-    addPrize(1, QStringLiteral("Moto"), 5);
+    addPrize(1, 5, QStringLiteral("Moto"));
     openWindow();
     QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
     BoxAnswerer boxes;
@@ -442,7 +426,7 @@ void TestSorteio::prizePicture()
 {
     QFETCH(int, premio);
     QFETCH(bool, shown);
-    addPrize(premio, QStringLiteral("X"), 5);
+    addPrize(premio, 5, QStringLiteral("X"));
     openWindow();
     select(premio);
     QCOMPARE(!w<QLabel>(QStringLiteral("ImagePremio"))->pixmap().isNull(), shown);
@@ -467,10 +451,7 @@ void TestSorteio::emptyPrizeList_showsErrorAndStaysReset()
 
 void TestSorteio::enableAndPause()
 {
-    addPrize(1, QStringLiteral("Moto"), 15);
-    openWindow();
-    select(1);
-    enable();
+    startDraw(15);
     QVERIFY(w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
     QVERIFY(w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
     QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Sorteio iniciado"));
@@ -493,10 +474,7 @@ void TestSorteio::enableAndPause()
 
 void TestSorteio::clickBall_recordsAndPlaysSound()
 {
-    addPrize(1, QStringLiteral("Moto"), 15);
-    openWindow();
-    select(1);
-    enable();
+    startDraw(15);
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
     clickBall(7);
     QVERIFY(isYellow(7));
@@ -560,10 +538,7 @@ void TestSorteio::typedEntry()
     QFETCH(QString, shown);
     QFETCH(int, drawn);
     QFETCH(QString, after);
-    addPrize(1, QStringLiteral("Moto"), 15);
-    openWindow();
-    select(1);
-    enable();
+    startDraw(15);
     auto *e = w<QLineEdit>(QStringLiteral("EditNumSort"));
     if (typed.startsWith(QLatin1Char('=')))
         e->setText(typed.mid(1));
@@ -594,7 +569,7 @@ void TestSorteio::typedEntry()
 
 void TestSorteio::automaticDraw_lastBall()
 {
-    addPrize(1, QStringLiteral("Moto"), 15);
+    addPrize(1, 15, QStringLiteral("Moto"));
     QList<int> balls;
     for (int n = 1; n <= 75; ++n)
         if (n != 33)
@@ -612,7 +587,7 @@ void TestSorteio::automaticDraw_lastBall()
 
 void TestSorteio::automaticDraw_picksRthUndrawnBall()
 {
-    addPrize(1, QStringLiteral("Moto"), 15);
+    addPrize(1, 15, QStringLiteral("Moto"));
     plantRecord(1, 15, {1, 2, 5});
     openWindow();
     select(1);
@@ -641,12 +616,7 @@ void TestSorteio::automaticDraw_picksRthUndrawnBall()
 
 void TestSorteio::automaticDraw_stopsAtWinner()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, QStringLiteral("Moto"), 5);
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     BoxAnswerer boxes({QStringLiteral("Sim")});
     typeBall(QStringLiteral("99"));
     const QList<int> group = groupOf(10, 5, 1);
@@ -666,10 +636,7 @@ void TestSorteio::automaticDraw_stopsAtWinner()
 
 void TestSorteio::automaticDraw_endsWhenPaused()
 {
-    addPrize(1, QStringLiteral("Moto"), 15);
-    openWindow();
-    select(1);
-    enable();
+    startDraw(15);
     int pausedAt = -1;
     QTimer pauser;
     connect(&pauser, &QTimer::timeout, this, [&] {
@@ -688,12 +655,7 @@ void TestSorteio::automaticDraw_endsWhenPaused()
 
 void TestSorteio::noNewBallWhileScanRuns()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, QStringLiteral("Moto"), 5);
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);   // the alert then waits
     const QList<int> group = groupOf(10, 5, 1);
     int other = 1;
@@ -722,10 +684,7 @@ void TestSorteio::noNewBallWhileScanRuns()
 
 void TestSorteio::undo_sevenInARow()
 {
-    addPrize(1, QStringLiteral("Moto"), 15);
-    openWindow();
-    select(1);
-    enable();
+    startDraw(15);
     const QList<int> balls{11, 22, 33, 44, 55, 66, 5, 16, 27};
     for (int n : balls)
         clickBall(n);
@@ -755,10 +714,7 @@ void TestSorteio::undo_sevenInARow()
 
 void TestSorteio::undo_answeredNoKeepsBall()
 {
-    addPrize(1, QStringLiteral("Moto"), 15);
-    openWindow();
-    select(1);
-    enable();
+    startDraw(15);
     clickBall(9);
     BoxAnswerer boxes({QStringLiteral("Não")});
     QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
@@ -769,12 +725,7 @@ void TestSorteio::undo_answeredNoKeepsBall()
 
 void TestSorteio::undo_closingBall()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, QStringLiteral("Moto"), 5);
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     const QList<int> group = groupOf(10, 5, 1);
     for (int n : group)
         clickBall(n);
@@ -797,12 +748,7 @@ void TestSorteio::undo_closingBall()
 // A winner's personal data, typed in the reports window, survives the next scan.
 void TestSorteio::scan_keepsWinnersPersonalData()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, QStringLiteral("Moto"), 5);
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     for (int n : groupOf(10, 5, 1))
         clickBall(n);
     QCOMPARE(ganhaRows(1).size(), 1);
@@ -849,7 +795,7 @@ void TestSorteio::scan_countsFollowEveryBall()
     QFETCH(QString, mode);
     QFETCH(int, chances);
     setChances(mode);
-    addPrize(1, QStringLiteral("Moto"), dezenas);
+    addPrize(1, dezenas, QStringLiteral("Moto"));
     QList<Card> cards;
     for (int i = 0; i < 300; ++i)
         cards << Card{1 + i * 331, i / 100, i % 100, i % 4};
@@ -907,7 +853,7 @@ void TestSorteio::scan_winnersFileRowsAndLetters()
     QCOMPARE(winnerNumero(10, 1, 1), six + QLatin1Char('-') + dg11(six) + QLatin1Char(' '));
     QCOMPARE(winnerNumero(10, 3, 3).size(), 10);
     setChances(mode);
-    addPrize(4, QStringLiteral("Geladeira"), 5);
+    addPrize(4, 5, QStringLiteral("Geladeira"));
     const QList<Card> cards{{10, 12, 34, 7}};
     validate(cards);
     QList<int> balls;
@@ -948,12 +894,7 @@ void TestSorteio::scan_winnersFileRowsAndLetters()
 
 void TestSorteio::scan_alertsOncePerSelection()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, QStringLiteral("Moto"), 5);
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     const QList<int> group = groupOf(10, 5, 1);
     // "Cartelas ganhadoras" with no winner leaves the panel closed.
     QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCG")), Qt::LeftButton);
@@ -984,12 +925,7 @@ void TestSorteio::scan_alertsOncePerSelection()
 // is not spent, and sounds at the next ball that leaves a chance one short.
 void TestSorteio::scan_alertNotLostWhenOvertaken()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, QStringLiteral("Moto"), 5);
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
     const QList<int> group = groupOf(10, 5, 1);
     bool undone = false;
@@ -1015,7 +951,7 @@ void TestSorteio::scan_alertNotLostWhenOvertaken()
 void TestSorteio::scan_alertWaitsOnlyWithSound()
 {
     setChances(QStringLiteral("Única"));
-    addPrize(1, QStringLiteral("Moto"), 5);
+    addPrize(1, 5, QStringLiteral("Moto"));
     validate({{10, 1, 1, 0}});
     QList<int> waits;
     setDrawDelay([&waits](int ms) { waits << ms; });
@@ -1037,7 +973,7 @@ void TestSorteio::scan_alertWaitsOnlyWithSound()
 
 void TestSorteio::scan_noValidatedCards()
 {
-    addPrize(1, QStringLiteral("Moto"), 5);
+    addPrize(1, 5, QStringLiteral("Moto"));
     openWindow();
     QCOMPARE(wquantc, 0);
     select(1);
@@ -1071,7 +1007,7 @@ void TestSorteio::cardCheck_layout()
     QFETCH(bool, labelsAB);
     QFETCH(bool, labelC);
     setChances(mode);
-    addPrize(1, QStringLiteral("Moto"), dezenas);
+    addPrize(1, dezenas, QStringLiteral("Moto"));
     openWindow();
     select(1);
     QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCC")), Qt::LeftButton);
@@ -1088,12 +1024,7 @@ void TestSorteio::cardCheck_layout()
 
 void TestSorteio::cardCheck_showsCard()
 {
-    setChances(QStringLiteral("Dupla chance"));
-    addPrize(1, QStringLiteral("Moto"), 5);
-    validate({{10, 0, 0, 0}, {11, 25, 3, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDraw(5, QStringLiteral("Dupla chance"), {{10, 0, 0, 0}, {11, 25, 3, 0}});
     const QList<int> chanceB = groupOf(77, 5, 2);
     clickBall(chanceB[2]);
     QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCC")), Qt::LeftButton);
@@ -1335,7 +1266,7 @@ void TestSorteio::scan_winnersSameAsRowByRow()
     QFETCH(int, chances);
     QFETCH(int, dezenas);
     setChances(mode);
-    addPrize(2, QStringLiteral("Moto"), dezenas);
+    addPrize(2, dezenas, QStringLiteral("Moto"));
     // Card numbers that do not follow the batches, so the file's order
     // (by Numero) differs from the order the rows are found in.
     QList<Card> cards;
@@ -1399,12 +1330,7 @@ void TestSorteio::scan_winnersSameAsRowByRow()
 // before the alert's wait, where a crash may come.
 void TestSorteio::closingBall_onDiskBeforeAlertWait()
 {
-    setChances(QStringLiteral("Dupla chance"));
-    addPrize(1, QStringLiteral("Moto"), 5);
-    validate({{10, 1, 1, 0}, {20, 1, 2, 3}});
-    openWindow();
-    select(1);
-    enable();
+    startDraw(5, QStringLiteral("Dupla chance"), {{10, 1, 1, 0}, {20, 1, 2, 3}});
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
     const QList<int> group = groupOf(20, 5, 2);
     QString situacao;
@@ -1444,10 +1370,7 @@ void TestSorteio::fullDisk_drawStateKeptAndFailureShown_data()
 void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
 {
     QFETCH(bool, undo);
-    addPrize(1, QStringLiteral("Moto"), 15);
-    openWindow();
-    select(1);
-    enable();
+    startDraw(15);
     clickBall(9);
     QVERIFY(isYellow(9));
     const QByteArray before = [] {
@@ -1540,7 +1463,7 @@ void TestSorteio::prizeTitle_fitsItsLabel_data()
 void TestSorteio::prizeTitle_fitsItsLabel()
 {
     QFETCH(QString, name);
-    addPrize(1, name, 15);
+    addPrize(1, 15, name);
     openWindow();
     select(1);
     auto *title = w<QLabel>(QStringLiteral("LabelPremio"));
@@ -1562,7 +1485,7 @@ void TestSorteio::prizeTitle_fitsItsLabel()
 
 void TestSorteio::commandPanels_accessibleNameFollowsCaption()
 {
-    addPrize(1, QStringLiteral("Moto"), 15);
+    addPrize(1, 15, QStringLiteral("Moto"));
     openWindow();
     auto nameOf = [](QWidget *wgt) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(wgt);

@@ -1,5 +1,5 @@
 // Fitting a one-line title into its label by making the type smaller.
-#include "common/titlefit.h"
+#include "app/TitleFit.h"
 
 #include <QFontMetrics>
 #include <QtTest>

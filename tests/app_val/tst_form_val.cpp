@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/progress.h"
 #include "support/cards.h"
+#include "support/controls.h"
 #include "support/diskfull.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
@@ -80,13 +81,7 @@ private:
     std::unique_ptr<ShowFixture> m_fx;
 
     template <typename T = QWidget>
-    T *w(const char *name)
-    {
-        T *found = FormVal->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    T *w(const char *name) { return control<T>(FormVal, name); }
     QLineEdit *edit(const char *name) { return w<QLineEdit>(name); }
     QAbstractButton *button(const char *name) { return w<QAbstractButton>(name); }
     QLabel *label(const char *name) { return w<QLabel>(name); }

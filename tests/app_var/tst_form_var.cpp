@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "platform/progress.h"
 #include "platform/report.h"
+#include "support/controls.h"
+#include "support/eventdata.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
 
@@ -90,13 +92,7 @@ private:
     QStringList m_lastFileAsked;
 
     template <typename T = QWidget>
-    T *w(const char *name)
-    {
-        T *found = FormVar->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    T *w(const char *name) { return control<T>(FormVar, name); }
     QPushButton *button(const char *name) { return w<QPushButton>(name); }
     QLineEdit *edit(const char *name) { return w<QLineEdit>(name); }
     QColor swatch(const char *name) { return w<QFrame>(name)->palette().color(QPalette::Window); }
@@ -112,22 +108,6 @@ private:
         QVERIFY(m_fx->ok);
         QVERIFY(FormVar);
         QVERIFY(FormRelCar);
-    }
-
-    void addPrize(int premio, int dezenas, const QString &nome = QStringLiteral("Prêmio"))
-    {
-        Table *t = DM->TablePre;
-        t->append();
-        t->fieldByName(QStringLiteral("Premio")).setAsInteger(premio);
-        t->fieldByName(QStringLiteral("NomePremio")).setAsString(nome);
-        t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
-        t->post();
-    }
-    void setChances(const QString &chances)
-    {
-        DM->TableDados->edit();
-        DM->TableDados->fieldByName(QStringLiteral("Chances")).setAsString(chances);
-        DM->TableDados->post();
     }
 
     void showWindow()
@@ -886,27 +866,40 @@ private slots:
 
     // ---- The issue ----
 
-    void nothingToIssue_data()
+    // A range with nothing to issue, or outside the bank, is refused with a
+    // box before the issued-card table is touched.
+    void refusedRange_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("quantity");
-        QTest::newRow("both empty") << "" << "";
-        QTest::newRow("no quantity") << "1" << "  ";
-        QTest::newRow("first 0") << "0" << "5";
-        QTest::newRow("quantity 0") << "7" << "0";
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QString nothing = QStringLiteral("Nada a emitir");
+        const QString nothingText = QStringLiteral("Defina uma cartela inicial e uma quantidade a emitir ");
+        const QString outside = QStringLiteral("Faixa inválida");
+        const QString outsideText = QStringLiteral("As cartelas a emitir devem estar entre 1 e 99999.");
+        QTest::newRow("both empty") << "" << "" << nothing << nothingText;
+        QTest::newRow("no quantity") << "1" << "  " << nothing << nothingText;
+        QTest::newRow("first 0") << "0" << "5" << nothing << nothingText;
+        QTest::newRow("quantity 0") << "7" << "0" << nothing << nothingText;
+        QTest::newRow("negative first") << "-2" << "5" << outside << outsideText;
+        QTest::newRow("past the last card") << "99998" << "3" << outside << outsideText;
+        QTest::newRow("huge") << "2147483647" << "2147483647" << outside << outsideText;
     }
-    void nothingToIssue()
+    void refusedRange()
     {
         QFETCH(QString, first);
         QFETCH(QString, quantity);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
         start();
         addPrize(1, 5);
         showWindow();
         auto box = answerNextBox(QStringLiteral("OK"));
         issue(first, quantity);
         QVERIFY(box->seen);
-        QCOMPARE(box->title, QStringLiteral("Nada a emitir"));
-        QCOMPARE(box->text, QStringLiteral("Defina uma cartela inicial e uma quantidade a emitir "));
+        QCOMPARE(box->title, title);
+        QCOMPARE(box->text, text);
         QCOMPARE(m_previews, 0);
         QVERIFY(!FormVar->TableCart->active());
     }
@@ -925,28 +918,6 @@ private slots:
         QVERIFY(box->text.contains(QStringLiteral("dois")));
         QCOMPARE(m_previews, 1);
         QCOMPARE(FormVar->TableCart->recordCount(), 2);
-    }
-
-    void rangeOutsideBank_data()
-    {
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("quantity");
-        QTest::newRow("negative first") << "-2" << "5";
-        QTest::newRow("past the last card") << "99998" << "3";
-        QTest::newRow("huge") << "2147483647" << "2147483647";
-    }
-    void rangeOutsideBank()
-    {
-        QFETCH(QString, first);
-        QFETCH(QString, quantity);
-        start();
-        addPrize(1, 5);
-        showWindow();
-        auto box = answerNextBox(QStringLiteral("OK"));
-        issue(first, quantity);
-        QVERIFY(box->seen);
-        QCOMPARE(box->title, QStringLiteral("Faixa inválida"));
-        QCOMPARE(m_previews, 0);
     }
 
     void negativeQuantityGivesEmptyPage()

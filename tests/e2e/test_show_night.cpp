@@ -18,6 +18,8 @@
 #include "platform/report.h"
 #include "platform/table.h"
 #include "support/boxes.h"
+#include "support/cards.h"
+#include "support/controls.h"
 #include "support/fixture.h"
 #include "support/modal.h"
 #include "UnitCart.h"
@@ -37,15 +39,6 @@ const QList<int> kCodedCards{1234, 23456, 54321};
 const int kRangeFirst = 700, kRangeLast = 702;
 const int kWinner = 23456;   // plays chance B of the 5-number prize
 
-template <typename T = QWidget>
-T *in(QWidget *window, const char *name)
-{
-    T *c = window->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("control %s missing in %s", name, qPrintable(window->objectName()));
-    return c;
-}
-
 // The offscreen platform gives the activation back to no window after a box
 // closes; a desktop gives it back to the window below.
 void activate(QWidget *window)
@@ -58,16 +51,6 @@ void activate(QWidget *window)
     }
 }
 
-void typeText(QWidget *w, const QString &text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
 // Card n in its coded form: number (5 digits), check digit, authentication code.
 QString coded(int n)
 {
@@ -75,27 +58,10 @@ QString coded(int n)
     return five + dg11(QString::number(n)) + CodAut(n, kSenha, Copia);
 }
 
-// The numbers of a chance's group for a prize size, from the card bank.
-QList<int> groupOf(int card, int dezenas, int chance)
-{
-    QList<int> out;
-    for (int k = 1; k <= dezenas; ++k)
-        out << std::stoi(std::string(cardSubstr(card, numberPosition(chance, groupStartForPrize(dezenas), k), 2)));
-    return out;
-}
-
 // "000123-4": the card number in six digits, "-", its check digit.
 QString cardText(int n)
 {
     return QStringLiteral("%1-").arg(n, 6, 10, QLatin1Char('0')) + dg11(QString::number(n));
-}
-
-std::unique_ptr<Table> readFile(const QString &name)
-{
-    auto t = std::make_unique<Table>();
-    t->setFileName(name);
-    t->open();
-    return t;
 }
 
 } // namespace
@@ -165,12 +131,12 @@ void TestShowNight::soldCardFromValidationToExit()
 // Event window: "Tripla chance", prize 1 of 5 numbers, prize 2 of 15.
 void TestShowNight::prepareEvent()
 {
-    QVERIFY(runModal(FormExt, [] { QTest::mouseClick(in(FormMenu, "ButtonCad"), Qt::LeftButton); }));
+    QVERIFY(runModal(FormExt, [] { QTest::mouseClick(control(FormMenu, "ButtonCad"), Qt::LeftButton); }));
     activate(FormExt);
-    auto *chances = in<QComboBox>(FormExt, "ComboChances");
-    auto *nome = in<QLineEdit>(FormExt, "EditNomePremio");
-    auto *dez = in<QComboBox>(FormExt, "ComboDezenas");
-    auto *grid = in<QTableView>(FormExt, "GridPremios");
+    auto *chances = control<QComboBox>(FormExt, "ComboChances");
+    auto *nome = control<QLineEdit>(FormExt, "EditNomePremio");
+    auto *dez = control<QComboBox>(FormExt, "ComboDezenas");
+    auto *grid = control<QTableView>(FormExt, "GridPremios");
     chances->setFocus(Qt::TabFocusReason);
     chances->setEditText(QStringLiteral("Tripla chance"));
     {
@@ -181,8 +147,8 @@ void TestShowNight::prepareEvent()
     }
     QCOMPARE(DM->TableDados->fieldByName(QStringLiteral("Chances")).asString(), QStringLiteral("Tripla chance"));
 
-    QTest::mouseClick(in(FormExt, "PanelNP"), Qt::LeftButton);
-    QTest::mouseClick(in(FormExt, "PanelNP"), Qt::LeftButton);
+    QTest::mouseClick(control(FormExt, "PanelNP"), Qt::LeftButton);
+    QTest::mouseClick(control(FormExt, "PanelNP"), Qt::LeftButton);
     const struct {
         const char *name;
         const char *size;
@@ -191,13 +157,13 @@ void TestShowNight::prepareEvent()
         activate(FormExt);
         const QRect r = grid->visualRect(grid->model()->index(row, 1));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-        QCOMPARE(in<QLineEdit>(FormExt, "EditNP")->text(), QString::number(row + 1));
+        QCOMPARE(control<QLineEdit>(FormExt, "EditNP")->text(), QString::number(row + 1));
         nome->setText(QString::fromLatin1(prizes[row].name));
         dez->setEditText(QString::fromLatin1(prizes[row].size));
         BoxAnswerer boxes;
-        QTest::mouseClick(in(FormExt, "PanelGP"), Qt::LeftButton);
+        QTest::mouseClick(control(FormExt, "PanelGP"), Qt::LeftButton);
         QVERIFY(boxes.none());
-        QCOMPARE(in<QLabel>(FormExt, "PanelHint")->text(), QStringLiteral("Prêmio salvo"));
+        QCOMPARE(control<QLabel>(FormExt, "PanelHint")->text(), QStringLiteral("Prêmio salvo"));
     }
     QCOMPARE(DM->TablePre->recordCount(), 2);
     QCOMPARE(DM->TablePre->valueAt(0, 1).toString(), QStringLiteral("Moto"));
@@ -211,24 +177,24 @@ void TestShowNight::prepareEvent()
 void TestShowNight::setPassword()
 {
     activate(FormMenu);
-    QTest::mouseClick(in(FormMenu, "ButtonSenha"), Qt::LeftButton);
-    QVERIFY(in(FormMenu, "PanelSenha")->isVisible());
-    typeText(in(FormMenu, "EditS1"), kSenha.toLower());
-    typeText(in(FormMenu, "EditS2"), kSenha);
+    QTest::mouseClick(control(FormMenu, "ButtonSenha"), Qt::LeftButton);
+    QVERIFY(control(FormMenu, "PanelSenha")->isVisible());
+    typeText(control(FormMenu, "EditS1"), kSenha.toLower());
+    typeText(control(FormMenu, "EditS2"), kSenha);
     BoxAnswerer boxes;
-    QTest::mouseClick(in(FormMenu, "ButtonOkSenha"), Qt::LeftButton);
+    QTest::mouseClick(control(FormMenu, "ButtonOkSenha"), Qt::LeftButton);
     QVERIFY(boxes.none());
-    QVERIFY(!in(FormMenu, "PanelSenha")->isVisible());
+    QVERIFY(!control(FormMenu, "PanelSenha")->isVisible());
     QCOMPARE(wsenhacart, kSenha);
 }
 
 // Validation window: three coded cards typed, the movement saved, and a range.
 void TestShowNight::validateCards()
 {
-    QVERIFY(runModal(FormVal, [] { QTest::mouseClick(in(FormMenu, "ButonGes"), Qt::LeftButton); }));
+    QVERIFY(runModal(FormVal, [] { QTest::mouseClick(control(FormMenu, "ButonGes"), Qt::LeftButton); }));
     activate(FormVal);
-    auto *editVal = in<QLineEdit>(FormVal, "EditVal");
-    in<QLineEdit>(FormVal, "EditLoteAt")->setText(QStringLiteral("1"));
+    auto *editVal = control<QLineEdit>(FormVal, "EditVal");
+    control<QLineEdit>(FormVal, "EditLoteAt")->setText(QStringLiteral("1"));
     {
         BoxAnswerer boxes;
         for (int n : kCodedCards) {
@@ -245,27 +211,27 @@ void TestShowNight::validateCards()
     QCOMPARE(m_fx->sounds.played.count(QStringLiteral("beep.wav")), 3);
     {
         BoxAnswerer boxes;
-        in<QAbstractButton>(FormVal, "ButtonSalva")->click();
+        control<QAbstractButton>(FormVal, "ButtonSalva")->click();
         QCoreApplication::processEvents();
         QVERIFY2(boxes.none(), qPrintable(boxes.seen.value(0).title + QLatin1String(": ") + boxes.seen.value(0).text));
     }
     QCOMPARE(DM->TableVal->recordCount(), 0);
-    QCOMPARE(in<QLabel>(FormVal, "PanelCV")->text(), QStringLiteral("Validações salvas: 3"));
+    QCOMPARE(control<QLabel>(FormVal, "PanelCV")->text(), QStringLiteral("Validações salvas: 3"));
 
     // A range needs no password.
     activate(FormVal);
-    in<QAbstractButton>(FormVal, "BottonVF")->click();
-    QVERIFY(in(FormVal, "PanelFaixa")->isVisible());
-    in<QLineEdit>(FormVal, "EditCI")->setText(QString::number(kRangeFirst));
-    in<QLineEdit>(FormVal, "EditCF")->setText(QString::number(kRangeLast));
+    control<QAbstractButton>(FormVal, "BottonVF")->click();
+    QVERIFY(control(FormVal, "PanelFaixa")->isVisible());
+    control<QLineEdit>(FormVal, "EditCI")->setText(QString::number(kRangeFirst));
+    control<QLineEdit>(FormVal, "EditCF")->setText(QString::number(kRangeLast));
     {
         BoxAnswerer boxes;
-        in<QAbstractButton>(FormVal, "ButtonFaixaConfirma")->click();
+        control<QAbstractButton>(FormVal, "ButtonFaixaConfirma")->click();
         QCoreApplication::processEvents();
         QVERIFY2(boxes.none(), qPrintable(boxes.seen.value(0).title + QLatin1String(": ") + boxes.seen.value(0).text));
     }
-    QVERIFY(!in(FormVal, "PanelFaixa")->isVisible());
-    QCOMPARE(in<QLabel>(FormVal, "PanelCV")->text(), QStringLiteral("Validações salvas: 6"));
+    QVERIFY(!control(FormVal, "PanelFaixa")->isVisible());
+    QCOMPARE(control<QLabel>(FormVal, "PanelCV")->text(), QStringLiteral("Validações salvas: 6"));
     const auto rows = DM->DBRegLoc.select(QStringLiteral("SELECT NUMERO, CODAUT FROM VALIDADAS ORDER BY NUMERO")).rows;
     QCOMPARE(rows.size(), 6);
     m_saved.clear();
@@ -286,7 +252,7 @@ void TestShowNight::drawPrize1()
     QVERIFY(runModal(FormSorteio, [] { FormMenu->MenuSorteioClick(); }));
     activate(FormSorteio);
     QCOMPARE(FormSorteio->windowTitle(), QStringLiteral("Sorteio - Tripla chance"));
-    auto *grid = in<QTableView>(FormSorteio, "GridPremios");
+    auto *grid = control<QTableView>(FormSorteio, "GridPremios");
     QCOMPARE(grid->model()->rowCount(), 2);
     {
         BoxAnswerer boxes;
@@ -299,15 +265,15 @@ void TestShowNight::drawPrize1()
     QCOMPARE(wdezenas, 5);
     QCOMPARE(wchances, 3);
     QCOMPARE(wquantc, 6);   // every saved card takes part
-    QCOMPARE(in<QLabel>(FormSorteio, "PanelSituacao")->text(), QStringLiteral("Aguardando"));
-    QTest::mouseClick(in(FormSorteio, "PanelSel"), Qt::LeftButton);
-    QCOMPARE(in<QLabel>(FormSorteio, "PanelSel")->text(), QStringLiteral("Sorteio habilitado"));
+    QCOMPARE(control<QLabel>(FormSorteio, "PanelSituacao")->text(), QStringLiteral("Aguardando"));
+    QTest::mouseClick(control(FormSorteio, "PanelSel"), Qt::LeftButton);
+    QCOMPARE(control<QLabel>(FormSorteio, "PanelSel")->text(), QStringLiteral("Sorteio habilitado"));
 
     const QList<int> balls = groupOf(kWinner, 5, 2);
     QSet<int> drawn;
     for (int b : balls) {
         drawn.insert(b);
-        QTest::mouseClick(in(FormSorteio, qPrintable(QStringLiteral("P%1").arg(b))), Qt::LeftButton);
+        QTest::mouseClick(control(FormSorteio, qPrintable(QStringLiteral("P%1").arg(b))), Qt::LeftButton);
         QTRY_VERIFY(!wcalculando);
     }
     // Complete chances among the saved cards (the winner's chance B at least).
@@ -322,14 +288,14 @@ void TestShowNight::drawPrize1()
         }
     QVERIFY(expected.contains(winnerNumero(kWinner, 2, 3)));
     QCOMPARE(winnerNumero(kWinner, 2, 3), cardText(kWinner) + QStringLiteral(" B"));
-    QTRY_COMPARE(in<QLabel>(FormSorteio, "PanelGanhou")->text(), QString::number(expected.size()));
-    QCOMPARE(in<QLabel>(FormSorteio, "PanelSituacao")->text(), QStringLiteral("Encerrado"));
+    QTRY_COMPARE(control<QLabel>(FormSorteio, "PanelGanhou")->text(), QString::number(expected.size()));
+    QCOMPARE(control<QLabel>(FormSorteio, "PanelSituacao")->text(), QStringLiteral("Encerrado"));
     QVERIFY(DM->TableSort->locate(QStringLiteral("Premio"), {1}));
     QCOMPARE(DM->TableSort->fieldByName(QStringLiteral("Situacao")).asString(), QStringLiteral("Encerrado"));
     QCOMPARE(m_fx->sounds.played.count(QStringLiteral("sompedra.wav")), 1);
     QCOMPARE(m_fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
 
-    auto ganha = readFile(ganhaFileName(1));
+    auto ganha = openTableFile(ganhaFileName(1));
     QCOMPARE(ganha->recordCount(), expected.size());
     QVERIFY(ganha->locate(QStringLiteral("Numero"), {winnerNumero(kWinner, 2, 3)}));
     for (int k = 0; k < 5; ++k)
@@ -355,15 +321,15 @@ void TestShowNight::reports()
     QString labelG, firstWinner;
     int winnerRows = -1;
     QList<SeenBox> seen;
-    const bool opened = runModal(FormRel, [] { QTest::mouseClick(in(FormMenu, "ButtonRel"), Qt::LeftButton); }, [&] {
-        labelG = in<QLabel>(FormRel, "LabelG")->text();
-        QAbstractItemModel *winners = in<QTableView>(FormRel, "GridGanha")->model();
+    const bool opened = runModal(FormRel, [] { QTest::mouseClick(control(FormMenu, "ButtonRel"), Qt::LeftButton); }, [&] {
+        labelG = control<QLabel>(FormRel, "LabelG")->text();
+        QAbstractItemModel *winners = control<QTableView>(FormRel, "GridGanha")->model();
         winnerRows = winners->rowCount();
         for (int r = 0; r < winnerRows; ++r)
             if (winners->index(r, 0).data().toString() == winnerNumero(kWinner, 2, 3))
                 firstWinner = winners->index(r, 0).data().toString();
         BoxAnswerer boxes;
-        QTest::mouseClick(in(FormRel, "ButtonEmite"), Qt::LeftButton);
+        QTest::mouseClick(control(FormRel, "ButtonEmite"), Qt::LeftButton);
         QCoreApplication::processEvents();
         seen = boxes.seen;
     });
@@ -388,13 +354,13 @@ void TestShowNight::luckySpin()
 {
     QVERIFY(runModal(FormGiro, [] { FormMenu->MenuGiroClick(); }));
     activate(FormGiro);
-    auto *editReg = in<QLineEdit>(FormGiro, "EditReg");
+    auto *editReg = control<QLineEdit>(FormGiro, "EditReg");
     {
         BoxAnswerer boxes;
         editReg->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
         editReg->setText(QString());
-        in(FormGiro, "BitBtn3")->setFocus(Qt::TabFocusReason);
+        control(FormGiro, "BitBtn3")->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].text, QStringLiteral("6 cartelas validadas nesta regional."));
@@ -402,7 +368,7 @@ void TestShowNight::luckySpin()
     activate(FormGiro);
     {
         BoxAnswerer boxes;
-        in<QPushButton>(FormGiro, "BitBtn3")->click();
+        control<QPushButton>(FormGiro, "BitBtn3")->click();
         QTRY_VERIFY(!FormGiro->spinning());
         QVERIFY(boxes.none());
     }
@@ -426,17 +392,17 @@ void TestShowNight::exitAndFiles()
     }
     QVERIFY(!DM->DBRegLoc.connected());
 
-    QCOMPARE(readFile(QStringLiteral("Validadas.cds"))->recordCount(), 0);
-    QCOMPARE(readFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString(),
+    QCOMPARE(openTableFile(QStringLiteral("Validadas.cds"))->recordCount(), 0);
+    QCOMPARE(openTableFile(QStringLiteral("dados.cds"))->fieldByName(QStringLiteral("Chances")).asString(),
              QStringLiteral("Tripla chance"));
-    QCOMPARE(readFile(QStringLiteral("premios.cds"))->recordCount(), 2);
-    auto sort = readFile(QStringLiteral("Sorteio.cds"));
+    QCOMPARE(openTableFile(QStringLiteral("premios.cds"))->recordCount(), 2);
+    auto sort = openTableFile(QStringLiteral("Sorteio.cds"));
     QVERIFY(sort->locate(QStringLiteral("Premio"), {1}));
     QCOMPARE(sort->fieldByName(QStringLiteral("Situacao")).asString(), QStringLiteral("Encerrado"));
     for (int b : groupOf(kWinner, 5, 2))
         QCOMPARE(sort->fieldByName(QStringLiteral("D%1").arg(b)).asString(), QStringLiteral("S"));
-    QCOMPARE(readFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
-    auto ganha = readFile(ganhaFileName(1));
+    QCOMPARE(openTableFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
+    auto ganha = openTableFile(ganhaFileName(1));
     QVERIFY(ganha->locate(QStringLiteral("Numero"), {winnerNumero(kWinner, 2, 3)}));
 }
 

@@ -69,6 +69,18 @@ inline void appendPrize(DataSet &t, int premio, const QString &nome, int dezenas
     t.post();
 }
 
+// Prizes step, 2*step, ..., n*step named P<number>, of 15 and 5 numbers in
+// turn, in an in-memory table indexed on Premio; the cursor on the first.
+inline void fillPrizes(Table &t, int n, int step = 1)
+{
+    definePrizes(t);
+    t.setIndexFieldNames(QStringLiteral("Premio"));
+    t.createDataSet();
+    for (int i = 1; i <= n; ++i)
+        appendPrize(t, i * step, QStringLiteral("P%1").arg(i * step), i % 2 ? 15 : 5);
+    t.first();
+}
+
 // Writes "premios.cds" with prizes 1..n named P1..Pn.
 inline void writePrizeFile(int n, const QString &name = QStringLiteral("premios.cds"))
 {

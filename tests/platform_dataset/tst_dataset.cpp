@@ -15,17 +15,6 @@ class TestDataSet : public QObject {
 private:
     std::unique_ptr<ScratchDir> m_dir;
 
-    // Prizes 1..n in an in-memory table indexed on Premio.
-    static void fillPrizes(Table &t, int n)
-    {
-        definePrizes(t);
-        t.setIndexFieldNames(QStringLiteral("Premio"));
-        t.createDataSet();
-        for (int i = 1; i <= n; ++i)
-            appendPrize(t, i, QStringLiteral("P%1").arg(i));
-        t.first();
-    }
-
 private slots:
     void init()
     {

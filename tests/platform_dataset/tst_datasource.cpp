@@ -15,16 +15,6 @@ class TestDataSource : public QObject {
 private:
     std::unique_ptr<ScratchDir> m_dir;
 
-    static void fillPrizes(Table &t, int n)
-    {
-        definePrizes(t);
-        t.setIndexFieldNames(QStringLiteral("Premio"));
-        t.createDataSet();
-        for (int i = 1; i <= n; ++i)
-            appendPrize(t, i * 10, QStringLiteral("P%1").arg(i * 10), i % 2 ? 15 : 5);
-        t.first();
-    }
-
     static QList<int> selectedRows(QTableView &v)
     {
         QList<int> rows;
@@ -100,7 +90,7 @@ private slots:
     void modelOutlivesItsDataSet()
     {
         auto t = std::make_unique<Table>();
-        fillPrizes(*t, 3);
+        fillPrizes(*t, 3, 10);
         t->setFileName(QString());
         DataSetModel m(t.get());
         QCOMPARE(m.rowCount(), 3);
@@ -131,7 +121,7 @@ private slots:
         QTableView view;
         Table mem;
         mem.setFileName(QStringLiteral("premios.cds"));
-        fillPrizes(mem, 5);
+        fillPrizes(mem, 5, 10);
         GridLink link(&view, &mem);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -161,7 +151,7 @@ private slots:
     void gridMovesTheCursor()
     {
         Table t;
-        fillPrizes(t, 5);
+        fillPrizes(t, 5, 10);
         QTableView view;
         view.resize(400, 400);
         GridLink link(&view, &t);
@@ -205,7 +195,7 @@ private slots:
         // A handler that moves the cursor itself (as a window's refresh might)
         // leaves grid and cursor together.
         Table t;
-        fillPrizes(t, 5);
+        fillPrizes(t, 5, 10);
         QTableView view;
         view.resize(400, 400);
         GridLink link(&view, &t);
@@ -263,7 +253,7 @@ private slots:
     void fieldLinkShowsAndSetsTheField()
     {
         Table t;
-        fillPrizes(t, 3);
+        fillPrizes(t, 3, 10);
         QLineEdit name;
         QLineEdit size;
         FieldLink nameLink(&name, &t, QStringLiteral("NomePremio"));
@@ -303,7 +293,7 @@ private slots:
     void fieldLinkOnAnEmptyDataSetStartsARecord()
     {
         Table t;
-        fillPrizes(t, 0);
+        fillPrizes(t, 0, 10);
         QLineEdit name;
         FieldLink link(&name, &t, QStringLiteral("NomePremio"));
         QCOMPARE(name.text(), QString());

@@ -275,6 +275,20 @@ private slots:
         m_conn.exec(kInsert, {1, 1, 1, 1, 0, QString()});
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.open());   // not a query: does not run
         QVERIFY(!q.active());
+        // A query and a connection's select refuse it in the same words.
+        QString viaQuery, viaSelect;
+        try {
+            q.open();
+        } catch (const EDatabaseError &e) {
+            viaQuery = e.message();
+        }
+        try {
+            m_conn.select(QStringLiteral("DELETE FROM VALIDADAS"));
+        } catch (const EDatabaseError &e) {
+            viaSelect = e.message();
+        }
+        QVERIFY2(viaQuery.endsWith(QStringLiteral(": o comando não retorna registros.")), qPrintable(viaQuery));
+        QCOMPARE(viaSelect, viaQuery);
         QCOMPARE(m_conn.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS")).rows[0][0], QVariant(1));
     }
 };

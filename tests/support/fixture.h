@@ -4,6 +4,7 @@
 #include "app/ShowApp.h"
 #include "data/UnitDM.h"
 #include "platform/sound.h"
+#include "platform/table.h"
 #include "UnitCart.h"
 #include "support/boxes.h"
 
@@ -34,6 +35,15 @@ private:
     QTemporaryDir m_dir;
     QString m_old;
 };
+
+// A table's file opened on its own, beside the data module's tables.
+inline std::unique_ptr<Table> openTableFile(const QString &name)
+{
+    auto t = std::make_unique<Table>();
+    t->setFileName(name);
+    t->open();
+    return t;
+}
 
 // The data module alone, or the whole program's objects, in a scratch folder.
 // Sounds go to a recording player.

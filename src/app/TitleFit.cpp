@@ -1,4 +1,4 @@
-#include "titlefit.h"
+#include "TitleFit.h"
 
 #include <QFontMetrics>
 
