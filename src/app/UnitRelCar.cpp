@@ -317,10 +317,10 @@ TFormRelCar::TFormRelCar(QWidget *parent)
     : QWidget(parent), ui(new Ui::TFormRelCar)
 {
     ui->setupUi(this);
-    QuickRep1.title = QStringLiteral("Emissão de cartelas");
-    QuickRep1.defaultFileName = QStringLiteral("Cartelas.pdf");
-    QuickRep1.pageSize = QPageSize(QPageSize::A4);
-    QuickRep1.marginsMm = QMarginsF(0, 0, 0, 0);
+    SheetReport.title = QStringLiteral("Emissão de cartelas");
+    SheetReport.defaultFileName = QStringLiteral("Cartelas.pdf");
+    SheetReport.pageSize = QPageSize(QPageSize::A4);
+    SheetReport.marginsMm = QMarginsF(0, 0, 0, 0);
     // Until the first issue: the default layout, no prize square.
     setSheet(layOutCardSheet(defaultLayout(), QStringLiteral("Única"), {}), QImage());
 }
@@ -336,7 +336,7 @@ void TFormRelCar::setSheet(const CardSheet &sheet, const QImage &background)
 {
     m_sheet = sheet;
     m_background = background;
-    QuickRep1.orientation = sheet.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    SheetReport.orientation = sheet.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 void TFormRelCar::drawCard(QPainter &p, const QRectF &area, const DataSet::Record &record,
@@ -458,5 +458,5 @@ void TFormRelCar::CardSheetReport::render(ReportWriter &w)
 
 void TFormRelCar::Preview()
 {
-    PreviewReport(QuickRep1);
+    PreviewReport(SheetReport);
 }

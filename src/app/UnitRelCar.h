@@ -28,7 +28,7 @@ public:
     private:
         TFormRelCar *m_form;
     };
-    CardSheetReport QuickRep1{this};
+    CardSheetReport SheetReport{this};
 
     // The detail band as the issue lays it out (sheet format, element
     // places, captions, colours, frames) and its background picture (null:

@@ -112,12 +112,12 @@ TFormRelGiro::TFormRelGiro(QWidget *parent)
     LabelNome = ui->LabelNome;
     LabelSor = ui->LabelSor;
     LabelChance = ui->LabelChance;
-    QuickRep1 = new TGiroReport(this);
+    SpinReport = new TGiroReport(this);
 }
 
 TFormRelGiro::~TFormRelGiro()
 {
-    delete QuickRep1;
+    delete SpinReport;
     delete ui;
 }
 
@@ -133,5 +133,5 @@ QWidget *TFormRelGiro::detailBand() const
 
 void TFormRelGiro::Preview()
 {
-    PreviewReport(*QuickRep1);
+    PreviewReport(*SpinReport);
 }

@@ -47,7 +47,7 @@ public:
     QLabel *LabelChance = nullptr;
 
     // The report (its data: the data module's lucky-spin table).
-    TGiroReport *QuickRep1 = nullptr;
+    TGiroReport *SpinReport = nullptr;
 
     // Opens the report's preview; returns when the operator closes it.
     void Preview();

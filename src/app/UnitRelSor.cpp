@@ -173,10 +173,10 @@ void TFormRelSor::Prepare(DataSet *rows, DataSet *prizes)
             rows->next();
         }
     }
-    QuickRep1.content = std::move(c);
+    DrawReport.content = std::move(c);
 }
 
 void TFormRelSor::Preview()
 {
-    PreviewReport(QuickRep1);
+    PreviewReport(DrawReport);
 }

@@ -41,7 +41,7 @@ public:
     QLabel *LabelBC2 = nullptr;
     QLabel *LabelBC3 = nullptr;
 
-    TDrawReport QuickRep1;
+    TDrawReport DrawReport;
 
     // Walks the report's rows (the reports window's "TodosG.cds" table) from
     // the first to the last, as the report engine does: each row becomes

@@ -108,7 +108,7 @@ void RelValReport::render(ReportWriter &w)
 // ---- The form --------------------------------------------------------------------
 
 TFormRelVal::TFormRelVal(QWidget *parent)
-    : QWidget(parent), ui(new Ui::TFormRelVal), QuickRep1(std::make_unique<RelValReport>())
+    : QWidget(parent), ui(new Ui::TFormRelVal), SummaryReport(std::make_unique<RelValReport>())
 {
     ui->setupUi(this);
     QueryRelVal = new Query(this);
@@ -179,7 +179,7 @@ void TFormRelVal::Preview()
         QueryRelVal->next();
         raisePending();
     }
-    QuickRep1 = std::move(report);
+    SummaryReport = std::move(report);
 
-    PreviewReport(*QuickRep1);
+    PreviewReport(*SummaryReport);
 }

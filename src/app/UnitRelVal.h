@@ -73,7 +73,7 @@ public:
     Query *QueryRelVal;
 
     // The report as the last summary left it.
-    RelValReport &report() { return *QuickRep1; }
+    RelValReport &report() { return *SummaryReport; }
 
     // The summary statement.
     static QString summarySQL();
@@ -86,7 +86,7 @@ public slots:
 
 private:
     Ui::TFormRelVal *ui;
-    std::unique_ptr<RelValReport> QuickRep1;
+    std::unique_ptr<RelValReport> SummaryReport;
     std::exception_ptr m_scrollError;   // raised by the look-up, rethrown by Preview
 };
 

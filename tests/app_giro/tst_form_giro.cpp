@@ -556,7 +556,7 @@ private slots:
             spin();
         wnomecliente = QStringLiteral("Bingo São João");
         setEventDay(QDate(2024, 5, 17));
-        FormRelGiro->QuickRep1->printDay = QDate(2024, 6, 1);
+        FormRelGiro->SpinReport->printDay = QDate(2024, 6, 1);
 
         std::vector<QImage> pages;
         QStringList header;
@@ -633,7 +633,7 @@ private slots:
         wnomecliente = nome;
         setEventDay(QDate(2024, 5, 17));
         const QDate today = QDate::currentDate();
-        FormRelGiro->QuickRep1->printDay = today;
+        FormRelGiro->SpinReport->printDay = today;
         std::vector<QImage> giro;
         QStringList header;
         setReportPreviewHook([&](Report &r) {
