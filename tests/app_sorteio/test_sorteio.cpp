@@ -128,6 +128,8 @@ private slots:
     void scan_keepsWinnersPersonalData();
     void scan_winnersSameAsRowByRow_data();
     void scan_winnersSameAsRowByRow();
+    void scan_winnersFilesSameBytesAsBefore_data();
+    void scan_winnersFilesSameBytesAsBefore();
     void closingBall_onDiskBeforeAlertWait();
     void fullDisk_drawStateKeptAndFailureShown_data();
     void fullDisk_drawStateKeptAndFailureShown();
@@ -1392,6 +1394,93 @@ void TestSorteio::scan_winnersSameAsRowByRow()
         grid->setCurrentIndex(m->index(5, 0));
         for (int i = 1; i <= 15; ++i)
             QCOMPARE(w<QLineEdit>(QStringLiteral("EditG%1").arg(i))->text(), want[5][i].toString());
+    }
+}
+
+// A fixed show drawn through the window gives winners files identical, byte
+// for byte, to the copies kept under tests/app_sorteio/golden/ (made by the
+// draw window before the winners rows were built outside it).
+void TestSorteio::scan_winnersFilesSameBytesAsBefore_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("Única") << QStringLiteral("Única") << QStringLiteral("unica");
+    QTest::newRow("Tripla chance") << QStringLiteral("Tripla chance") << QStringLiteral("tripla");
+}
+
+void TestSorteio::scan_winnersFilesSameBytesAsBefore()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, folder);
+    const int chances = mode == QStringLiteral("Única") ? 1 : 3;
+    setChances(mode);
+    // A range-validated card (batch 0, entry 0), the first and the last card
+    // of the bank, batches and entries of several widths.
+    const QList<Card> cards{{7, 1, 1, 3},      {512, 1, 2, 0},  {99999, 2, 1, 12}, {45678, 2, 2, 5},
+                            {1, 0, 0, 0},      {30303, 3, 7, 1}, {4321, 12, 345, 9}, {808, 7, 99, 2},
+                            {65000, 3, 8, 4}, {23456, 9, 10, 7}};
+    validate(cards);
+    // Per prize: the (card, chance) pairs whose groups are drawn; the chance
+    // is the last one the event plays when it plays fewer.
+    const struct {
+        int premio, dezenas;
+        QList<QPair<int, int>> complete;
+    } prizes[] = {
+        {1, 5, {{7, 1}, {99999, 3}, {808, 2}, {7, 3}}},
+        {2, 10, {{512, 2}, {1, 1}, {4321, 3}}},
+        {3, 15, {{45678, 1}, {30303, 2}, {65000, 3}}},
+    };
+    for (const auto &p : prizes)
+        addPrize(p.premio, QStringLiteral("Prêmio %1").arg(p.premio), p.dezenas);
+    openWindow();
+    for (const auto &p : prizes) {
+        QList<int> balls;
+        for (const auto &[card, chance] : p.complete)
+            for (int n : groupOf(card, p.dezenas, std::min(chance, chances)))
+                if (!balls.contains(n))
+                    balls << n;
+        const int closing = balls.takeLast();
+        plantRecord(p.premio, p.dezenas, balls);
+        select(p.premio, {QStringLiteral("Não")});
+        enable();
+        clickBall(closing);   // the scan of a ball
+        QVERIFY(!ganhaRows(p.premio).isEmpty());
+        // The reports window takes personal data into two winners.
+        {
+            Table t;
+            t.setFileName(QStringLiteral("ganha%1.cds").arg(p.premio));
+            t.open();
+            t.first();
+            t.edit();
+            t.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("José Antônio da Conceição"));
+            t.fieldByName(QStringLiteral("Fone")).setAsString(QStringLiteral("(11) 5555-0101"));
+            t.fieldByName(QStringLiteral("Endereco")).setAsString(QStringLiteral("Rua das Flores, 12"));
+            t.fieldByName(QStringLiteral("Bairro")).setAsString(QStringLiteral("Centro"));
+            t.fieldByName(QStringLiteral("Cidade")).setAsString(QStringLiteral("São Paulo"));
+            t.fieldByName(QStringLiteral("Vendedor")).setAsString(QStringLiteral("Ângela"));
+            t.post();
+            t.last();
+            t.edit();
+            t.fieldByName(QStringLiteral("Vendedor")).setAsString(QStringLiteral("Zé"));
+            t.post();
+            t.close();
+        }
+        // The selection scans again from the file; a further ball scans from
+        // the table in memory.
+        select(p.premio, {QStringLiteral("Não")});
+        enable();
+        int more = 1;
+        while (wp[more])
+            ++more;
+        clickBall(more);
+    }
+    for (const auto &p : prizes) {
+        const QString name = QStringLiteral("ganha%1.cds").arg(p.premio);
+        QFile made(name);
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        QFile golden(qEnvironmentVariable("QUELVO_SOURCE_DIR") + QStringLiteral("/tests/app_sorteio/golden/%1/%2").arg(folder, name));
+        QVERIFY2(golden.open(QIODevice::ReadOnly), qPrintable(golden.fileName()));
+        QCOMPARE(made.readAll(), golden.readAll());
     }
 }
 
