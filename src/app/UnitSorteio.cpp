@@ -6,6 +6,7 @@
 #include "common/titlefit.h"
 #include "data/UnitDM.h"
 #include "data/drawreport.h"
+#include "data/winnersfile.h"
 #include "platform/activation.h"
 #include "platform/datasource.h"
 #include "platform/errors.h"
@@ -14,6 +15,7 @@
 #include "platform/random.h"
 #include "platform/sound.h"
 #include "platform/syserror.h"
+#include "platform/text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,8 +28,6 @@
 #include <QPainter>
 #include <QTableView>
 #include <QTime>
-
-#include <limits>
 
 TFormSorteio *FormSorteio = nullptr;
 
@@ -139,53 +139,6 @@ struct ScanFlag {
 void setDrawDelay(DrawDelayFn fn)
 {
     g_delay = std::move(fn);
-}
-
-QString winnerNumero(int numero, int chance, int chances)
-{
-    const QString six = QString::number(1000000 + (numero < 0 ? -numero : numero) % 1000000).right(6);
-    QString text = six + QLatin1Char('-') + dg11(six) + QLatin1Char(' ');
-    if (chances >= 2 && chance >= 1 && chance <= 3)
-        text += QChar(QLatin1Char('A' + (chance - 1)));
-    return text;
-}
-
-QString trimSpaces(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && text[e - 1] == QLatin1Char(' '))
-        --e;
-    return text.mid(b, e - b);
-}
-
-bool readBallText(const QString &text, int &value)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        negative = text[i++] == QLatin1Char('-');
-    if (i == n)
-        return false;
-    qint64 v = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        v = v * 10 + (c - u'0');
-        if (v > qint64(std::numeric_limits<int>::max()) + 1)
-            return false;
-    }
-    if (negative)
-        v = -v;
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return false;
-    value = int(v);
-    return true;
 }
 
 QString skippedCardsMessage(const QList<SkippedCard> &cards)
@@ -889,9 +842,9 @@ void TFormSorteio::P1Click(QWidget *sender)
 
 void TFormSorteio::EditNumSortChange()
 {
-    const QString text = trimSpaces(ui->EditNumSort->text());
+    const QString text = TrimBlanks(ui->EditNumSort->text(), TrimmedChars::Spaces);
     int n = 0;
-    if (!readBallText(text, n)) {
+    if (!TryStrToInt(text, n, IntText::LeadingSpaces)) {
         ui->EditNumSort->clear();
         return;
     }
@@ -906,7 +859,7 @@ void TFormSorteio::EditNumSortKeyPress(int key)
     // 1.
     int n = 0;
     const QString typed = ui->EditNumSort->text();
-    if (!readBallText(typed, n))
+    if (!TryStrToInt(typed, n, IntText::LeadingSpaces))
         return;   // not a whole number: blanks may only lead
     wdezdig = n;
     // 2. The automatic draw (not while the last ball's winner scan runs).
@@ -1014,98 +967,6 @@ namespace {
 
 int g_scanGeneration = 0;
 
-// The numbers "01" .. "75" as shared texts: the winners file holds up to 15
-// of them per row, and hundreds of thousands of rows share these few.
-const QString &ballText(std::string_view two)
-{
-    static const std::vector<QString> texts = [] {
-        std::vector<QString> t(76);
-        for (int n = 0; n <= 75; ++n)
-            t[size_t(n)] = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-        return t;
-    }();
-    if (two.size() == 2 && two[0] >= '0' && two[0] <= '9' && two[1] >= '0' && two[1] <= '9') {
-        const int n = (two[0] - '0') * 10 + (two[1] - '0');
-        if (n <= 75)
-            return texts[size_t(n)];
-    }
-    thread_local QString other;
-    other = QString::fromLatin1(two.data(), qsizetype(two.size()));
-    return other;
-}
-
-// A field of digits of a Cvali entry as a number.
-int digitsValue(std::string_view digits)
-{
-    int v = 0;
-    for (const char c : digits)
-        v = v * 10 + (c >= '0' && c <= '9' ? c - '0' : 0);
-    return v;
-}
-
-// The text of a card with the chance letter after it.
-QString winnerNumero(const QString &cardText, int chance)
-{
-    QString t;
-    t.reserve(cardText.size() + 1);
-    t += cardText;
-    t += QChar(QLatin1Char(char('A' + (chance - 1))));
-    return t;
-}
-
-const char *const kWinnerPersonalFields[] = {"Nome", "Endereco", "Bairro", "Cidade", "Fone", "Vendedor"};
-
-// What the reports window took of the winners, from a winners table in
-// memory (the same rows as its file): Numero -> the personal fields.
-WinnersPersonalData personalDataOf(const DataSet &t)
-{
-    WinnersPersonalData data;
-    const int numero = t.fieldIndex(QStringLiteral("Numero"));
-    if (numero < 0)
-        return data;
-    std::vector<int> columns;
-    for (const char *f : kWinnerPersonalFields)
-        columns.push_back(t.fieldIndex(QString::fromLatin1(f)));
-    for (int row = 0; row < t.recordCount(); ++row) {
-        const DataSet::Record &r = t.recordAt(row);
-        bool any = false;
-        for (int c : columns)
-            any = any || (c >= 0 && !r[size_t(c)].isNull() && !r[size_t(c)].toString().isEmpty());
-        if (!any)
-            continue;
-        QStringList values;
-        for (int c : columns)
-            values << (c >= 0 ? r[size_t(c)].toString() : QString());
-        data.insert(r[size_t(numero)].toString(), values);
-    }
-    return data;
-}
-
-// The same from the winners file, read row by row: only the rows that hold
-// personal data are kept. A missing or damaged file holds nothing to carry.
-WinnersPersonalData personalDataInFile(const QString &fileName)
-{
-    WinnersPersonalData data;
-    if (!fileExists(fileName))
-        return data;
-    QStringList personalFields;
-    for (const char *f : kWinnerPersonalFields)
-        personalFields << QString::fromLatin1(f);
-    QList<QVariantList> rows;
-    try {
-        rows = Table::readRowsWithValues(fileName, QStringList{QStringLiteral("Numero")} + personalFields, personalFields);
-    } catch (const AppError &) {
-        return data;
-    }
-    for (const QVariantList &row : std::as_const(rows)) {
-        QStringList values;
-        for (int i = 1; i < row.size(); ++i)
-            values << row[i].toString();
-        data.insert(row[0].toString(), values);
-    }
-    return data;
-}
-
 } // namespace
 
 void TFormSorteio::CalcG()
@@ -1126,74 +987,31 @@ void TFormSorteio::CalcG()
     if (!locateDrawRecord())
         throw EDatabaseError(QStringLiteral("O registro do sorteio do %1o. prêmio não foi encontrado.").arg(wpremio));
     const int premio = DM->TableSort->fieldByName(QStringLiteral("Premio")).asInteger();
-    const QString fileName = QStringLiteral("ganha%1.cds").arg(premio);
+    const QString fileName = ganhaFileName(premio);
     // What the reports window took of the winners survives the rebuild. The
     // open table of the last scan holds the rows of its file: they are taken
     // from it rather than read again; the old file stays until the new one
     // replaces it whole.
     WinnersPersonalData personal;
     if (ganha->active() && ganha->fileName().compare(fileName, Qt::CaseInsensitive) == 0) {
-        personal = personalDataOf(*ganha);
+        personal = winnersPersonalDataOf(*ganha);
         ganha->close();
     } else {
         ganha->close();
-        personal = personalDataInFile(fileName);
+        personal = readWinnersPersonalData(fileName);
     }
     ganha->setFileName(fileName);
     defineGanhaFields(ganha);
     ganha->createDataSet();
 
-    // 5. - 6. The count.
+    // 5. - 6. The count, and one row per complete chance handed to the table
+    // at once, so that the grid and the edits follow once per scan.
     BallSet drawn;
     for (int n = 1; n <= 75; ++n)
         if (wp[n])
             drawn.add(n);
     const ScanResult res = scanWinners(Cvali, drawn, wsorteadas, wdezenas, wchances);
-
-    // One row per complete chance, all built first and handed to the table
-    // at once, so that the grid and the edits follow once per scan.
-    {
-        const int fields = ganha->fieldCount();
-        const int cNumero = ganha->fieldIndex(QStringLiteral("Numero"));
-        const int cLote = ganha->fieldIndex(QStringLiteral("Lote"));
-        const int cLan = ganha->fieldIndex(QStringLiteral("Lan"));
-        const int cReg = ganha->fieldIndex(QStringLiteral("Regional"));
-        const int cN1 = ganha->fieldIndex(QStringLiteral("N1"));
-        int cPersonal[6];
-        for (int i = 0; i < 6; ++i)
-            cPersonal[i] = ganha->fieldIndex(QString::fromLatin1(kWinnerPersonalFields[i]));
-        std::vector<DataSet::Record> rows;
-        rows.reserve(res.winners.size());
-        // The card's text without the chance letter, once per card.
-        int lastEntry = 0;
-        QString cardText;
-        const int first = groupStartDigit(wdezenas);
-        for (const ScanWinner &w : res.winners) {
-            if (w.entry != lastEntry) {
-                lastEntry = w.entry;
-                cardText = winnerNumero(Cvali.numero(w.entry), 0, 1);
-            }
-            DataSet::Record r(static_cast<size_t>(fields));
-            const QString numero = wchances >= 2 ? winnerNumero(cardText, w.chance) : cardText;
-            const std::string_view e = Cvali.entry(w.entry);
-            r[size_t(cLote)] = digitsValue(e.substr(186, 4));
-            r[size_t(cLan)] = digitsValue(e.substr(190, 3));
-            r[size_t(cReg)] = Cvali.regional(w.entry);
-            const size_t start = size_t(first - 1 + 60 * (w.chance - 1));
-            for (int k = 0; k < wdezenas && k < 15; ++k)
-                r[size_t(cN1 + k)] = ballText(e.substr(start + size_t(2 * k), 2));
-            if (!personal.isEmpty()) {
-                const auto it = personal.constFind(numero);
-                if (it != personal.constEnd())
-                    for (int i = 0; i < 6; ++i)
-                        if (!it.value().at(i).isEmpty())
-                            r[size_t(cPersonal[i])] = it.value().at(i);
-            }
-            r[size_t(cNumero)] = numero;
-            rows.push_back(std::move(r));
-        }
-        ganha->appendRecords(std::move(rows));
-    }
+    ganha->appendRecords(winnersRows(Cvali, res, wdezenas, wchances, personal));
     // The winners file and the prize's state reach the disk before the
     // alert waits: a ball that closes the prize is never left on disk
     // without its winners.

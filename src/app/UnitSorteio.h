@@ -39,18 +39,6 @@ extern int contadez;         // used by the lucky spin
 using DrawDelayFn = std::function<void(int ms)>;
 void setDrawDelay(DrawDelayFn fn);
 
-// Text of a winner's card in the winners file: the card number in 6 digits,
-// "-", its check digit, one blank, then the chance letter (A, B, C) when the
-// event plays two or three chances.
-QString winnerNumero(int numero, int chance, int chances);
-
-// The ball edit's text without the blanks (spaces) around it.
-QString trimSpaces(const QString &text);
-// A typed ball: leading blanks (spaces) only, then a whole number with an
-// optional sign, nothing after it. A tab, a no-break space or any other
-// character makes it no number. False when it is none.
-bool readBallText(const QString &text, int &value);
-
 // A validated card that the draw cannot play (its number is no card of the bank).
 struct SkippedCard {
     QString numero;   // as stored

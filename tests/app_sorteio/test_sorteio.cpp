@@ -6,6 +6,7 @@
 
 #include "app/UnitSorteio.h"
 #include "data/drawreport.h"
+#include "data/winnersfile.h"
 #include "common/UnitProc.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -73,7 +74,7 @@ Counts naiveCounts(const QList<Card> &cards, const QSet<int> &drawn, int dezenas
             if (missing == 1) ++r.c1;
             if (missing == 0) {
                 ++r.c0;
-                r.rows << winnerNumero(c.numero, ch, chances);
+                r.rows << winnerCardText(c.numero, ch, chances);
             }
         }
     }
@@ -895,9 +896,9 @@ void TestSorteio::scan_winnersFileRowsAndLetters_data()
     QTest::addColumn<QList<int>>("completeChances");
     QTest::addColumn<QStringList>("numeros");
     QTest::newRow("Única") << QStringLiteral("Única") << QList<int>{1}
-                           << QStringList{winnerNumero(10, 1, 1)};
+                           << QStringList{winnerCardText(10, 1, 1)};
     QTest::newRow("Tripla: A and C") << QStringLiteral("Tripla chance") << QList<int>{1, 3}
-                                     << QStringList{winnerNumero(10, 1, 3), winnerNumero(10, 3, 3)};
+                                     << QStringList{winnerCardText(10, 1, 3), winnerCardText(10, 3, 3)};
 }
 
 void TestSorteio::scan_winnersFileRowsAndLetters()
@@ -906,8 +907,8 @@ void TestSorteio::scan_winnersFileRowsAndLetters()
     QFETCH(QList<int>, completeChances);
     QFETCH(QStringList, numeros);
     const QString six = QStringLiteral("000010");
-    QCOMPARE(winnerNumero(10, 1, 1), six + QLatin1Char('-') + dg11(six) + QLatin1Char(' '));
-    QCOMPARE(winnerNumero(10, 3, 3).size(), 10);
+    QCOMPARE(winnerCardText(10, 1, 1), six + QLatin1Char('-') + dg11(six) + QLatin1Char(' '));
+    QCOMPARE(winnerCardText(10, 3, 3).size(), 10);
     setChances(mode);
     addPrize(4, QStringLiteral("Geladeira"), 5);
     const QList<Card> cards{{10, 12, 34, 7}};
@@ -1292,7 +1293,7 @@ std::unique_ptr<Table> rowByRowWinners(const QList<Card> &cards, const QSet<int>
             if (!complete)
                 continue;
             t->append();
-            const QString numero = winnerNumero(c.numero, ch, chances);
+            const QString numero = winnerCardText(c.numero, ch, chances);
             t->fieldByName(QStringLiteral("Numero")).setAsString(numero);
             for (int k = 0; k < group.size(); ++k)
                 t->fieldByName(QStringLiteral("N%1").arg(k + 1)).setAsString(QStringLiteral("%1").arg(group[k], 2, 10, QLatin1Char('0')));
@@ -1353,7 +1354,7 @@ void TestSorteio::scan_winnersSameAsRowByRow()
     plantRecord(2, dezenas, balls);
     openWindow();
     select(2);   // the scan of the restored balls: every chance is complete
-    const QHash<QString, QString> names{{winnerNumero(cards[7].numero, 1, chances), QStringLiteral("José Antônio")}};
+    const QHash<QString, QString> names{{winnerCardText(cards[7].numero, 1, chances), QStringLiteral("José Antônio")}};
     {
         // The reports window takes a winner's name into the file.
         Table t;
@@ -1516,7 +1517,7 @@ void TestSorteio::closingBall_onDiskBeforeAlertWait()
         clickBall(n);
     QVERIFY(waited);
     QCOMPARE(situacao, QStringLiteral("Encerrado"));
-    QCOMPARE(winners, QStringList{winnerNumero(20, 2, 2)});
+    QCOMPARE(winners, QStringList{winnerCardText(20, 2, 2)});
     QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Encerrado"));
 }
