@@ -1022,6 +1022,12 @@ void TFormSorteio::CalcG()
         sort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Encerrado"));
         sort->post();
         saveDrawState();
+        // 10. The prize closes on the screen as soon as in the file, before
+        // the waits: an undo inside them finds it closed, as it stays.
+        ui->PanelSituacao->setText(QStringLiteral("Encerrado"));
+        ui->PanelPedras->setEnabled(false);
+        ui->EditNumSort->setEnabled(false);
+        ui->PanelSel->setText(QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio));
     }
 
     // 7.
@@ -1061,14 +1067,9 @@ void TFormSorteio::CalcG()
     } else {
         ui->PanelGanhou->clear();
     }
-    // 10. The prize closes on the screen (its state is already written).
-    if (res.c0 > 0) {
-        ui->PanelSituacao->setText(QStringLiteral("Encerrado"));
+    // 10. The winners of the closed prize.
+    if (res.c0 > 0)
         PanelCGClick();
-        ui->PanelPedras->setEnabled(false);
-        ui->EditNumSort->setEnabled(false);
-        ui->PanelSel->setText(QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio));
-    }
     // 11. The file is written; the grid shows its rows from the first one,
     // as after reading it again.
     if (ganha->active()) {

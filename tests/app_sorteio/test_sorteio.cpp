@@ -117,6 +117,7 @@ private slots:
     void undo_sevenInARow();
     void undo_answeredNoKeepsBall();
     void undo_closingBall();
+    void undo_duringClosingAlertWait();
 
     void scan_countsFollowEveryBall_data();
     void scan_countsFollowEveryBall();
@@ -795,6 +796,51 @@ void TestSorteio::undo_closingBall()
     QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
     QCOMPARE(ganhaRows(1).size(), 0);
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
+}
+
+// "Cancelar último número" inside the alert's wait after the closing ball:
+// the prize stays closed on the screen as in the file, the board disabled.
+void TestSorteio::undo_duringClosingAlertWait()
+{
+    setChances(QStringLiteral("Única"));
+    addPrize(1, QStringLiteral("Moto"), 5);
+    validate({{10, 1, 1, 0}});
+    openWindow();
+    select(1);
+    enable();
+    w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
+    const QList<int> group = groupOf(10, 5, 1);
+    bool undone = false;
+    setDrawDelay([this, &undone](int ms) {
+        if (ms == 1200 && !undone) {
+            undone = true;
+            BoxAnswerer boxes({QStringLiteral("Sim")});
+            QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
+        }
+    });
+    for (int n : group)
+        clickBall(n);
+    QVERIFY(undone);
+    QVERIFY(!wp[group[4]]);
+    QCOMPARE(sortField(1, QStringLiteral("D%1").arg(group[4])), QStringLiteral("N"));
+    QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Encerrado"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Encerrado"));
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+    QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
+    QVERIFY(w<QLabel>(QStringLiteral("PanelGanhou"))->text().isEmpty());
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelF1"))->text(), QStringLiteral("1"));
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelGanha"))->isVisible());
+    QCOMPARE(ganhaRows(1).size(), 0);
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 0);   // overtaken: not spent
+    // The operator enables the draw again; the same ball closes the prize.
+    setDrawDelay([](int) {});
+    enable();
+    clickBall(group[4]);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelGanhou"))->text(), QStringLiteral("1"));
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Encerrado"));
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
 }
 
 // A winner's personal data, typed in the reports window, survives the next scan.
