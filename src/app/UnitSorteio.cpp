@@ -408,37 +408,11 @@ void TFormSorteio::FormCreate()
 
 QList<SkippedCard> TFormSorteio::loadCvali()
 {
-    QList<SkippedCard> skipped;
     Cvali.clear();
     wquantc = 0;
     if (!DM || !DM->QueryVal->active())
-        return skipped;
-    Query *q = DM->QueryVal;
-    const int cNumero = q->fieldIndex(QStringLiteral("NUMERO"));
-    const int cLote = q->fieldIndex(QStringLiteral("LOTE"));
-    const int cLan = q->fieldIndex(QStringLiteral("LAN"));
-    const int cReg = q->fieldIndex(QStringLiteral("REGIONAL"));
-    if (cNumero < 0)
-        return skipped;
-    const int rows = q->recordCount();
-    Cvali.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        const QVariant numeroValue = q->valueAt(r, cNumero);
-        bool numeric = false;
-        const int numero = numeroValue.toInt(&numeric);
-        const int lote = cLote >= 0 ? q->valueAt(r, cLote).toInt() : 0;
-        const int lan = cLan >= 0 ? q->valueAt(r, cLan).toInt() : 0;
-        // A number outside the bank, or a slot the bank does not hold, has no
-        // card numbers to play: it is left out (and named to the operator)
-        // rather than read out of range.
-        if (!numeric || !isCardNumber(numero)) {
-            skipped.append(SkippedCard{numeroValue.toString(), lote, lan});
-            continue;
-        }
-        const std::string_view row = Cartela[numero].text();
-        const int reg = cReg >= 0 ? q->valueAt(r, cReg).toInt() : 0;
-        Cvali.add(row, numero, lote, lan, reg);
-    }
+        return {};
+    const QList<SkippedCard> skipped = loadValidatedCards(*DM->QueryVal, Cvali);
     wquantc = Cvali.count();
     return skipped;
 }
@@ -560,32 +534,6 @@ void TFormSorteio::saveDrawState()
     DM->TableSort->saveToFile();
 }
 
-void TFormSorteio::setBallInDrawState(int n, const QString &mark, const QString &time)
-{
-    if (!locateDrawRecord())
-        return;
-    Table *sort = DM->TableSort;
-    Field d = sort->fieldByName(QStringLiteral("D%1").arg(n));
-    Field h = sort->fieldByName(QStringLiteral("H%1").arg(n));
-    const QVariant oldD = d.value(), oldH = h.value();
-    sort->edit();
-    d.setAsString(mark);
-    h.setAsString(time);
-    sort->post();
-    try {
-        saveDrawState();
-    } catch (const EFileError &) {
-        // The record in memory goes back to what the file holds.
-        if (locateDrawRecord()) {
-            sort->edit();
-            d.setValue(oldD);
-            h.setValue(oldH);
-            sort->post();
-        }
-        throw;
-    }
-}
-
 void TFormSorteio::selectPrize()
 {
     // 1.
@@ -593,15 +541,8 @@ void TFormSorteio::selectPrize()
     const int selection = m_selection;
 
     // 2. Chance mode.
-    const QString mode = DM->TableDados->fieldByName(QStringLiteral("Chances")).asString();
-    if (mode == QStringLiteral("Única"))
-        wchances = 1;
-    else if (mode == QStringLiteral("Dupla chance"))
-        wchances = 2;
-    else if (mode == QStringLiteral("Tripla chance"))
-        wchances = 3;
-    else {
-        wchances = 0;
+    wchances = chancesOfMode(DM->TableDados->fieldByName(QStringLiteral("Chances")).asString());
+    if (wchances == 0) {
         MessageBox(QStringLiteral("O número de chances deve ser igual a Única, Dupla ou Tripla chance. Corriga dos dados da extração. "),
                    QStringLiteral("Número de chances"), MB_OK_INFO);
         return;
@@ -808,14 +749,19 @@ void TFormSorteio::P1Click(QWidget *sender)
     ++wsorteadas;
     wp[n] = true;
     setBallDrawnColour(panel, true);
-    // 6. The draw-state record. A ball that cannot reach the disk is not
-    // taken: the screen goes back to what the file says.
+    // 6. The draw-state record; it reaches the disk after the winners file
+    // of the scan (step 11), in one write with "Encerrado" when the ball
+    // closes the prize. A ball that cannot reach the disk is not taken: the
+    // screen goes back to what the files say.
+    ScanFlag flag;
+    ScanResult res;
     try {
-        setBallInDrawState(n, QStringLiteral("S"), QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        res = writeBall(n, QStringLiteral("S"), QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), [&] {
+            --wsorteadas;
+            wp[n] = false;
+            setBallDrawnColour(panel, false);
+        });
     } catch (const EFileError &e) {
-        --wsorteadas;
-        wp[n] = false;
-        setBallDrawnColour(panel, false);
         throw EFileError(e.message() + QStringLiteral(" A pedra %1 não foi marcada.").arg(panel->text()));
     }
     // 7. Sound.
@@ -836,8 +782,8 @@ void TFormSorteio::P1Click(QWidget *sender)
     ui->EditNumSort->clear();
     if (ui->EditNumSort->isEnabled())
         ui->EditNumSort->setFocus();
-    // 11.
-    CalcG();
+    // 11. The scan, already written, on the screen.
+    showScan(res);
 }
 
 void TFormSorteio::EditNumSortChange()
@@ -937,13 +883,17 @@ void TFormSorteio::PanelCanClick()
     --wsorteadas;
     wp[n] = false;
     setBallDrawnColour(m_balls[n - 1], false);
-    // 5. (An undo that cannot reach the disk leaves the ball drawn.)
+    // 5. Written after the winners file of the scan (step 8). An undo that
+    // cannot reach the disk leaves the ball drawn.
+    ScanFlag flag;
+    ScanResult res;
     try {
-        setBallInDrawState(n, QStringLiteral("N"), QString(10, QLatin1Char(' ')));
+        res = writeBall(n, QStringLiteral("N"), QString(10, QLatin1Char(' ')), [&] {
+            ++wsorteadas;
+            wp[n] = true;
+            setBallDrawnColour(m_balls[n - 1], true);
+        });
     } catch (const EFileError &e) {
-        ++wsorteadas;
-        wp[n] = true;
-        setBallDrawnColour(m_balls[n - 1], true);
         throw EFileError(e.message() + QStringLiteral(" A pedra %1 continua marcada.").arg(n, 2, 10, QLatin1Char('0')));
     }
     // 6.
@@ -956,8 +906,8 @@ void TFormSorteio::PanelCanClick()
     ui->LabelF->clear();
     // 7.
     ui->PanelTC->setText(QString::number(wsorteadas));
-    // 8.
-    CalcG();
+    // 8. The scan, already written, on the screen.
+    showScan(res);
 }
 
 // ---------------------------------------------------------------------------
@@ -973,12 +923,13 @@ void TFormSorteio::CalcG()
 {
     // 1.
     ScanFlag flag;
-    const int generation = ++g_scanGeneration;
-    const int selection = m_selection;
-    // A newer scan, a reset or another selection that ran inside one of the
-    // waits below has already shown the current state: this one stops there.
-    auto superseded = [&] { return generation != g_scanGeneration || selection != m_selection; };
+    const ScanResult res = rebuildWinners();
+    writeDrawState(res, false);
+    showScan(res);
+}
 
+ScanResult TFormSorteio::rebuildWinners()
+{
     // 2.
     ui->PanelGanha->hide();
     Table *ganha = DM->TableGanha;
@@ -990,12 +941,13 @@ void TFormSorteio::CalcG()
     const QString fileName = ganhaFileName(premio);
     // What the reports window took of the winners survives the rebuild. The
     // open table of the last scan holds the rows of its file: they are taken
-    // from it rather than read again; the old file stays until the new one
-    // replaces it whole.
+    // from it rather than read again (rows of a scan whose file could not be
+    // written are dropped); the old file stays until the new one replaces it
+    // whole.
     WinnersPersonalData personal;
     if (ganha->active() && ganha->fileName().compare(fileName, Qt::CaseInsensitive) == 0) {
         personal = winnersPersonalDataOf(*ganha);
-        ganha->close();
+        ganha->closeWithoutWriting();
     } else {
         ganha->close();
         personal = readWinnersPersonalData(fileName);
@@ -1012,18 +964,77 @@ void TFormSorteio::CalcG()
             drawn.add(n);
     const ScanResult res = scanWinners(Cvali, drawn, wsorteadas, wdezenas, wchances);
     ganha->appendRecords(winnersRows(Cvali, res, wdezenas, wchances, personal));
-    // The winners file and the prize's state reach the disk before the
-    // alert waits: a ball that closes the prize is never left on disk
-    // without its winners.
+    // The winners file reaches the disk first, the draw state after it
+    // (writeDrawState): the called balls never run ahead of their winners.
     ganha->saveToFile();
+    return res;
+}
+
+void TFormSorteio::writeDrawState(const ScanResult &res, bool ballChanged)
+{
+    // 10. A complete chance closes the prize: "Encerrado" goes to the disk in
+    // the same write as the ball that completed it.
     if (res.c0 > 0 && locateDrawRecord()) {
         Table *sort = DM->TableSort;
         sort->edit();
         sort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Encerrado"));
         sort->post();
+    }
+    if (res.c0 > 0 || ballChanged)
         saveDrawState();
-        // 10. The prize closes on the screen as soon as in the file, before
-        // the waits: an undo inside them finds it closed, as it stays.
+}
+
+ScanResult TFormSorteio::writeBall(int n, const QString &mark, const QString &time, const std::function<void()> &undoMemory)
+{
+    if (!locateDrawRecord()) {
+        undoMemory();
+        throw EDatabaseError(QStringLiteral("O registro do sorteio do %1o. prêmio não foi encontrado.").arg(wpremio));
+    }
+    Table *sort = DM->TableSort;
+    Field d = sort->fieldByName(QStringLiteral("D%1").arg(n));
+    Field h = sort->fieldByName(QStringLiteral("H%1").arg(n));
+    Field situacao = sort->fieldByName(QStringLiteral("Situacao"));
+    const QVariant oldD = d.value(), oldH = h.value(), oldSituacao = situacao.value();
+    sort->edit();
+    d.setAsString(mark);
+    h.setAsString(time);
+    sort->post();
+    try {
+        const ScanResult res = rebuildWinners();
+        writeDrawState(res, true);
+        return res;
+    } catch (const AppError &) {
+        // The record and the board go back to what the draw-state file
+        // holds, and the winners with them (written when there is room; else
+        // when the table closes or at the next scan).
+        if (locateDrawRecord()) {
+            sort->edit();
+            d.setValue(oldD);
+            h.setValue(oldH);
+            situacao.setValue(oldSituacao);
+            sort->post();
+        }
+        undoMemory();
+        try {
+            rebuildWinners();
+        } catch (const AppError &) {
+        }
+        throw;
+    }
+}
+
+void TFormSorteio::showScan(const ScanResult &res)
+{
+    const int generation = ++g_scanGeneration;
+    const int selection = m_selection;
+    // A newer scan, a reset or another selection that ran inside one of the
+    // waits below has already shown the current state: this one stops there.
+    auto superseded = [&] { return generation != g_scanGeneration || selection != m_selection; };
+    Table *ganha = DM->TableGanha;
+
+    // 10. The prize closes on the screen as it closed on the disk, before
+    // the waits: an undo inside them finds it closed, as it stays.
+    if (res.c0 > 0) {
         ui->PanelSituacao->setText(QStringLiteral("Encerrado"));
         ui->PanelPedras->setEnabled(false);
         ui->EditNumSort->setEnabled(false);

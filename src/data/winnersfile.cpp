@@ -1,6 +1,12 @@
 #include "winnersfile.h"
 
 #include "common/UnitProc.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/table.h"
+#include "UnitCart.h"
+
+#include <QSet>
 
 #include <QStringList>
 
@@ -116,4 +122,109 @@ WinnersPersonalData winnersPersonalDataOf(const DataSet &ganha)
         data.insert(r[size_t(numero)].toString(), values);
     }
     return data;
+}
+
+QList<SkippedCard> loadValidatedCards(const DataSet &q, TCValiE &cards)
+{
+    QList<SkippedCard> skipped;
+    cards.clear();
+    const int cNumero = q.fieldIndex(QStringLiteral("NUMERO"));
+    const int cLote = q.fieldIndex(QStringLiteral("LOTE"));
+    const int cLan = q.fieldIndex(QStringLiteral("LAN"));
+    const int cReg = q.fieldIndex(QStringLiteral("REGIONAL"));
+    if (cNumero < 0)
+        return skipped;
+    const int rows = q.recordCount();
+    cards.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const QVariant numeroValue = q.valueAt(r, cNumero);
+        bool numeric = false;
+        const int numero = numeroValue.toInt(&numeric);
+        const int lote = cLote >= 0 ? q.valueAt(r, cLote).toInt() : 0;
+        const int lan = cLan >= 0 ? q.valueAt(r, cLan).toInt() : 0;
+        // A number outside the bank, or a slot the bank does not hold, has no
+        // card numbers to play: it is left out (and named to the operator)
+        // rather than read out of range.
+        if (!numeric || !isCardNumber(numero)) {
+            skipped.append(SkippedCard{numeroValue.toString(), lote, lan});
+            continue;
+        }
+        const int reg = cReg >= 0 ? q.valueAt(r, cReg).toInt() : 0;
+        cards.add(Cartela[numero].text(), numero, lote, lan, reg);
+    }
+    return skipped;
+}
+
+int chancesOfMode(const QString &mode)
+{
+    if (mode == QStringLiteral("Única"))
+        return 1;
+    if (mode == QStringLiteral("Dupla chance"))
+        return 2;
+    if (mode == QStringLiteral("Tripla chance"))
+        return 3;
+    return 0;
+}
+
+BallSet calledBalls(const DataSet &sort)
+{
+    BallSet called;
+    const int row = sort.currentRow();
+    if (row < 0)
+        return called;
+    const DataSet::Record &r = sort.recordAt(row);
+    for (int n = 1; n <= 75; ++n) {
+        const int d = sort.fieldIndex(QStringLiteral("D%1").arg(n));
+        if (d >= 0 && r[size_t(d)].toString() == QLatin1String("S"))
+            called.add(n);
+    }
+    return called;
+}
+
+bool winnersFileMatches(const QString &fileName, const TCValiE &cards, const ScanResult &scan, int chances)
+{
+    QList<QVariantList> rows;
+    if (fileExists(fileName)) {
+        try {
+            rows = Table::readRowsWithValues(fileName, {QStringLiteral("Numero")}, {QStringLiteral("Numero")});
+        } catch (const AppError &) {
+            return true;   // unreadable: not judged here
+        }
+    }
+    QSet<int> validated;
+    for (int m = 1; m <= cards.count(); ++m)
+        validated.insert(cards.numero(m));
+    QStringList listed;
+    for (const QVariantList &row : std::as_const(rows)) {
+        const QString numero = row[0].toString();
+        bool ok = false;
+        const int card = numero.left(6).toInt(&ok);
+        if (ok && validated.contains(card))
+            listed << numero;
+    }
+    QStringList winners;
+    for (const ScanWinner &w : scan.winners)
+        winners << winnerCardText(cards.numero(w.entry), w.chance, chances);
+    listed.sort();
+    winners.sort();
+    return listed == winners;
+}
+
+void writeWinnersFile(int premio, const TCValiE &cards, const ScanResult &scan, int dezenas, int chances)
+{
+    const QString fileName = ganhaFileName(premio);
+    const WinnersPersonalData personal = readWinnersPersonalData(fileName);
+    Table t;
+    t.setFileName(fileName);
+    t.setIndexFieldNames(QStringLiteral("Numero"));
+    defineGanhaFields(&t);
+    t.createDataSet();
+    t.appendRecords(winnersRows(cards, scan, dezenas, chances, personal));
+    try {
+        t.saveToFile();
+    } catch (...) {
+        t.closeWithoutWriting();
+        throw;
+    }
+    t.closeWithoutWriting();
 }

@@ -1571,15 +1571,22 @@ void TestSorteio::closingBall_onDiskBeforeAlertWait()
 void TestSorteio::fullDisk_drawStateKeptAndFailureShown_data()
 {
     QTest::addColumn<bool>("undo");
-    QTest::newRow("ball") << false;
-    QTest::newRow("undo") << true;
+    QTest::addColumn<int>("limit");        // bytes a file may hold
+    QTest::addColumn<QString>("failing");  // the file that cannot be written
+    // The winners file is written first, the draw state after it.
+    QTest::newRow("ball, winners file") << false << 512 << QStringLiteral("ganha1.cds");
+    QTest::newRow("ball, draw state") << false << 3000 << QStringLiteral("Sorteio.cds");
+    QTest::newRow("undo, winners file") << true << 512 << QStringLiteral("ganha1.cds");
+    QTest::newRow("undo, draw state") << true << 3000 << QStringLiteral("Sorteio.cds");
 }
 
-// A ball (or an undo) on a full disk: "Sorteio.cds" stays whole, the failure
-// is shown, and the board shows what the file holds.
+// A ball (or an undo) on a full disk: "Sorteio.cds" and the winners file stay
+// as they were, the failure is shown, and the board shows what the file holds.
 void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
 {
     QFETCH(bool, undo);
+    QFETCH(int, limit);
+    QFETCH(QString, failing);
     addPrize(1, QStringLiteral("Moto"), 15);
     openWindow();
     select(1);
@@ -1590,9 +1597,14 @@ void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
         QFile f(QStringLiteral("Sorteio.cds"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    QVERIFY(before.size() > 1024);
+    QVERIFY(before.size() > 3000);
+    const QByteArray winnersBefore = [] {
+        QFile f(QStringLiteral("ganha1.cds"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(winnersBefore.size() > 512 && winnersBefore.size() < 3000);
     {
-        FileSizeLimit full(512);
+        FileSizeLimit full{rlim_t(limit)};
         BoxAnswerer boxes({QStringLiteral("Sim")}, QStringLiteral("OK"));
         if (undo)
             QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
@@ -1600,7 +1612,7 @@ void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
             clickBall(12);
         QCOMPARE(boxes.seen.size(), undo ? 2 : 1);
         const QString text = boxes.seen.last().text;
-        QVERIFY2(text.contains(QStringLiteral("Sorteio.cds")) && text.contains(QStringLiteral("Não foi possível gravar")),
+        QVERIFY2(text.contains(failing) && text.contains(QStringLiteral("Não foi possível gravar")),
                  qPrintable(text));
         QVERIFY2(text.contains(undo ? QStringLiteral("A pedra 09 continua marcada.") : QStringLiteral("A pedra 12 não foi marcada.")),
                  qPrintable(text));
@@ -1608,6 +1620,9 @@ void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
     QFile f(QStringLiteral("Sorteio.cds"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
+    QFile g(QStringLiteral("ganha1.cds"));
+    QVERIFY(g.open(QIODevice::ReadOnly));
+    QCOMPARE(g.readAll(), winnersBefore);
     QVERIFY(isYellow(9));
     QVERIFY(!isYellow(12));
     QCOMPARE(wsorteadas, 1);
