@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/table.h"
 #include "support/boxes.h"
+#include "support/diskfull.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
 
@@ -124,6 +125,8 @@ private slots:
     void closingBall_writesWinnersThenDrawStateOnce();
     void crashAfterEachWrite_data();
     void crashAfterEachWrite();
+    void reportsWindow_rebuildKeepsPersonalDataOrSaysWhy_data();
+    void reportsWindow_rebuildKeepsPersonalDataOrSaysWhy();
 
 private:
     template <class T> T *sw(const QString &name) { return FormSorteio->findChild<T *>(name); }
@@ -327,6 +330,73 @@ void TestClosingBallCrash::crashAfterEachWrite()
     // The reports window once more, after the draw window: the same.
     FormSorteio->hide();
     QCOMPARE(reportsWindowWinners(), winners);
+}
+
+void TestClosingBallCrash::reportsWindow_rebuildKeepsPersonalDataOrSaysWhy_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::newRow("room on the disk") << false;
+    QTest::newRow("full disk") << true;
+}
+
+// A winners file that lists, besides the winner (with the name the reports
+// window took), a chance of a validated card that the called balls do not
+// complete: rebuilt with the winner and the name; on a full disk, not shown,
+// and the operator is told to select the prize in the draw window.
+void TestClosingBallCrash::reportsWindow_rebuildKeepsPersonalDataOrSaysWhy()
+{
+    QFETCH(bool, full);
+    startDraw();
+    record(false);
+    QCOMPARE(g_writes.size(), 2);
+    restartOn(g_writes[1].after);
+    {
+        Table t;
+        t.setFileName(QStringLiteral("ganha1.cds"));
+        t.setIndexFieldNames(QStringLiteral("Numero"));
+        defineGanhaFields(&t);
+        t.createDataSet();
+        for (const auto &[card, chance] : {std::pair{kWinner, 2}, std::pair{kOther, 1}}) {
+            t.append();
+            t.fieldByName(QStringLiteral("Numero")).setAsString(winnerCardText(card, chance, 2));
+            const QList<int> group = groupOf(card, chance);
+            for (int k = 0; k < 5; ++k)
+                t.fieldByName(QStringLiteral("N%1").arg(k + 1)).setAsString(QStringLiteral("%1").arg(group[k], 2, 10, QLatin1Char('0')));
+            t.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("Maria da Penha"));
+            t.post();
+        }
+        t.close();
+    }
+    QFile stale(QStringLiteral("ganha1.cds"));
+    QVERIFY(stale.open(QIODevice::ReadOnly));
+    const QByteArray before = stale.readAll();
+    stale.close();
+    QStringList shown;
+    QList<SeenBox> seen;
+    {
+        std::unique_ptr<FileSizeLimit> limit(full ? new FileSizeLimit(512) : nullptr);
+        BoxAnswerer boxes;
+        shown = reportsWindowWinners();
+        seen = boxes.seen;
+    }
+    if (full) {
+        QCOMPARE(shown, QStringList{});
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen[0].text.contains(QStringLiteral("não confere com as pedras chamadas"))
+                     && seen[0].text.contains(QStringLiteral("Selecione o prêmio na tela do sorteio")),
+                 qPrintable(seen[0].text));
+        QVERIFY(stale.open(QIODevice::ReadOnly));
+        QCOMPARE(stale.readAll(), before);
+        return;
+    }
+    QCOMPARE(seen.size(), 0);
+    QCOMPARE(shown, QStringList{winnerCardText(kWinner, 2, 2)});
+    QCOMPARE(winnersInFile(), shown);
+    Table t;
+    t.setFileName(QStringLiteral("ganha1.cds"));
+    t.open();
+    QCOMPARE(t.fieldByName(QStringLiteral("Nome")).asString(), QStringLiteral("Maria da Penha"));
+    t.DataSet::close();
 }
 
 QTEST_MAIN(TestClosingBallCrash)
