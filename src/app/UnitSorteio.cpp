@@ -6,6 +6,7 @@
 #include "TitleFit.h"
 #include "data/UnitDM.h"
 #include "data/drawreport.h"
+#include "data/winnersfile.h"
 #include "platform/activation.h"
 #include "platform/datasource.h"
 #include "platform/errors.h"
@@ -27,8 +28,6 @@
 #include <QPainter>
 #include <QTableView>
 #include <QTime>
-
-#include <limits>
 
 TFormSorteio *FormSorteio = nullptr;
 
@@ -130,53 +129,6 @@ struct ScanFlag {
 void setDrawDelay(DrawDelayFn fn)
 {
     g_delay = std::move(fn);
-}
-
-QString winnerNumero(int numero, int chance, int chances)
-{
-    const QString six = QString::number(1000000 + (numero < 0 ? -numero : numero) % 1000000).right(6);
-    QString text = six + QLatin1Char('-') + dg11(six) + QLatin1Char(' ');
-    if (chances >= 2 && chance >= 1 && chance <= 3)
-        text += QChar(QLatin1Char('A' + (chance - 1)));
-    return text;
-}
-
-QString trimSpaces(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && text[e - 1] == QLatin1Char(' '))
-        --e;
-    return text.mid(b, e - b);
-}
-
-bool readBallText(const QString &text, int &value)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        negative = text[i++] == QLatin1Char('-');
-    if (i == n)
-        return false;
-    qint64 v = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        v = v * 10 + (c - u'0');
-        if (v > qint64(std::numeric_limits<int>::max()) + 1)
-            return false;
-    }
-    if (negative)
-        v = -v;
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return false;
-    value = int(v);
-    return true;
 }
 
 QString skippedCardsMessage(const QList<SkippedCard> &cards)
@@ -446,37 +398,11 @@ void TFormSorteio::FormCreate()
 
 QList<SkippedCard> TFormSorteio::loadCvali()
 {
-    QList<SkippedCard> skipped;
     Cvali.clear();
     wquantc = 0;
     if (!DM || !DM->QueryVal->active())
-        return skipped;
-    Query *q = DM->QueryVal;
-    const int cNumero = q->fieldIndex(QStringLiteral("NUMERO"));
-    const int cLote = q->fieldIndex(QStringLiteral("LOTE"));
-    const int cLan = q->fieldIndex(QStringLiteral("LAN"));
-    const int cReg = q->fieldIndex(QStringLiteral("REGIONAL"));
-    if (cNumero < 0)
-        return skipped;
-    const int rows = q->recordCount();
-    Cvali.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        const QVariant numeroValue = q->valueAt(r, cNumero);
-        bool numeric = false;
-        const int numero = numeroValue.toInt(&numeric);
-        const int lote = cLote >= 0 ? q->valueAt(r, cLote).toInt() : 0;
-        const int lan = cLan >= 0 ? q->valueAt(r, cLan).toInt() : 0;
-        // A number outside the bank, or a slot the bank does not hold, has no
-        // card numbers to play: it is left out (and named to the operator)
-        // rather than read out of range.
-        if (!numeric || !isCardNumber(numero)) {
-            skipped.append(SkippedCard{numeroValue.toString(), lote, lan});
-            continue;
-        }
-        const std::string_view row = Cartela[numero].text();
-        const int reg = cReg >= 0 ? q->valueAt(r, cReg).toInt() : 0;
-        Cvali.add(row, numero, lote, lan, reg);
-    }
+        return {};
+    const QList<SkippedCard> skipped = loadValidatedCards(*DM->QueryVal, Cvali);
     wquantc = Cvali.count();
     return skipped;
 }
@@ -598,32 +524,6 @@ void TFormSorteio::saveDrawState()
     DM->TableSort->saveToFile();
 }
 
-void TFormSorteio::setBallInDrawState(int n, const QString &mark, const QString &time)
-{
-    if (!locateDrawRecord())
-        return;
-    Table *sort = DM->TableSort;
-    Field d = sort->fieldByName(QStringLiteral("D%1").arg(n));
-    Field h = sort->fieldByName(QStringLiteral("H%1").arg(n));
-    const QVariant oldD = d.value(), oldH = h.value();
-    sort->edit();
-    d.setAsString(mark);
-    h.setAsString(time);
-    sort->post();
-    try {
-        saveDrawState();
-    } catch (const EFileError &) {
-        // The record in memory goes back to what the file holds.
-        if (locateDrawRecord()) {
-            sort->edit();
-            d.setValue(oldD);
-            h.setValue(oldH);
-            sort->post();
-        }
-        throw;
-    }
-}
-
 void TFormSorteio::selectPrize()
 {
     // 1.
@@ -631,15 +531,8 @@ void TFormSorteio::selectPrize()
     const int selection = m_selection;
 
     // 2. Chance mode.
-    const QString mode = DM->TableDados->fieldByName(QStringLiteral("Chances")).asString();
-    if (mode == QStringLiteral("Única"))
-        wchances = 1;
-    else if (mode == QStringLiteral("Dupla chance"))
-        wchances = 2;
-    else if (mode == QStringLiteral("Tripla chance"))
-        wchances = 3;
-    else {
-        wchances = 0;
+    wchances = chancesOfMode(DM->TableDados->fieldByName(QStringLiteral("Chances")).asString());
+    if (wchances == 0) {
         MessageBox(QStringLiteral("O número de chances deve ser igual a Única, Dupla ou Tripla chance. Corriga dos dados da extração. "),
                    QStringLiteral("Número de chances"), MB_OK_INFO);
         return;
@@ -846,14 +739,19 @@ void TFormSorteio::P1Click(QWidget *sender)
     ++wsorteadas;
     wp[n] = true;
     setBallDrawnColour(panel, true);
-    // 6. The draw-state record. A ball that cannot reach the disk is not
-    // taken: the screen goes back to what the file says.
+    // 6. The draw-state record; it reaches the disk after the winners file
+    // of the scan (step 11), in one write with "Encerrado" when the ball
+    // closes the prize. A ball that cannot reach the disk is not taken: the
+    // screen goes back to what the files say.
+    ScanFlag flag;
+    ScanResult res;
     try {
-        setBallInDrawState(n, QStringLiteral("S"), QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        res = writeBall(n, QStringLiteral("S"), QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), [&] {
+            --wsorteadas;
+            wp[n] = false;
+            setBallDrawnColour(panel, false);
+        });
     } catch (const EFileError &e) {
-        --wsorteadas;
-        wp[n] = false;
-        setBallDrawnColour(panel, false);
         throw EFileError(e.message() + QStringLiteral(" A pedra %1 não foi marcada.").arg(panel->text()));
     }
     // 7. Sound.
@@ -874,15 +772,15 @@ void TFormSorteio::P1Click(QWidget *sender)
     ui->EditNumSort->clear();
     if (ui->EditNumSort->isEnabled())
         ui->EditNumSort->setFocus();
-    // 11.
-    CalcG();
+    // 11. The scan, already written, on the screen.
+    showScan(res);
 }
 
 void TFormSorteio::EditNumSortChange()
 {
-    const QString text = trimSpaces(ui->EditNumSort->text());
+    const QString text = TrimBlanks(ui->EditNumSort->text(), TrimmedChars::Spaces);
     int n = 0;
-    if (!readBallText(text, n)) {
+    if (!TryStrToInt(text, n, IntText::LeadingSpaces)) {
         ui->EditNumSort->clear();
         return;
     }
@@ -897,7 +795,7 @@ void TFormSorteio::EditNumSortKeyPress(int key)
     // 1.
     int n = 0;
     const QString typed = ui->EditNumSort->text();
-    if (!readBallText(typed, n))
+    if (!TryStrToInt(typed, n, IntText::LeadingSpaces))
         return;   // not a whole number: blanks may only lead
     wdezdig = n;
     // 2. The automatic draw (not while the last ball's winner scan runs).
@@ -975,13 +873,17 @@ void TFormSorteio::PanelCanClick()
     --wsorteadas;
     wp[n] = false;
     setBallDrawnColour(m_balls[n - 1], false);
-    // 5. (An undo that cannot reach the disk leaves the ball drawn.)
+    // 5. Written after the winners file of the scan (step 8). An undo that
+    // cannot reach the disk leaves the ball drawn.
+    ScanFlag flag;
+    ScanResult res;
     try {
-        setBallInDrawState(n, QStringLiteral("N"), QString(10, QLatin1Char(' ')));
+        res = writeBall(n, QStringLiteral("N"), QString(10, QLatin1Char(' ')), [&] {
+            ++wsorteadas;
+            wp[n] = true;
+            setBallDrawnColour(m_balls[n - 1], true);
+        });
     } catch (const EFileError &e) {
-        ++wsorteadas;
-        wp[n] = true;
-        setBallDrawnColour(m_balls[n - 1], true);
         throw EFileError(e.message() + QStringLiteral(" A pedra %1 continua marcada.").arg(n, 2, 10, QLatin1Char('0')));
     }
     // 6.
@@ -994,8 +896,8 @@ void TFormSorteio::PanelCanClick()
     ui->LabelF->clear();
     // 7.
     ui->PanelTC->setText(QString::number(wsorteadas));
-    // 8.
-    CalcG();
+    // 8. The scan, already written, on the screen.
+    showScan(res);
 }
 
 // ---------------------------------------------------------------------------
@@ -1005,110 +907,19 @@ namespace {
 
 int g_scanGeneration = 0;
 
-// The numbers "01" .. "75" as shared texts: the winners file holds up to 15
-// of them per row, and hundreds of thousands of rows share these few.
-const QString &ballText(std::string_view two)
-{
-    static const std::vector<QString> texts = [] {
-        std::vector<QString> t(76);
-        for (int n = 0; n <= 75; ++n)
-            t[size_t(n)] = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-        return t;
-    }();
-    if (two.size() == 2 && two[0] >= '0' && two[0] <= '9' && two[1] >= '0' && two[1] <= '9') {
-        const int n = (two[0] - '0') * 10 + (two[1] - '0');
-        if (n <= 75)
-            return texts[size_t(n)];
-    }
-    thread_local QString other;
-    other = QString::fromLatin1(two.data(), qsizetype(two.size()));
-    return other;
-}
-
-// A field of digits of a Cvali entry as a number.
-int digitsValue(std::string_view digits)
-{
-    int v = 0;
-    for (const char c : digits)
-        v = v * 10 + (c >= '0' && c <= '9' ? c - '0' : 0);
-    return v;
-}
-
-// The text of a card with the chance letter after it.
-QString winnerNumero(const QString &cardText, int chance)
-{
-    QString t;
-    t.reserve(cardText.size() + 1);
-    t += cardText;
-    t += QChar(QLatin1Char(char('A' + (chance - 1))));
-    return t;
-}
-
-const char *const kWinnerPersonalFields[] = {"Nome", "Endereco", "Bairro", "Cidade", "Fone", "Vendedor"};
-
-// What the reports window took of the winners, from a winners table in
-// memory (the same rows as its file): Numero -> the personal fields.
-WinnersPersonalData personalDataOf(const DataSet &t)
-{
-    WinnersPersonalData data;
-    const int numero = t.fieldIndex(QStringLiteral("Numero"));
-    if (numero < 0)
-        return data;
-    std::vector<int> columns;
-    for (const char *f : kWinnerPersonalFields)
-        columns.push_back(t.fieldIndex(QString::fromLatin1(f)));
-    for (int row = 0; row < t.recordCount(); ++row) {
-        const DataSet::Record &r = t.recordAt(row);
-        bool any = false;
-        for (int c : columns)
-            any = any || (c >= 0 && !r[size_t(c)].isNull() && !r[size_t(c)].toString().isEmpty());
-        if (!any)
-            continue;
-        QStringList values;
-        for (int c : columns)
-            values << (c >= 0 ? r[size_t(c)].toString() : QString());
-        data.insert(r[size_t(numero)].toString(), values);
-    }
-    return data;
-}
-
-// The same from the winners file, read row by row: only the rows that hold
-// personal data are kept. A missing or damaged file holds nothing to carry.
-WinnersPersonalData personalDataInFile(const QString &fileName)
-{
-    WinnersPersonalData data;
-    if (!fileExists(fileName))
-        return data;
-    QStringList personalFields;
-    for (const char *f : kWinnerPersonalFields)
-        personalFields << QString::fromLatin1(f);
-    QList<QVariantList> rows;
-    try {
-        rows = Table::readRowsWithValues(fileName, QStringList{QStringLiteral("Numero")} + personalFields, personalFields);
-    } catch (const AppError &) {
-        return data;
-    }
-    for (const QVariantList &row : std::as_const(rows)) {
-        QStringList values;
-        for (int i = 1; i < row.size(); ++i)
-            values << row[i].toString();
-        data.insert(row[0].toString(), values);
-    }
-    return data;
-}
-
 } // namespace
 
 void TFormSorteio::CalcG()
 {
     // 1.
     ScanFlag flag;
-    const int generation = ++g_scanGeneration;
-    const int selection = m_selection;
-    // A newer scan, a reset or another selection that ran inside one of the
-    // waits below has already shown the current state: this one stops there.
-    auto superseded = [&] { return generation != g_scanGeneration || selection != m_selection; };
+    const ScanResult res = rebuildWinners();
+    writeDrawState(res, false);
+    showScan(res);
+}
 
+ScanResult TFormSorteio::rebuildWinners()
+{
     // 2.
     ui->PanelGanha->hide();
     Table *ganha = DM->TableGanha;
@@ -1117,84 +928,107 @@ void TFormSorteio::CalcG()
     if (!locateDrawRecord())
         throw EDatabaseError(QStringLiteral("O registro do sorteio do %1o. prêmio não foi encontrado.").arg(wpremio));
     const int premio = DM->TableSort->fieldByName(QStringLiteral("Premio")).asInteger();
-    const QString fileName = QStringLiteral("ganha%1.cds").arg(premio);
+    const QString fileName = ganhaFileName(premio);
     // What the reports window took of the winners survives the rebuild. The
     // open table of the last scan holds the rows of its file: they are taken
-    // from it rather than read again; the old file stays until the new one
-    // replaces it whole.
+    // from it rather than read again (rows of a scan whose file could not be
+    // written are dropped); the old file stays until the new one replaces it
+    // whole.
     WinnersPersonalData personal;
     if (ganha->active() && ganha->fileName().compare(fileName, Qt::CaseInsensitive) == 0) {
-        personal = personalDataOf(*ganha);
-        ganha->close();
+        personal = winnersPersonalDataOf(*ganha);
+        ganha->closeWithoutWriting();
     } else {
         ganha->close();
-        personal = personalDataInFile(fileName);
+        personal = readWinnersPersonalData(fileName);
     }
     ganha->setFileName(fileName);
     defineGanhaFields(ganha);
     ganha->createDataSet();
 
-    // 5. - 6. The count.
+    // 5. - 6. The count, and one row per complete chance handed to the table
+    // at once, so that the grid and the edits follow once per scan.
     BallSet drawn;
     for (int n = 1; n <= 75; ++n)
         if (wp[n])
             drawn.add(n);
     const ScanResult res = scanWinners(Cvali, drawn, wsorteadas, wdezenas, wchances);
-
-    // One row per complete chance, all built first and handed to the table
-    // at once, so that the grid and the edits follow once per scan.
-    {
-        const int fields = ganha->fieldCount();
-        const int cNumero = ganha->fieldIndex(QStringLiteral("Numero"));
-        const int cLote = ganha->fieldIndex(QStringLiteral("Lote"));
-        const int cLan = ganha->fieldIndex(QStringLiteral("Lan"));
-        const int cReg = ganha->fieldIndex(QStringLiteral("Regional"));
-        const int cN1 = ganha->fieldIndex(QStringLiteral("N1"));
-        int cPersonal[6];
-        for (int i = 0; i < 6; ++i)
-            cPersonal[i] = ganha->fieldIndex(QString::fromLatin1(kWinnerPersonalFields[i]));
-        std::vector<DataSet::Record> rows;
-        rows.reserve(res.winners.size());
-        // The card's text without the chance letter, once per card.
-        int lastEntry = 0;
-        QString cardText;
-        const int first = groupStartDigit(wdezenas);
-        for (const ScanWinner &w : res.winners) {
-            if (w.entry != lastEntry) {
-                lastEntry = w.entry;
-                cardText = winnerNumero(Cvali.numero(w.entry), 0, 1);
-            }
-            DataSet::Record r(static_cast<size_t>(fields));
-            const QString numero = wchances >= 2 ? winnerNumero(cardText, w.chance) : cardText;
-            const std::string_view e = Cvali.entry(w.entry);
-            r[size_t(cLote)] = digitsValue(e.substr(186, 4));
-            r[size_t(cLan)] = digitsValue(e.substr(190, 3));
-            r[size_t(cReg)] = Cvali.regional(w.entry);
-            const size_t start = size_t(first - 1 + 60 * (w.chance - 1));
-            for (int k = 0; k < wdezenas && k < 15; ++k)
-                r[size_t(cN1 + k)] = ballText(e.substr(start + size_t(2 * k), 2));
-            if (!personal.isEmpty()) {
-                const auto it = personal.constFind(numero);
-                if (it != personal.constEnd())
-                    for (int i = 0; i < 6; ++i)
-                        if (!it.value().at(i).isEmpty())
-                            r[size_t(cPersonal[i])] = it.value().at(i);
-            }
-            r[size_t(cNumero)] = numero;
-            rows.push_back(std::move(r));
-        }
-        ganha->appendRecords(std::move(rows));
-    }
-    // The winners file and the prize's state reach the disk before the
-    // alert waits: a ball that closes the prize is never left on disk
-    // without its winners.
+    ganha->appendRecords(winnersRows(Cvali, res, wdezenas, wchances, personal));
+    // The winners file reaches the disk first, the draw state after it
+    // (writeDrawState): the called balls never run ahead of their winners.
     ganha->saveToFile();
+    return res;
+}
+
+void TFormSorteio::writeDrawState(const ScanResult &res, bool ballChanged)
+{
+    // 10. A complete chance closes the prize: "Encerrado" goes to the disk in
+    // the same write as the ball that completed it.
     if (res.c0 > 0 && locateDrawRecord()) {
         Table *sort = DM->TableSort;
         sort->edit();
         sort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Encerrado"));
         sort->post();
+    }
+    if (res.c0 > 0 || ballChanged)
         saveDrawState();
+}
+
+ScanResult TFormSorteio::writeBall(int n, const QString &mark, const QString &time, const std::function<void()> &undoMemory)
+{
+    if (!locateDrawRecord()) {
+        undoMemory();
+        throw EDatabaseError(QStringLiteral("O registro do sorteio do %1o. prêmio não foi encontrado.").arg(wpremio));
+    }
+    Table *sort = DM->TableSort;
+    Field d = sort->fieldByName(QStringLiteral("D%1").arg(n));
+    Field h = sort->fieldByName(QStringLiteral("H%1").arg(n));
+    Field situacao = sort->fieldByName(QStringLiteral("Situacao"));
+    const QVariant oldD = d.value(), oldH = h.value(), oldSituacao = situacao.value();
+    sort->edit();
+    d.setAsString(mark);
+    h.setAsString(time);
+    sort->post();
+    try {
+        const ScanResult res = rebuildWinners();
+        writeDrawState(res, true);
+        return res;
+    } catch (const AppError &) {
+        // The record and the board go back to what the draw-state file
+        // holds, and the winners with them (written when there is room; else
+        // when the table closes or at the next scan).
+        if (locateDrawRecord()) {
+            sort->edit();
+            d.setValue(oldD);
+            h.setValue(oldH);
+            situacao.setValue(oldSituacao);
+            sort->post();
+        }
+        undoMemory();
+        try {
+            rebuildWinners();
+        } catch (const AppError &) {
+        }
+        throw;
+    }
+}
+
+void TFormSorteio::showScan(const ScanResult &res)
+{
+    const int generation = ++g_scanGeneration;
+    const int selection = m_selection;
+    // A newer scan, a reset or another selection that ran inside one of the
+    // waits below has already shown the current state: this one stops there.
+    auto superseded = [&] { return generation != g_scanGeneration || selection != m_selection; };
+    Table *ganha = DM->TableGanha;
+
+    // 10. The prize closes on the screen as it closed on the disk, before
+    // the waits: an undo inside them finds it closed, as it stays.
+    if (res.c0 > 0) {
+        ui->PanelSituacao->setText(QStringLiteral("Encerrado"));
+        ui->PanelPedras->setEnabled(false);
+        ui->EditNumSort->setEnabled(false);
+        ui->PanelSel->setText(QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio));
     }
 
     // 7.
@@ -1234,14 +1068,9 @@ void TFormSorteio::CalcG()
     } else {
         ui->PanelGanhou->clear();
     }
-    // 10. The prize closes on the screen (its state is already written).
-    if (res.c0 > 0) {
-        ui->PanelSituacao->setText(QStringLiteral("Encerrado"));
+    // 10. The winners of the closed prize.
+    if (res.c0 > 0)
         PanelCGClick();
-        ui->PanelPedras->setEnabled(false);
-        ui->EditNumSort->setEnabled(false);
-        ui->PanelSel->setText(QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio));
-    }
     // 11. The file is written; the grid shows its rows from the first one,
     // as after reading it again.
     if (ganha->active()) {

@@ -3,6 +3,7 @@
 // scan with its winners file, the card check, the presentation picture and
 // the ball sounds.
 #include "common/winnerscan.h"
+#include "data/winnersfile.h"
 
 #include <QDialog>
 #include <QList>
@@ -39,24 +40,6 @@ extern int contadez;         // used by the lucky spin
 using DrawDelayFn = std::function<void(int ms)>;
 void setDrawDelay(DrawDelayFn fn);
 
-// Text of a winner's card in the winners file: the card number in 6 digits,
-// "-", its check digit, one blank, then the chance letter (A, B, C) when the
-// event plays two or three chances.
-QString winnerNumero(int numero, int chance, int chances);
-
-// The ball edit's text without the blanks (spaces) around it.
-QString trimSpaces(const QString &text);
-// A typed ball: leading blanks (spaces) only, then a whole number with an
-// optional sign, nothing after it. A tab, a no-break space or any other
-// character makes it no number. False when it is none.
-bool readBallText(const QString &text, int &value);
-
-// A validated card that the draw cannot play (its number is no card of the bank).
-struct SkippedCard {
-    QString numero;   // as stored
-    int lote = 0;
-    int lan = 0;
-};
 // The one message that names the validated cards left out of the draw.
 QString skippedCardsMessage(const QList<SkippedCard> &cards);
 
@@ -122,9 +105,19 @@ private:
     bool isButtonFace(const QLabel *panel) const;
     bool locateDrawRecord();
     void saveDrawState();
-    // Sets D<n> and H<n> of the prize's draw-state record and writes the file;
-    // when the file cannot be written the record is put back and EFileError raised.
-    void setBallInDrawState(int n, const QString &mark, const QString &time);
+    // The winner scan in three parts. rebuildWinners: the count over Cvali
+    // and the prize's winners file rebuilt and written. writeDrawState: the
+    // draw state written once after it, with "Encerrado" when a chance is
+    // complete (always when a ball changed). showScan: the counters, the
+    // alerts and the winners on the screen.
+    ScanResult rebuildWinners();
+    void writeDrawState(const ScanResult &res, bool ballChanged);
+    void showScan(const ScanResult &res);
+    // A ball called ("S") or undone ("N"): its mark and time in the draw-state
+    // record, then the winners file and the draw state written. When a write
+    // fails the record goes back to what the file holds, `undoMemory` puts
+    // the board back, the winners follow, and the error is raised again.
+    ScanResult writeBall(int n, const QString &mark, const QString &time, const std::function<void()> &undoMemory);
     bool loadPresentationPicture(const QString &name);
     void setupLook();
     void setPrizeTitle(const QString &text);

@@ -1,6 +1,7 @@
 #include "drawreport.h"
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/table.h"
 
 #include <algorithm>
@@ -65,35 +66,37 @@ void defineGanhaFields(Table *t)
     t->addFieldDef(QStringLiteral("Regional"), FieldType::Integer);
 }
 
+const QStringList &winnerPersonalFields()
+{
+    static const QStringList names = [] {
+        QStringList l;
+        for (const char *f : kPersonalFields)
+            l << QString::fromLatin1(f);
+        return l;
+    }();
+    return names;
+}
+
 WinnersPersonalData readWinnersPersonalData(const QString &fileName)
 {
     WinnersPersonalData data;
-    Table t;
-    t.setFileName(fileName);
+    if (!fileExists(fileName))
+        return data;
+    QList<QVariantList> rows;
     try {
-        t.open();
+        rows = Table::readRowsWithValues(fileName, QStringList{QStringLiteral("Numero")} + winnerPersonalFields(),
+                                         winnerPersonalFields());
     } catch (const AppError &) {
-        return data;   // a missing or damaged file holds nothing to carry over
+        return data;   // a damaged file holds nothing to carry over
     }
-    const int numero = t.fieldIndex(QStringLiteral("Numero"));
-    std::vector<int> columns;
-    for (const char *f : kPersonalFields)
-        columns.push_back(t.fieldIndex(QString::fromLatin1(f)));
-    if (numero >= 0) {
-        for (int row = 0; row < t.recordCount(); ++row) {
-            const DataSet::Record &r = t.recordAt(row);
-            QStringList values;
-            bool any = false;
-            for (int c : columns) {
-                values << textAt(r, c);
-                any = any || !values.back().isEmpty();
-            }
-            if (any)
-                data.insert(textAt(r, numero), values);
-        }
+    for (const QVariantList &row : std::as_const(rows)) {
+        if (row[0].isNull())
+            continue;   // no winner without its card (a file without Numero)
+        QStringList values;
+        for (int i = 1; i < row.size(); ++i)
+            values << row[i].toString();
+        data.insert(row[0].toString(), values);
     }
-    // Read only: closing writes nothing back, as nothing changed.
-    t.close();
     return data;
 }
 

@@ -40,7 +40,11 @@ void defineOrdem(Table *t);
 // ("Numero": card and chance). The winner scan rebuilds a prize's winners file
 // at every ball; it carries this data over so nothing typed is lost.
 using WinnersPersonalData = QHash<QString, QStringList>;
-// Reads it from a winners file; a missing or unreadable file gives none.
+// The six personal fields, in the order of the lists above: Nome, Endereco,
+// Bairro, Cidade, Fone, Vendedor.
+const QStringList &winnerPersonalFields();
+// Reads it from a winners file, only the rows that hold some (without loading
+// the whole file); a missing or unreadable file gives none.
 WinnersPersonalData readWinnersPersonalData(const QString &fileName);
 // Puts a winner's data into the current record (in insert or edit state) of a
 // winners table whose Numero is already set.

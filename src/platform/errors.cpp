@@ -1,7 +1,46 @@
 #include "errors.h"
 
-bool TryStrToInt(const QString &text, int &value)
+#include <limits>
+
+namespace {
+
+// An optional sign and digits, nothing else, within the range of int.
+bool readSignedDigits(QStringView text, int &value)
 {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    if (i == n)
+        return false;
+    qint64 v = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+        if (v > qint64(std::numeric_limits<int>::max()) + 1)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return false;
+    value = int(v);
+    return true;
+}
+
+} // namespace
+
+bool TryStrToInt(const QString &text, int &value, IntText form)
+{
+    if (form == IntText::LeadingSpaces) {
+        qsizetype i = 0;
+        while (i < text.size() && text[i] == QLatin1Char(' '))
+            ++i;
+        return readSignedDigits(QStringView(text).mid(i), value);
+    }
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;

@@ -24,5 +24,12 @@ class EFileError : public AppError { using AppError::AppError; };
 // Text to whole number, the strict way: blanks around it allowed, anything
 // else that is not a signed 32-bit integer raises EConvertError.
 int StrToInt(const QString &text);
+// How TryStrToInt takes the characters around the number.
+enum class IntText {
+    Trimmed,         // blanks on either side
+    // Spaces before it only, nothing after: a typed ball, where a tab or a
+    // no-break space pasted in front, or anything behind, makes it no ball.
+    LeadingSpaces,
+};
 // Same, returning false instead of raising.
-bool TryStrToInt(const QString &text, int &value);
+bool TryStrToInt(const QString &text, int &value, IntText form = IntText::Trimmed);

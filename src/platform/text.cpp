@@ -5,12 +5,15 @@
 
 #include <algorithm>
 
-QString TrimBlanks(const QString &text)
+QString TrimBlanks(const QString &text, TrimmedChars which)
 {
+    const auto trimmed = [which](QChar c) {
+        return which == TrimmedChars::Spaces ? c == QLatin1Char(' ') : c.unicode() <= 32;
+    };
     qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 32)
+    while (b < e && trimmed(text[b]))
         ++b;
-    while (e > b && text[e - 1].unicode() <= 32)
+    while (e > b && trimmed(text[e - 1]))
         --e;
     return text.mid(b, e - b);
 }

@@ -7,8 +7,13 @@
 
 class QWidget;
 
-// The text without the blanks and control characters (codes up to 32) at its ends.
-QString TrimBlanks(const QString &text);
+// Which characters TrimBlanks takes off the ends of a text.
+enum class TrimmedChars {
+    BlanksAndControls,   // blanks and control characters (codes up to 32)
+    Spaces,              // the space only
+};
+// The text without those characters at its ends.
+QString TrimBlanks(const QString &text, TrimmedChars which = TrimmedChars::BlanksAndControls);
 
 // Edits that turn letters to upper case as they are typed or pasted, one
 // character for one, so the cursor stays where it was.

@@ -8,6 +8,7 @@
 
 #include "app/UnitSorteio.h"
 #include "data/drawreport.h"
+#include "data/winnersfile.h"
 #include "common/UnitProc.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -63,7 +64,7 @@ Counts naiveCounts(const QList<Card> &cards, const QSet<int> &drawn, int dezenas
             if (missing == 1) ++r.c1;
             if (missing == 0) {
                 ++r.c0;
-                r.rows << winnerNumero(c.numero, ch, chances);
+                r.rows << winnerCardText(c.numero, ch, chances);
             }
         }
     }
@@ -106,6 +107,7 @@ private slots:
     void undo_sevenInARow();
     void undo_answeredNoKeepsBall();
     void undo_closingBall();
+    void undo_duringClosingAlertWait();
 
     void scan_countsFollowEveryBall_data();
     void scan_countsFollowEveryBall();
@@ -118,6 +120,8 @@ private slots:
     void scan_keepsWinnersPersonalData();
     void scan_winnersSameAsRowByRow_data();
     void scan_winnersSameAsRowByRow();
+    void scan_winnersFilesSameBytesAsBefore_data();
+    void scan_winnersFilesSameBytesAsBefore();
     void closingBall_onDiskBeforeAlertWait();
     void fullDisk_drawStateKeptAndFailureShown_data();
     void fullDisk_drawStateKeptAndFailureShown();
@@ -745,6 +749,51 @@ void TestSorteio::undo_closingBall()
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
 }
 
+// "Cancelar último número" inside the alert's wait after the closing ball:
+// the prize stays closed on the screen as in the file, the board disabled.
+void TestSorteio::undo_duringClosingAlertWait()
+{
+    setChances(QStringLiteral("Única"));
+    addPrize(1, 5, QStringLiteral("Moto"));
+    validate({{10, 1, 1, 0}});
+    openWindow();
+    select(1);
+    enable();
+    w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
+    const QList<int> group = groupOf(10, 5, 1);
+    bool undone = false;
+    setDrawDelay([this, &undone](int ms) {
+        if (ms == 1200 && !undone) {
+            undone = true;
+            BoxAnswerer boxes({QStringLiteral("Sim")});
+            QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
+        }
+    });
+    for (int n : group)
+        clickBall(n);
+    QVERIFY(undone);
+    QVERIFY(!wp[group[4]]);
+    QCOMPARE(sortField(1, QStringLiteral("D%1").arg(group[4])), QStringLiteral("N"));
+    QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Encerrado"));
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Encerrado"));
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+    QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
+    QVERIFY(w<QLabel>(QStringLiteral("PanelGanhou"))->text().isEmpty());
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelF1"))->text(), QStringLiteral("1"));
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelGanha"))->isVisible());
+    QCOMPARE(ganhaRows(1).size(), 0);
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 0);   // overtaken: not spent
+    // The operator enables the draw again; the same ball closes the prize.
+    setDrawDelay([](int) {});
+    enable();
+    clickBall(group[4]);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelGanhou"))->text(), QStringLiteral("1"));
+    QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Encerrado"));
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+}
+
 // A winner's personal data, typed in the reports window, survives the next scan.
 void TestSorteio::scan_keepsWinnersPersonalData()
 {
@@ -839,9 +888,9 @@ void TestSorteio::scan_winnersFileRowsAndLetters_data()
     QTest::addColumn<QList<int>>("completeChances");
     QTest::addColumn<QStringList>("numeros");
     QTest::newRow("Única") << QStringLiteral("Única") << QList<int>{1}
-                           << QStringList{winnerNumero(10, 1, 1)};
+                           << QStringList{winnerCardText(10, 1, 1)};
     QTest::newRow("Tripla: A and C") << QStringLiteral("Tripla chance") << QList<int>{1, 3}
-                                     << QStringList{winnerNumero(10, 1, 3), winnerNumero(10, 3, 3)};
+                                     << QStringList{winnerCardText(10, 1, 3), winnerCardText(10, 3, 3)};
 }
 
 void TestSorteio::scan_winnersFileRowsAndLetters()
@@ -850,8 +899,8 @@ void TestSorteio::scan_winnersFileRowsAndLetters()
     QFETCH(QList<int>, completeChances);
     QFETCH(QStringList, numeros);
     const QString six = QStringLiteral("000010");
-    QCOMPARE(winnerNumero(10, 1, 1), six + QLatin1Char('-') + dg11(six) + QLatin1Char(' '));
-    QCOMPARE(winnerNumero(10, 3, 3).size(), 10);
+    QCOMPARE(winnerCardText(10, 1, 1), six + QLatin1Char('-') + dg11(six) + QLatin1Char(' '));
+    QCOMPARE(winnerCardText(10, 3, 3).size(), 10);
     setChances(mode);
     addPrize(4, 5, QStringLiteral("Geladeira"));
     const QList<Card> cards{{10, 12, 34, 7}};
@@ -1221,7 +1270,7 @@ std::unique_ptr<Table> rowByRowWinners(const QList<Card> &cards, const QSet<int>
             if (!complete)
                 continue;
             t->append();
-            const QString numero = winnerNumero(c.numero, ch, chances);
+            const QString numero = winnerCardText(c.numero, ch, chances);
             t->fieldByName(QStringLiteral("Numero")).setAsString(numero);
             for (int k = 0; k < group.size(); ++k)
                 t->fieldByName(QStringLiteral("N%1").arg(k + 1)).setAsString(QStringLiteral("%1").arg(group[k], 2, 10, QLatin1Char('0')));
@@ -1282,7 +1331,7 @@ void TestSorteio::scan_winnersSameAsRowByRow()
     plantRecord(2, dezenas, balls);
     openWindow();
     select(2);   // the scan of the restored balls: every chance is complete
-    const QHash<QString, QString> names{{winnerNumero(cards[7].numero, 1, chances), QStringLiteral("José Antônio")}};
+    const QHash<QString, QString> names{{winnerCardText(cards[7].numero, 1, chances), QStringLiteral("José Antônio")}};
     {
         // The reports window takes a winner's name into the file.
         Table t;
@@ -1326,6 +1375,93 @@ void TestSorteio::scan_winnersSameAsRowByRow()
     }
 }
 
+// A fixed show drawn through the window gives winners files identical, byte
+// for byte, to the copies kept under tests/app_sorteio/golden/ (made by the
+// draw window before the winners rows were built outside it).
+void TestSorteio::scan_winnersFilesSameBytesAsBefore_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("Única") << QStringLiteral("Única") << QStringLiteral("unica");
+    QTest::newRow("Tripla chance") << QStringLiteral("Tripla chance") << QStringLiteral("tripla");
+}
+
+void TestSorteio::scan_winnersFilesSameBytesAsBefore()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, folder);
+    const int chances = mode == QStringLiteral("Única") ? 1 : 3;
+    setChances(mode);
+    // A range-validated card (batch 0, entry 0), the first and the last card
+    // of the bank, batches and entries of several widths.
+    const QList<Card> cards{{7, 1, 1, 3},      {512, 1, 2, 0},  {99999, 2, 1, 12}, {45678, 2, 2, 5},
+                            {1, 0, 0, 0},      {30303, 3, 7, 1}, {4321, 12, 345, 9}, {808, 7, 99, 2},
+                            {65000, 3, 8, 4}, {23456, 9, 10, 7}};
+    validate(cards);
+    // Per prize: the (card, chance) pairs whose groups are drawn; the chance
+    // is the last one the event plays when it plays fewer.
+    const struct {
+        int premio, dezenas;
+        QList<QPair<int, int>> complete;
+    } prizes[] = {
+        {1, 5, {{7, 1}, {99999, 3}, {808, 2}, {7, 3}}},
+        {2, 10, {{512, 2}, {1, 1}, {4321, 3}}},
+        {3, 15, {{45678, 1}, {30303, 2}, {65000, 3}}},
+    };
+    for (const auto &p : prizes)
+        addPrize(p.premio, p.dezenas, QStringLiteral("Prêmio %1").arg(p.premio));
+    openWindow();
+    for (const auto &p : prizes) {
+        QList<int> balls;
+        for (const auto &[card, chance] : p.complete)
+            for (int n : groupOf(card, p.dezenas, std::min(chance, chances)))
+                if (!balls.contains(n))
+                    balls << n;
+        const int closing = balls.takeLast();
+        plantRecord(p.premio, p.dezenas, balls);
+        select(p.premio, {QStringLiteral("Não")});
+        enable();
+        clickBall(closing);   // the scan of a ball
+        QVERIFY(!ganhaRows(p.premio).isEmpty());
+        // The reports window takes personal data into two winners.
+        {
+            Table t;
+            t.setFileName(QStringLiteral("ganha%1.cds").arg(p.premio));
+            t.open();
+            t.first();
+            t.edit();
+            t.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("José Antônio da Conceição"));
+            t.fieldByName(QStringLiteral("Fone")).setAsString(QStringLiteral("(11) 5555-0101"));
+            t.fieldByName(QStringLiteral("Endereco")).setAsString(QStringLiteral("Rua das Flores, 12"));
+            t.fieldByName(QStringLiteral("Bairro")).setAsString(QStringLiteral("Centro"));
+            t.fieldByName(QStringLiteral("Cidade")).setAsString(QStringLiteral("São Paulo"));
+            t.fieldByName(QStringLiteral("Vendedor")).setAsString(QStringLiteral("Ângela"));
+            t.post();
+            t.last();
+            t.edit();
+            t.fieldByName(QStringLiteral("Vendedor")).setAsString(QStringLiteral("Zé"));
+            t.post();
+            t.close();
+        }
+        // The selection scans again from the file; a further ball scans from
+        // the table in memory.
+        select(p.premio, {QStringLiteral("Não")});
+        enable();
+        int more = 1;
+        while (wp[more])
+            ++more;
+        clickBall(more);
+    }
+    for (const auto &p : prizes) {
+        const QString name = QStringLiteral("ganha%1.cds").arg(p.premio);
+        QFile made(name);
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        QFile golden(qEnvironmentVariable("QUELVO_SOURCE_DIR") + QStringLiteral("/tests/app_sorteio/golden/%1/%2").arg(folder, name));
+        QVERIFY2(golden.open(QIODevice::ReadOnly), qPrintable(golden.fileName()));
+        QCOMPARE(made.readAll(), golden.readAll());
+    }
+}
+
 // The ball that closes a prize: its winners and "Encerrado" are on the disk
 // before the alert's wait, where a crash may come.
 void TestSorteio::closingBall_onDiskBeforeAlertWait()
@@ -1353,7 +1489,7 @@ void TestSorteio::closingBall_onDiskBeforeAlertWait()
         clickBall(n);
     QVERIFY(waited);
     QCOMPARE(situacao, QStringLiteral("Encerrado"));
-    QCOMPARE(winners, QStringList{winnerNumero(20, 2, 2)});
+    QCOMPARE(winners, QStringList{winnerCardText(20, 2, 2)});
     QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Encerrado"));
 }
@@ -1361,15 +1497,22 @@ void TestSorteio::closingBall_onDiskBeforeAlertWait()
 void TestSorteio::fullDisk_drawStateKeptAndFailureShown_data()
 {
     QTest::addColumn<bool>("undo");
-    QTest::newRow("ball") << false;
-    QTest::newRow("undo") << true;
+    QTest::addColumn<int>("limit");        // bytes a file may hold
+    QTest::addColumn<QString>("failing");  // the file that cannot be written
+    // The winners file is written first, the draw state after it.
+    QTest::newRow("ball, winners file") << false << 512 << QStringLiteral("ganha1.cds");
+    QTest::newRow("ball, draw state") << false << 3000 << QStringLiteral("Sorteio.cds");
+    QTest::newRow("undo, winners file") << true << 512 << QStringLiteral("ganha1.cds");
+    QTest::newRow("undo, draw state") << true << 3000 << QStringLiteral("Sorteio.cds");
 }
 
-// A ball (or an undo) on a full disk: "Sorteio.cds" stays whole, the failure
-// is shown, and the board shows what the file holds.
+// A ball (or an undo) on a full disk: "Sorteio.cds" and the winners file stay
+// as they were, the failure is shown, and the board shows what the file holds.
 void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
 {
     QFETCH(bool, undo);
+    QFETCH(int, limit);
+    QFETCH(QString, failing);
     startDraw(15);
     clickBall(9);
     QVERIFY(isYellow(9));
@@ -1377,9 +1520,14 @@ void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
         QFile f(QStringLiteral("Sorteio.cds"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    QVERIFY(before.size() > 1024);
+    QVERIFY(before.size() > 3000);
+    const QByteArray winnersBefore = [] {
+        QFile f(QStringLiteral("ganha1.cds"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(winnersBefore.size() > 512 && winnersBefore.size() < 3000);
     {
-        FileSizeLimit full(512);
+        FileSizeLimit full{rlim_t(limit)};
         BoxAnswerer boxes({QStringLiteral("Sim")}, QStringLiteral("OK"));
         if (undo)
             QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
@@ -1387,7 +1535,7 @@ void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
             clickBall(12);
         QCOMPARE(boxes.seen.size(), undo ? 2 : 1);
         const QString text = boxes.seen.last().text;
-        QVERIFY2(text.contains(QStringLiteral("Sorteio.cds")) && text.contains(QStringLiteral("Não foi possível gravar")),
+        QVERIFY2(text.contains(failing) && text.contains(QStringLiteral("Não foi possível gravar")),
                  qPrintable(text));
         QVERIFY2(text.contains(undo ? QStringLiteral("A pedra 09 continua marcada.") : QStringLiteral("A pedra 12 não foi marcada.")),
                  qPrintable(text));
@@ -1395,6 +1543,9 @@ void TestSorteio::fullDisk_drawStateKeptAndFailureShown()
     QFile f(QStringLiteral("Sorteio.cds"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
+    QFile g(QStringLiteral("ganha1.cds"));
+    QVERIFY(g.open(QIODevice::ReadOnly));
+    QCOMPARE(g.readAll(), winnersBefore);
     QVERIFY(isYellow(9));
     QVERIFY(!isYellow(12));
     QCOMPARE(wsorteadas, 1);

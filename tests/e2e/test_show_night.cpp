@@ -15,6 +15,7 @@
 #include "data/UnitDM.h"
 #include "data/drawreport.h"
 #include "data/luckyspin.h"
+#include "data/winnersfile.h"
 #include "platform/report.h"
 #include "platform/table.h"
 #include "support/boxes.h"
@@ -284,10 +285,10 @@ void TestShowNight::drawPrize1()
             for (int b : groupOf(n, 5, ch))
                 all = all && drawn.contains(b);
             if (all)
-                expected << winnerNumero(n, ch, 3);
+                expected << winnerCardText(n, ch, 3);
         }
-    QVERIFY(expected.contains(winnerNumero(kWinner, 2, 3)));
-    QCOMPARE(winnerNumero(kWinner, 2, 3), cardText(kWinner) + QStringLiteral(" B"));
+    QVERIFY(expected.contains(winnerCardText(kWinner, 2, 3)));
+    QCOMPARE(winnerCardText(kWinner, 2, 3), cardText(kWinner) + QStringLiteral(" B"));
     QTRY_COMPARE(control<QLabel>(FormSorteio, "PanelGanhou")->text(), QString::number(expected.size()));
     QCOMPARE(control<QLabel>(FormSorteio, "PanelSituacao")->text(), QStringLiteral("Encerrado"));
     QVERIFY(DM->TableSort->locate(QStringLiteral("Premio"), {1}));
@@ -297,7 +298,7 @@ void TestShowNight::drawPrize1()
 
     auto ganha = openTableFile(ganhaFileName(1));
     QCOMPARE(ganha->recordCount(), expected.size());
-    QVERIFY(ganha->locate(QStringLiteral("Numero"), {winnerNumero(kWinner, 2, 3)}));
+    QVERIFY(ganha->locate(QStringLiteral("Numero"), {winnerCardText(kWinner, 2, 3)}));
     for (int k = 0; k < 5; ++k)
         QCOMPARE(ganha->fieldByName(QStringLiteral("N%1").arg(k + 1)).asString(),
                  QStringLiteral("%1").arg(balls[k], 2, 10, QLatin1Char('0')));
@@ -326,7 +327,7 @@ void TestShowNight::reports()
         QAbstractItemModel *winners = control<QTableView>(FormRel, "GridGanha")->model();
         winnerRows = winners->rowCount();
         for (int r = 0; r < winnerRows; ++r)
-            if (winners->index(r, 0).data().toString() == winnerNumero(kWinner, 2, 3))
+            if (winners->index(r, 0).data().toString() == winnerCardText(kWinner, 2, 3))
                 firstWinner = winners->index(r, 0).data().toString();
         BoxAnswerer boxes;
         QTest::mouseClick(control(FormRel, "ButtonEmite"), Qt::LeftButton);
@@ -337,7 +338,7 @@ void TestShowNight::reports()
     QVERIFY(opened);
     QCOMPARE(labelG, QStringLiteral("Ganhadores do 1o. prêmio"));
     QVERIFY(winnerRows >= 1);
-    QCOMPARE(firstWinner, winnerNumero(kWinner, 2, 3));
+    QCOMPARE(firstWinner, winnerCardText(kWinner, 2, 3));
     QVERIFY2(seen.isEmpty(), qPrintable(seen.value(0).title + QLatin1String(": ") + seen.value(0).text));
     QCOMPARE(previews, 1);
     QVERIFY(pages >= 1);
@@ -345,7 +346,7 @@ void TestShowNight::reports()
     for (const DrawReportGroup &g : content.groups)
         if (g.premio == 1)
             for (const TodosGRow &w : g.winners)
-                listed = listed || w.numero == winnerNumero(kWinner, 2, 3);
+                listed = listed || w.numero == winnerCardText(kWinner, 2, 3);
     QVERIFY2(listed, "the winner is in the draw report of prize 1");
 }
 
@@ -403,7 +404,7 @@ void TestShowNight::exitAndFiles()
         QCOMPARE(sort->fieldByName(QStringLiteral("D%1").arg(b)).asString(), QStringLiteral("S"));
     QCOMPARE(openTableFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
     auto ganha = openTableFile(ganhaFileName(1));
-    QVERIFY(ganha->locate(QStringLiteral("Numero"), {winnerNumero(kWinner, 2, 3)}));
+    QVERIFY(ganha->locate(QStringLiteral("Numero"), {winnerCardText(kWinner, 2, 3)}));
 }
 
 QTEST_MAIN(TestShowNight)
