@@ -8,13 +8,13 @@
 #include "data/validation.h"
 #include "platform/activation.h"
 #include "platform/datasource.h"
+#include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/progress.h"
 #include "platform/sound.h"
 #include "platform/text.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -524,7 +524,7 @@ void TFormVal::ButtonImpClick()
 
 void TFormVal::ButtonSelImpClick()
 {
-    const QString chosen = openDialogHook ? openDialogHook(this) : QFileDialog::getOpenFileName(this);
+    const QString chosen = openDialogHook ? openDialogHook(this) : AskOpenFileName(this);
     if (!chosen.isEmpty())
         m_openDialogFileName = chosen;
     ui->EditArquivo->setText(m_openDialogFileName);
