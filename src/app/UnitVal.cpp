@@ -258,7 +258,8 @@ void TFormVal::setupGrids()
         QTableView *v = g->view();
         v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
         v->verticalHeader()->hide();
-        shareWidthByTitles(v);   // no title cut, also when the scroll bar shows
+        // No title cut, also when the scroll bar shows; a nine-digit regional code whole.
+        shareWidthByTitles(v, {{5, QStringLiteral("999999999")}});
     }
 }
 
