@@ -27,24 +27,25 @@
 namespace {
 
 // Once a file dialog is the modal window, runs `inside` with it; `inside`
-// closes it. Polls until then, so that it can be armed before the click.
-void whenFileDialogOpens(std::function<void(QFileDialog *)> inside)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [inside, tries, weak = std::weak_ptr<std::function<void()>>(poll)] {
+// closes it. Polls until then (or until `stop` is set), so that it can be
+// armed before the click. Each try arms the next with a copy of itself.
+struct WhenFileDialogOpens {
+    std::function<void(QFileDialog *)> inside;
+    std::shared_ptr<bool> stop;
+    int tries = 0;
+    void operator()() const
+    {
+        if (*stop)
+            return;
         if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            *stop = true;
             inside(dialog);
             return;
         }
-        if (++*tries < 500)
-            if (auto again = weak.lock())
-                QTimer::singleShot(10, *again);
-    };
-    QTimer::singleShot(0, *poll);
-    // The chain holds itself only through the timer's copy.
-    QTimer::singleShot(0, [poll] {});
-}
+        if (tries + 1 < 500)
+            QTimer::singleShot(10, WhenFileDialogOpens{inside, stop, tries + 1});
+    }
+};
 
 // The widest cell of a column, as the view draws it.
 int cellsWidth(QAbstractItemView *view, int column)
@@ -82,7 +83,9 @@ class TestFileDialogs : public QObject {
     void openDialog(const QString &which, std::function<void(QFileDialog *)> inside)
     {
         BoxAnswerer boxes;   // a cancelled choice may be answered with a notice
-        whenFileDialogOpens(std::move(inside));
+        auto stop = std::make_shared<bool>(false);
+        auto stopped = qScopeGuard([stop] { *stop = true; });
+        QTimer::singleShot(0, WhenFileDialogOpens{std::move(inside), stop});
         if (which == QLatin1String("layout")) {
             TFormVar::setOpenDialogHook(nullptr);
             FormVar->show();
