@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
+source scripts/display.sh
 quelvo_install_packages
+# Without a graphical session the program cannot start: said before the build.
+quelvo_check_display "$@" || exit 1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELVO_TESTS=OFF -DQUELVO_BENCH=OFF >/dev/null
 cmake --build build
 scripts/prepare-show.sh show build

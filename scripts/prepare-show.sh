@@ -13,6 +13,10 @@ done
 [ -f "$dir/sompedra.wav" ] || sox -n -r 22050 -b 16 "$dir/sompedra.wav" synth 0.25 sine 660 : synth 0.25 sine 880 vol 0.5 2>/dev/null || true
 [ -f "$dir/fimjogo.wav" ] || sox -n -r 22050 -b 16 "$dir/fimjogo.wav" synth 1.2 sine 440:1320 vol 0.5 2>/dev/null || true
 # Pictures of the prizes and the presentation, made by our own tool.
+# It draws offscreen, with a runtime folder of its own (private, removed after),
+# so that it needs no graphical session and Qt has nothing to warn about.
 if [ -x "$build/quelvo-assets" ]; then
-  QT_QPA_PLATFORM=offscreen "$build/quelvo-assets" "$dir"
+  runtime="$(mktemp -d)"
+  trap 'rm -rf "$runtime"' EXIT
+  XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$build/quelvo-assets" "$dir"
 fi

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QVector>
 
@@ -11,9 +13,9 @@ namespace {
 
 class TitleWidths : public QObject {
 public:
-    explicit TitleWidths(QTableView *view)
+    TitleWidths(QTableView *view, const QMap<int, QString> &widest)
         : QObject(view), m_header(view->horizontalHeader()), m_viewport(view->viewport()),
-          m_headerId(view->horizontalHeader()), m_viewportId(view->viewport())
+          m_headerId(view->horizontalHeader()), m_viewportId(view->viewport()), m_widest(widest)
     {
         QHeaderView *h = view->horizontalHeader();
         h->setSectionResizeMode(QHeaderView::Fixed);
@@ -41,7 +43,7 @@ public:
         QVector<int> wanted(n);
         int sum = 0;
         for (int c = 0; c < n; ++c) {
-            wanted[c] = h->isSectionHidden(c) ? 0 : h->sectionSizeHint(c);
+            wanted[c] = h->isSectionHidden(c) ? 0 : qMax(h->sectionSizeHint(c), cellWidth(c));
             sum += wanted[c];
         }
         int shown = 0;
@@ -59,11 +61,27 @@ public:
         }
     }
 
+    // The room a cell needs for the column's widest text, margins included,
+    // as the style sizes the view's cells.
+    int cellWidth(int column) const
+    {
+        const QString text = m_widest.value(column);
+        if (text.isEmpty())
+            return 0;
+        QStyleOptionViewItem cell;
+        cell.initFrom(m_viewport);
+        cell.font = m_viewport->font();
+        cell.features = QStyleOptionViewItem::HasDisplay;
+        cell.text = text;
+        QWidget *view = m_viewport->parentWidget();
+        return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), view).width();
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if ((watched == m_viewportId && event->type() == QEvent::Resize)
-            || (watched == m_headerId && event->type() == QEvent::FontChange))
+            || ((watched == m_headerId || watched == m_viewportId) && event->type() == QEvent::FontChange))
             share();
         return QObject::eventFilter(watched, event);
     }
@@ -73,12 +91,13 @@ private:
     QPointer<QWidget> m_viewport;
     const QObject *m_headerId;     // compared only, never used
     const QObject *m_viewportId;
+    const QMap<int, QString> m_widest;
 };
 
 } // namespace
 
-void shareWidthByTitles(QTableView *view)
+void shareWidthByTitles(QTableView *view, const QMap<int, QString> &widest)
 {
     if (view)
-        new TitleWidths(view);
+        new TitleWidths(view, widest);
 }

@@ -10,6 +10,7 @@
 #include "platform/activation.h"
 #include "platform/datasource.h"
 #include "platform/errors.h"
+#include "platform/filedialog.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/random.h"
@@ -197,10 +198,8 @@ TFormSorteio::TFormSorteio(QWidget *parent)
     ui->EditNumSort->installEventFilter(this);
     ui->EditConf->installEventFilter(this);
 
-    OpenDialogImagem = new QFileDialog(this, QString());
+    OpenDialogImagem = NewFileDialog(this);
     OpenDialogImagem->setObjectName(QStringLiteral("OpenDialogImagem"));
-    OpenDialogImagem->setFileMode(QFileDialog::ExistingFile);
-    OpenDialogImagem->setOption(QFileDialog::DontUseNativeDialog, true);
 
     if (DM) {
         m_premiosLink = new GridLink(ui->GridPremios, DM->DataPre, this);

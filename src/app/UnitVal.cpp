@@ -9,13 +9,13 @@
 #include "platform/activation.h"
 #include "platform/busy.h"
 #include "platform/datasource.h"
+#include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/progress.h"
 #include "platform/sound.h"
 #include "platform/text.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -251,7 +251,8 @@ void TFormVal::setupGrids()
         QTableView *v = g->view();
         v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
         v->verticalHeader()->hide();
-        shareWidthByTitles(v);   // no title cut, also when the scroll bar shows
+        // No title cut, also when the scroll bar shows; a nine-digit regional code whole.
+        shareWidthByTitles(v, {{5, QStringLiteral("999999999")}});
     }
 }
 
@@ -530,7 +531,7 @@ void TFormVal::ButtonImpClick()
 
 void TFormVal::ButtonSelImpClick()
 {
-    const QString chosen = openDialogHook ? openDialogHook(this) : QFileDialog::getOpenFileName(this);
+    const QString chosen = openDialogHook ? openDialogHook(this) : AskOpenFileName(this);
     if (!chosen.isEmpty())
         m_openDialogFileName = chosen;
     ui->EditArquivo->setText(m_openDialogFileName);

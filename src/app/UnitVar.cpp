@@ -9,6 +9,7 @@
 #include "platform/busy.h"
 #include "platform/datasource.h"
 #include "platform/errors.h"
+#include "platform/filedialog.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/progress.h"
@@ -135,12 +136,9 @@ TFormVar::TFormVar(QWidget *parent)
     // The dialogs.
     ColorDialog = new QColorDialog(this);
     ColorDialog->setObjectName(QStringLiteral("ColorDialog"));
-    OpenDialogImagem = new QFileDialog(this, QStringLiteral("Abrir"), QString(), QStringLiteral("Arquivos JPEG (*.jpg)"));
+    OpenDialogImagem = NewFileDialog(this, QStringLiteral("Abrir"), QStringLiteral("Arquivos JPEG (*.jpg)"));
     OpenDialogImagem->setObjectName(QStringLiteral("OpenDialogImagem"));
-    OpenDialogImagem->setFileMode(QFileDialog::ExistingFile);
-    OpenDialogImagem->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialogImagem->setDefaultSuffix(QStringLiteral("jpg"));
-    OpenDialogImagem->setSizeGripEnabled(true);
 
     // Handlers.
     connect(ui->RB1pf, &QRadioButton::clicked, this, &TFormVar::RB2pfClick);

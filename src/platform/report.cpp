@@ -2,12 +2,12 @@
 
 #include "durablefile.h"
 #include "errors.h"
+#include "filedialog.h"
 #include "msgbox.h"
 #include "progress.h"
 #include "text.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPagedPaintDevice>
@@ -562,8 +562,7 @@ void ReportPreviewDialog::save()
     const QString proposed = m_report.defaultFileName.isEmpty() ? QStringLiteral("relatorio.pdf") : m_report.defaultFileName;
     const QString name = g_saveNameHook
         ? g_saveNameHook(proposed)
-        : QFileDialog::getSaveFileName(this, QStringLiteral("Salvar relatório"), proposed,
-                                       QStringLiteral("Documento PDF (*.pdf)"));
+        : AskSaveFileName(this, QStringLiteral("Salvar relatório"), proposed, QStringLiteral("Documento PDF (*.pdf)"));
     if (!name.isEmpty())
         saveTo(name);
 }

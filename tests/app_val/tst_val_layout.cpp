@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QtTest>
 
@@ -33,6 +35,10 @@ class TestValLayout : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        InitShowApplication();   // the type faces the program uses
+    }
     void init()
     {
         m_fx = std::make_unique<ShowFixture>();
@@ -48,6 +54,58 @@ private slots:
     void fieldsAndButtonsAreNamed()
     {
         checkFieldsAndButtonsNamed(FormVal);
+    }
+
+    // The regional fields and the import list (empty until a file is opened)
+    // keep room for a nine-digit code.
+    void regionalCodeFits_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("movement's regional field") << "EditReg";
+        QTest::newRow("range's regional field") << "EditRG";
+        QTest::newRow("import list") << "DBGrid1";
+    }
+    void regionalCodeFits()
+    {
+        QFETCH(QString, name);
+        FormVal->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FormVal));
+        auto *widget = FormVal->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        const int text = widget->fontMetrics().horizontalAdvance(QStringLiteral("999999999"));
+        int room = 0;
+        if (auto *e = qobject_cast<QLineEdit *>(widget)) {
+            QStyleOptionFrame opt;
+            opt.initFrom(e);
+            opt.rect = e->rect();
+            opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+            opt.state |= QStyle::State_Sunken;
+            const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+            room = contents.width() - 2 * 2;   // the edit keeps two pixels free on either side
+            e->setText(QStringLiteral("999999999"));
+        } else {
+            auto *g = qobject_cast<QTableView *>(widget);
+            QVERIFY(g);
+            QCOMPARE(g->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Reg"));
+            room = g->horizontalHeader()->sectionSize(5) - 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+        }
+        QVERIFY2(text <= room, qPrintable(QStringLiteral("%1 px of text in %2 px").arg(text).arg(room)));
+    }
+
+    // The regional's name beside the narrower field still shows whole.
+    void regionalNameFits()
+    {
+        FormVal->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FormVal));
+        auto *l = FormVal->findChild<QLabel *>(QStringLiteral("LabelReg"));
+        QVERIFY(l);
+        l->setText(QStringLiteral("REGIONAL DE SÃO JOSÉ DOS MATOS"));   // the 30 characters a name may have
+        QCOMPARE(l->text().size(), 30);
+        const int oneLine = l->fontMetrics().horizontalAdvance(l->text());
+        QVERIFY2(l->wordWrap() || oneLine <= l->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px").arg(oneLine).arg(l->contentsRect().width())));
+        QVERIFY2(l->heightForWidth(l->width()) <= l->height(),
+                 qPrintable(QStringLiteral("%1 px high in %2").arg(l->heightForWidth(l->width())).arg(l->height())));
     }
 
     void titlesFitWithScrollBar_data()
@@ -66,7 +124,7 @@ private slots:
         for (int i = 1; i <= rows; ++i) {
             if (gridName == QLatin1String("GridValidadas")) {
                 DM->DBRegLoc.exec(validation::insertRowSQL(),
-                                  {i, dg11(QString::number(i)).toInt(), 1 + i / 101, i % 101, 99999999, QStringLiteral("12345")});
+                                  {i, dg11(QString::number(i)).toInt(), 1 + i / 101, i % 101, 999999999, QStringLiteral("12345")});
             } else {
                 Table *t = DM->TableVal;
                 t->append();
@@ -75,7 +133,7 @@ private slots:
                 t->fieldByName(QStringLiteral("Lote")).setAsInteger(1 + i / 101);
                 t->fieldByName(QStringLiteral("Lan")).setAsInteger(i % 101);
                 t->fieldByName(QStringLiteral("CodAut")).setAsString(QStringLiteral("12345"));
-                t->fieldByName(QStringLiteral("Regional")).setAsInteger(99999999);
+                t->fieldByName(QStringLiteral("Regional")).setAsInteger(999999999);
                 t->post();
             }
         }
@@ -105,6 +163,14 @@ private slots:
         // No column pushed out of sight: the titles share the visible width.
         QVERIFY2(total <= g->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(total).arg(g->viewport()->width())));
         QVERIFY(!g->horizontalScrollBar()->isVisible());
+
+        // A nine-digit regional code shows whole in its column.
+        QCOMPARE(g->model()->headerData(5, Qt::Horizontal).toString().left(3), QStringLiteral("Reg"));
+        const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+        const int cells = static_cast<QAbstractItemView *>(g)->sizeHintForColumn(5);   // the widest cell drawn
+        QVERIFY(cells >= g->fontMetrics().horizontalAdvance(QStringLiteral("999999999")));
+        QVERIFY2(cells <= h->sectionSize(5), qPrintable(QStringLiteral("%1 px for a code that needs %2").arg(h->sectionSize(5)).arg(cells)));
+        QVERIFY(g->fontMetrics().horizontalAdvance(QStringLiteral("999999999")) + 2 * margin <= h->sectionSize(5));
 
         // A picture of the window, for a look by eye, when asked for.
         const QString shots = qEnvironmentVariable("QUELVO_SHOTS");
