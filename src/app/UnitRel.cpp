@@ -17,6 +17,7 @@
 
 #include <QHeaderView>
 #include <QStyle>
+#include <QTableView>
 
 #include <climits>
 #include <memory>
@@ -35,6 +36,16 @@ Table *makeTable(QObject *owner, const char *name, const QString &file, const QS
     t->setFileName(file);
     t->setIndexFieldNames(index);
     return t;
+}
+
+// The look both grids share: Tahoma text under a bold header of 16 pixels,
+// no row numbers, rows of one height.
+void setGridLook(QTableView *grid, int textPixels, int rowHeight)
+{
+    grid->setFont(tahoma(textPixels));
+    grid->horizontalHeader()->setFont(tahoma(16, true));
+    grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
 }
 
 // The report form of the program, or one of our own when the program has
@@ -67,10 +78,7 @@ TFormRel::TFormRel(QWidget *parent)
 
     // Prize grid.
     m_sortLink = linkPrizeGrid(ui->GridPremios, TableSort, this);
-    ui->GridPremios->setFont(tahoma(21));
-    ui->GridPremios->horizontalHeader()->setFont(tahoma(16, true));
-    ui->GridPremios->verticalHeader()->setVisible(false);
-    ui->GridPremios->verticalHeader()->setDefaultSectionSize(30);
+    setGridLook(ui->GridPremios, 21, 30);
     ui->GridPremios->setColumnWidth(0, 90);
     ui->GridPremios->setColumnWidth(2, 100);
     ui->GridPremios->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -82,10 +90,7 @@ TFormRel::TFormRel(QWidget *parent)
                                      {QStringLiteral("Cartela"), QStringLiteral("Lote"), QStringLiteral("Ordem")});
     for (int c = 0; c < 3; ++c)
         m_ganhaLink->model()->setColumnAlignment(c, Qt::AlignCenter);
-    ui->GridGanha->setFont(tahoma(16));
-    ui->GridGanha->horizontalHeader()->setFont(tahoma(16, true));
-    ui->GridGanha->verticalHeader()->setVisible(false);
-    ui->GridGanha->verticalHeader()->setDefaultSectionSize(26);
+    setGridLook(ui->GridGanha, 16, 26);
     ui->GridGanha->setColumnWidth(0, 200);
     ui->GridGanha->setColumnWidth(1, 120);
     ui->GridGanha->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -255,14 +260,7 @@ void TFormRel::showPrizeWinners()
     const QString file = ganhaFileName(n);
     QString problem;
     if (!alignWinnersFile(n, problem)) {
-        // The stale file is not shown.
-        if (m_building) {
-            m_unreadable << QStringLiteral("%1o. prêmio: %2").arg(n).arg(problem);
-        } else {
-            updateEditsEnabled();
-            MessageBox(QStringLiteral("Os ganhadores do %1o. prêmio não podem ser mostrados.\n%2").arg(n).arg(problem),
-                       kCaption, MB_OK_INFO);
-        }
+        tellWinnersNotShown(n, problem);   // the stale file is not shown
         return;
     }
     if (!fileExists(file))
@@ -293,15 +291,20 @@ void TFormRel::showPrizeWinners()
     }
     if (!problem.isEmpty()) {
         m_ganhaPremio = -1;
-        if (m_building) {
-            m_unreadable << QStringLiteral("%1o. prêmio: %2").arg(n).arg(problem);
-        } else {
-            updateEditsEnabled();
-            MessageBox(QStringLiteral("Os ganhadores do %1o. prêmio não podem ser mostrados.\n%2").arg(n).arg(problem),
-                       kCaption, MB_OK_INFO);
-        }
+        tellWinnersNotShown(n, problem);
     }
     updateEditsEnabled();
+}
+
+void TFormRel::tellWinnersNotShown(int premio, const QString &problem)
+{
+    if (m_building) {
+        m_unreadable << QStringLiteral("%1o. prêmio: %2").arg(premio).arg(problem);
+        return;
+    }
+    updateEditsEnabled();
+    MessageBox(QStringLiteral("Os ganhadores do %1o. prêmio não podem ser mostrados.\n%2").arg(premio).arg(problem),
+               kCaption, MB_OK_INFO);
 }
 
 bool TFormRel::alignWinnersFile(int premio, QString &problem)

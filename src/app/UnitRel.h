@@ -59,6 +59,9 @@ private:
     // winners file and the draw state, or a restarted prize) is rebuilt as
     // the draw window builds it. False, with the reason, when it could not be.
     bool alignWinnersFile(int premio, QString &problem);
+    // A prize whose winners cannot be shown: noted while "TodosG.cds" is
+    // being filled, told in a box otherwise.
+    void tellWinnersNotShown(int premio, const QString &problem);
 
     Ui::TFormRel *ui;
     GridLink *m_sortLink = nullptr;

@@ -1033,40 +1033,34 @@ void TFormSorteio::showScan(const ScanResult &res)
     // 7.
     ui->PanelF3->setText(countText(res.c3));
     ui->PanelF2->setText(countText(res.c2));
-    // 8. "One number left" alert, once per selection.
-    if (res.c1 > 0) {
-        if (ini1 && !g_alert1Waiting) {
-            // The alert is spent only once it sounds: a scan overtaken during
-            // its wait leaves it to the next one.
-            g_alert1Waiting = true;
-            if (ui->CBSom->isChecked())
-                drawDelay(1000);
-            g_alert1Waiting = false;
-            if (superseded())
-                return;
-            ini1 = false;
-            PlaySound(QStringLiteral("sompedra.wav"));
+    // 8. and 9. An alert sounds once per selection, after its wait, then its
+    // panel shows the count (blank for none). The alert is spent only once
+    // it sounds: a scan overtaken during its wait leaves it to the next one,
+    // and stops (false).
+    auto alertAndShow = [&](int count, bool &pending, bool &waiting, int waitMs, const QString &sound, QLabel *panel) {
+        if (count <= 0) {
+            panel->clear();
+            return true;
         }
-        ui->PanelF1->setText(QString::number(res.c1));
-    } else {
-        ui->PanelF1->clear();
-    }
-    // 9. "Game over" alert, once per selection.
-    if (res.c0 > 0) {
-        if (inif && !g_alertFWaiting) {
-            g_alertFWaiting = true;
+        if (pending && !waiting) {
+            waiting = true;
             if (ui->CBSom->isChecked())
-                drawDelay(1200);
-            g_alertFWaiting = false;
+                drawDelay(waitMs);
+            waiting = false;
             if (superseded())
-                return;
-            inif = false;
-            PlaySound(QStringLiteral("fimjogo.wav"));
+                return false;
+            pending = false;
+            PlaySound(sound);
         }
-        ui->PanelGanhou->setText(QString::number(res.c0));
-    } else {
-        ui->PanelGanhou->clear();
-    }
+        panel->setText(QString::number(count));
+        return true;
+    };
+    // 8. "One number left".
+    if (!alertAndShow(res.c1, ini1, g_alert1Waiting, 1000, QStringLiteral("sompedra.wav"), ui->PanelF1))
+        return;
+    // 9. "Game over".
+    if (!alertAndShow(res.c0, inif, g_alertFWaiting, 1200, QStringLiteral("fimjogo.wav"), ui->PanelGanhou))
+        return;
     // 10. The winners of the closed prize.
     if (res.c0 > 0)
         PanelCGClick();
