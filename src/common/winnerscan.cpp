@@ -109,8 +109,9 @@ inline void countChances(const BallSet *groups, int n, const BallSet &drawn, int
     }
 }
 
-void countAll(const BallSet *groups, int n, const BallSet &drawn, int dezenas, int chances, int histogram[16],
-              std::vector<ScanWinner> &winners)
+// The loop for the event's number of chances; inlined into each build of it.
+[[gnu::always_inline]] inline void countByChances(const BallSet *groups, int n, const BallSet &drawn, int dezenas,
+                                                  int chances, int histogram[16], std::vector<ScanWinner> &winners)
 {
     switch (chances) {
     case 1: countChances<1>(groups, n, drawn, dezenas, histogram, winners); break;
@@ -119,16 +120,18 @@ void countAll(const BallSet *groups, int n, const BallSet &drawn, int dezenas, i
     }
 }
 
+void countAll(const BallSet *groups, int n, const BallSet &drawn, int dezenas, int chances, int histogram[16],
+              std::vector<ScanWinner> &winners)
+{
+    countByChances(groups, n, drawn, dezenas, chances, histogram, winners);
+}
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 __attribute__((target("popcnt")))
 void countAllPopcnt(const BallSet *groups, int n, const BallSet &drawn, int dezenas, int chances, int histogram[16],
                     std::vector<ScanWinner> &winners)
 {
-    switch (chances) {
-    case 1: countChances<1>(groups, n, drawn, dezenas, histogram, winners); break;
-    case 2: countChances<2>(groups, n, drawn, dezenas, histogram, winners); break;
-    default: countChances<3>(groups, n, drawn, dezenas, histogram, winners); break;
-    }
+    countByChances(groups, n, drawn, dezenas, chances, histogram, winners);
 }
 
 bool hasPopcnt()

@@ -157,12 +157,10 @@ void TDM::definePremios(Table *t)
     t->addFieldDef(QStringLiteral("Dezenas"), FieldType::Integer);
 }
 
+// The draw state: a prize's fields, then how its draw went.
 void TDM::defineSorteio(Table *t)
 {
-    t->clearFieldDefs();
-    t->addFieldDef(QStringLiteral("Premio"), FieldType::Integer);
-    t->addFieldDef(QStringLiteral("NomePremio"), FieldType::String, 60);
-    t->addFieldDef(QStringLiteral("Dezenas"), FieldType::Integer);
+    definePremios(t);
     t->addFieldDef(QStringLiteral("Situacao"), FieldType::String, 20);
     t->addFieldDef(QStringLiteral("Ganhadores"), FieldType::Integer);
     t->addFieldDef(QStringLiteral("Pedras"), FieldType::String, 225);

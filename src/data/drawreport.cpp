@@ -265,17 +265,25 @@ TodosGRow readTodosGRow(DataSet &todosG)
     return r;
 }
 
+std::vector<int> calledBallNumbers(const DataSet &sort)
+{
+    std::vector<int> called;
+    const int row = sort.currentRow();
+    if (row < 0)
+        return called;
+    const DataSet::Record &r = sort.recordAt(row);
+    for (int n = 1; n <= 75; ++n) {
+        if (textAt(r, sort.fieldIndex(QStringLiteral("D%1").arg(n))) == QLatin1String("S"))
+            called.push_back(n);
+    }
+    return called;
+}
+
 std::vector<DrawnBall> ballsInDrawOrder(const DataSet &sort)
 {
     std::vector<DrawnBall> balls;
-    const int row = sort.currentRow();
-    if (row < 0)
-        return balls;
-    const DataSet::Record &r = sort.recordAt(row);
-    for (int n = 1; n <= 75; ++n) {
-        const int d = sort.fieldIndex(QStringLiteral("D%1").arg(n));
-        if (d < 0 || textAt(r, d) != QLatin1String("S"))
-            continue;
+    for (const int n : calledBallNumbers(sort)) {
+        const DataSet::Record &r = sort.recordAt(sort.currentRow());
         const int h = sort.fieldIndex(QStringLiteral("H%1").arg(n));
         balls.push_back(DrawnBall{textAt(r, h), QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))});
     }

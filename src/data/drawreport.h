@@ -106,6 +106,10 @@ struct DrawnBall {
 // after midnight first.)
 std::vector<DrawnBall> ballsInDrawOrder(const DataSet &sort);
 
+// The balls marked called (D<n> "S") in the current record of a draw state,
+// by ascending number; none without a current record.
+std::vector<int> calledBallNumbers(const DataSet &sort);
+
 // The ball list of the report's prize header: the count in parentheses, and
 // balls 1-25, 26-50 and 51-75 each as two digits followed by one blank.
 struct BallLines {

@@ -169,15 +169,8 @@ int chancesOfMode(const QString &mode)
 BallSet calledBalls(const DataSet &sort)
 {
     BallSet called;
-    const int row = sort.currentRow();
-    if (row < 0)
-        return called;
-    const DataSet::Record &r = sort.recordAt(row);
-    for (int n = 1; n <= 75; ++n) {
-        const int d = sort.fieldIndex(QStringLiteral("D%1").arg(n));
-        if (d >= 0 && r[size_t(d)].toString() == QLatin1String("S"))
-            called.add(n);
-    }
+    for (const int n : calledBallNumbers(sort))
+        called.add(n);
     return called;
 }
 

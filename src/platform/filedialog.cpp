@@ -60,15 +60,21 @@ QFileDialog *NewFileDialog(QWidget *parent, const QString &caption, const QStrin
     return dialog;
 }
 
+// Shows the dialog at a readable size; the file chosen, or empty when none was.
+static QString chosenFile(QFileDialog &dialog)
+{
+    makeReadable(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 QString AskOpenFileName(QWidget *parent, const QString &caption, const QString &filter)
 {
     QFileDialog dialog(parent, caption, QString(), filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    makeReadable(&dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return chosenFile(dialog);
 }
 
 QString AskSaveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)
@@ -76,8 +82,5 @@ QString AskSaveFileName(QWidget *parent, const QString &caption, const QString &
     QFileDialog dialog(parent, caption, proposed, filter);   // in the working folder unless it names another
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    makeReadable(&dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return chosenFile(dialog);
 }
