@@ -157,6 +157,9 @@ private:
     void plantRecord(int premio, int dezenas, const QList<int> &balls, const QString &situacao = QStringLiteral("Sorteio iniciado"));
     QString sortField(int premio, const QString &field);
     QList<QVariantList> ganhaRows(int premio);
+    // In the first alert wait of `ms`, `undo` runs with the question answered
+    // "Sim"; `undone` tells whether it ran.
+    void undoInFirstWaitOf(int ms, bool &undone, std::function<void()> undo);
 
     std::unique_ptr<ShowFixture> fx;
 };
@@ -224,6 +227,17 @@ void TestSorteio::startDraw(int dezenas, const QString &chances, const QList<Car
     openWindow();
     select(1);
     enable();
+}
+
+void TestSorteio::undoInFirstWaitOf(int ms, bool &undone, std::function<void()> undo)
+{
+    setDrawDelay([ms, &undone, undo = std::move(undo)](int waited) {
+        if (waited == ms && !undone) {
+            undone = true;
+            BoxAnswerer boxes({QStringLiteral("Sim")});
+            undo();
+        }
+    });
 }
 
 void TestSorteio::typeBall(const QString &text)
@@ -753,22 +767,11 @@ void TestSorteio::undo_closingBall()
 // the prize stays closed on the screen as in the file, the board disabled.
 void TestSorteio::undo_duringClosingAlertWait()
 {
-    setChances(QStringLiteral("Única"));
-    addPrize(1, 5, QStringLiteral("Moto"));
-    validate({{10, 1, 1, 0}});
-    openWindow();
-    select(1);
-    enable();
+    startDraw(5, QStringLiteral("Única"), {{10, 1, 1, 0}});
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
     const QList<int> group = groupOf(10, 5, 1);
     bool undone = false;
-    setDrawDelay([this, &undone](int ms) {
-        if (ms == 1200 && !undone) {
-            undone = true;
-            BoxAnswerer boxes({QStringLiteral("Sim")});
-            QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
-        }
-    });
+    undoInFirstWaitOf(1200, undone, [this] { QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton); });
     for (int n : group)
         clickBall(n);
     QVERIFY(undone);
@@ -978,13 +981,7 @@ void TestSorteio::scan_alertNotLostWhenOvertaken()
     w<QCheckBox>(QStringLiteral("CBSom"))->setChecked(true);
     const QList<int> group = groupOf(10, 5, 1);
     bool undone = false;
-    setDrawDelay([this, &undone](int ms) {
-        if (ms == 1000 && !undone) {
-            undone = true;
-            BoxAnswerer boxes({QStringLiteral("Sim")});
-            FormSorteio->PanelCanClick();
-        }
-    });
+    undoInFirstWaitOf(1000, undone, [] { FormSorteio->PanelCanClick(); });
     for (int i = 0; i < 4; ++i)
         clickBall(group[i]);
     QVERIFY(undone);

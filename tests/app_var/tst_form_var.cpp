@@ -13,6 +13,7 @@
 #include "support/controls.h"
 #include "support/eventdata.h"
 #include "support/fixture.h"
+#include "support/modal.h"
 #include "UnitCart.h"
 
 #include <QCheckBox>
@@ -528,10 +529,7 @@ private slots:
         QCOMPARE(FormVar->findChildren<QColorDialog *>().size(), 1);
         QColor opened;
         QString name;
-        QTimer::singleShot(0, [&] {
-            auto *dlg = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-            if (!dlg)
-                return;
+        whenModalOpens<QColorDialog>([&](QColorDialog *dlg) {
             name = dlg->objectName();
             opened = dlg->currentColor();
             dlg->setCurrentColor(QColor(0, 0, 255));
@@ -558,10 +556,7 @@ private slots:
         QString name;
         QStringList filters;
         QString suffix;
-        QTimer::singleShot(0, [&] {
-            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dlg)
-                return;
+        whenModalOpens<QFileDialog>([&](QFileDialog *dlg) {
             name = dlg->objectName();
             filters = dlg->nameFilters();
             suffix = dlg->defaultSuffix();
@@ -581,10 +576,7 @@ private slots:
         ensureActive();
         QTest::mouseClick(button("ButtonLimpaFundo"), Qt::LeftButton);
         QCOMPARE(edit("EditImagemFundo")->text(), QStringLiteral("grid.jpg"));
-        QTimer::singleShot(0, [&] {
-            if (auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
-                dlg->reject();
-        });
+        whenModalOpens<QFileDialog>([](QFileDialog *dlg) { dlg->reject(); });
         QTest::mouseClick(button("ButtonFilesFundo"), Qt::LeftButton);
         QCOMPARE(QFileInfo(edit("EditImagemFundo")->text()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
         QCOMPARE(previewPixmapSize(), QSize(30, 50));

@@ -63,6 +63,23 @@ QString unreadable(const QString &name)
     }
 }
 
+// Starts the show in the current folder with only `room` to write (the
+// file system's own size, or else a limit on a file's size), then leaves it
+// through the exit question, answered Yes. The boxes the operator saw.
+QList<SeenBox> startAndLeaveWithRoom(const TinyFs &disk, qint64 room)
+{
+    std::unique_ptr<FileSizeLimit> limit;
+    if (!disk.ok())
+        limit = std::make_unique<FileSizeLimit>(room);
+    BoxAnswerer boxes({}, QStringLiteral("Sim"));
+    if (CreateShowObjects()) {
+        FormMenu->show();
+        FormMenu->close();
+    }
+    DestroyShowObjects();
+    return boxes.seen;
+}
+
 } // namespace
 
 class TestDurability : public QObject {
@@ -110,19 +127,7 @@ void TestDurability::startOnANearlyFullDisk()
     RecordingSoundPlayer sounds;
     setSoundPlayer(&sounds);
 
-    QList<SeenBox> seen;
-    {
-        std::unique_ptr<FileSizeLimit> limit;
-        if (!disk.ok())
-            limit = std::make_unique<FileSizeLimit>(room);
-        BoxAnswerer boxes({}, QStringLiteral("Sim"));
-        if (CreateShowObjects()) {
-            FormMenu->show();
-            FormMenu->close();   // the exit question, answered Yes
-        }
-        DestroyShowObjects();
-        seen = boxes.seen;
-    }
+    const QList<SeenBox> seen = startAndLeaveWithRoom(disk, room);
     setSoundPlayer(nullptr);
 
     QStringList problems;
@@ -174,17 +179,7 @@ void TestDurability::startWithRoomAfterAStartOnAFullDisk()
     {
         TinyFs disk(room);
         QVERIFY(QDir::setCurrent(disk.ok() ? disk.path() : plain.path()));
-        {
-            std::unique_ptr<FileSizeLimit> limit;
-            if (!disk.ok())
-                limit = std::make_unique<FileSizeLimit>(room);
-            BoxAnswerer boxes({}, QStringLiteral("Sim"));
-            if (CreateShowObjects()) {
-                FormMenu->show();
-                FormMenu->close();
-            }
-            DestroyShowObjects();
-        }
+        startAndLeaveWithRoom(disk, room);
         // No empty database is left for the next start to trip on.
         const QFileInfo db(QDir(disk.ok() ? disk.path() : plain.path()).filePath(QStringLiteral("RegShow.db")));
         QVERIFY2(!db.exists() || db.size() > 0, "an empty RegShow.db was left behind");

@@ -9,6 +9,20 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+// Five prizes (10 to 50) in a grid on the screen, linked to their table.
+struct PrizesOnScreen {
+    Table prizes;
+    QTableView view;
+    std::unique_ptr<GridLink> link;
+    PrizesOnScreen()
+    {
+        fillPrizes(prizes, 5, 10);
+        view.resize(400, 400);
+        link = std::make_unique<GridLink>(&view, &prizes);
+        view.show();
+    }
+};
+
 class TestDataSource : public QObject {
     Q_OBJECT
 
@@ -150,15 +164,12 @@ private slots:
 
     void gridMovesTheCursor()
     {
-        Table t;
-        fillPrizes(t, 5, 10);
-        QTableView view;
-        view.resize(400, 400);
-        GridLink link(&view, &t);
-        view.show();
+        PrizesOnScreen shown;
+        Table &t = shown.prizes;
+        QTableView &view = shown.view;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QSignalSpy scroll(&t, &DataSet::afterScroll);
-        QSignalSpy failed(&link, &GridLink::failed);
+        QSignalSpy failed(shown.link.get(), &GridLink::failed);
 
         clickRow(view, 3);
         QCOMPARE(t.recNo(), 4);
@@ -194,12 +205,9 @@ private slots:
     {
         // A handler that moves the cursor itself (as a window's refresh might)
         // leaves grid and cursor together.
-        Table t;
-        fillPrizes(t, 5, 10);
-        QTableView view;
-        view.resize(400, 400);
-        GridLink link(&view, &t);
-        view.show();
+        PrizesOnScreen shown;
+        Table &t = shown.prizes;
+        QTableView &view = shown.view;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         bool busy = false;
         connect(&t, &DataSet::afterScroll, this, [&] {

@@ -34,3 +34,14 @@ inline bool runModal(QDialog *dialog, const std::function<void()> &command, cons
     s->stop = true;
     return s->seen;
 }
+
+// Once the command about to run has opened a modal dialog of type T, `inside`
+// runs on it (and nothing runs when another window is the modal one).
+template <typename T>
+void whenModalOpens(std::function<void(T *)> inside)
+{
+    QTimer::singleShot(0, [inside = std::move(inside)] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget()))
+            inside(dialog);
+    });
+}
