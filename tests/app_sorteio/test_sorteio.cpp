@@ -76,6 +76,19 @@ QString text0(int c)
     return c ? QString::number(c) : QString();
 }
 
+// Every record's values, field by field, in the dataset's order.
+QList<QVariantList> rowsOf(const DataSet &t)
+{
+    QList<QVariantList> rows;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < t.fieldCount(); ++c)
+            row << t.valueAt(r, c);
+        rows << row;
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestSorteio : public QObject {
@@ -278,13 +291,7 @@ QList<QVariantList> TestSorteio::ganhaRows(int premio)
     Table t;
     t.setFileName(QStringLiteral("ganha%1.cds").arg(premio));
     t.open();
-    QList<QVariantList> rows;
-    for (int r = 0; r < t.recordCount(); ++r) {
-        QVariantList row;
-        for (int c = 0; c < t.fieldCount(); ++c)
-            row << t.valueAt(r, c);
-        rows << row;
-    }
+    const QList<QVariantList> rows = rowsOf(t);
     t.close();
     return rows;
 }
@@ -1280,18 +1287,6 @@ std::unique_ptr<Table> rowByRowWinners(const QList<Card> &cards, const QSet<int>
         }
     }
     return t;
-}
-
-QList<QVariantList> rowsOf(const DataSet &t)
-{
-    QList<QVariantList> rows;
-    for (int r = 0; r < t.recordCount(); ++r) {
-        QVariantList row;
-        for (int c = 0; c < t.fieldCount(); ++c)
-            row << t.valueAt(r, c);
-        rows << row;
-    }
-    return rows;
 }
 
 } // namespace

@@ -154,6 +154,20 @@ private:
         QTest::mouseClick(button("ButtonEmite"), Qt::LeftButton);
     }
 
+    // The colour and picture dialogs do not open: what they would have been
+    // opened with is kept, and nothing is chosen.
+    void recordDialogs()
+    {
+        TFormVar::setColorDialogHook([this](QWidget *, const QColor &initial) -> std::optional<QColor> {
+            m_colorAsked << initial;
+            return std::nullopt;
+        });
+        TFormVar::setOpenDialogHook([this](QWidget *, const QString &last) -> std::optional<QString> {
+            m_lastFileAsked << last;
+            return std::nullopt;
+        });
+    }
+
     void shot(const QString &name, const QImage &img)
     {
         if (!kShotDir.isEmpty())
@@ -167,14 +181,7 @@ private slots:
             ++m_previews;
             m_pages = RenderReportPages(r);
         });
-        TFormVar::setColorDialogHook([this](QWidget *, const QColor &initial) -> std::optional<QColor> {
-            m_colorAsked << initial;
-            return std::nullopt;
-        });
-        TFormVar::setOpenDialogHook([this](QWidget *, const QString &last) -> std::optional<QString> {
-            m_lastFileAsked << last;
-            return std::nullopt;
-        });
+        recordDialogs();
     }
     void cleanupTestCase()
     {
@@ -193,14 +200,7 @@ private slots:
     }
     void cleanup()
     {
-        TFormVar::setColorDialogHook([this](QWidget *, const QColor &initial) -> std::optional<QColor> {
-            m_colorAsked << initial;
-            return std::nullopt;
-        });
-        TFormVar::setOpenDialogHook([this](QWidget *, const QString &last) -> std::optional<QString> {
-            m_lastFileAsked << last;
-            return std::nullopt;
-        });
+        recordDialogs();
         if (FormVar)
             FormVar->hide();
         m_fx.reset();
