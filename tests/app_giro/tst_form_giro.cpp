@@ -566,20 +566,11 @@ private slots:
             QCOMPARE(r.orientation, QPageLayout::Portrait);
             pages = RenderReportPages(r);
             auto &giro = static_cast<TGiroReport &>(r);
-            {
-                TextDevice dev;
-                QPainter p(&dev);
-                giro.drawPageHeader(p, QRectF(0, 0, 740, giro.headerHeight()));
-                p.end();
-                header = dev.strings();
-            }
-            for (int row = 0; row < DM->TableRod->recordCount(); ++row) {
-                TextDevice dev;
-                QPainter p(&dev);
-                giro.drawDetail(p, QRectF(0, 0, 740, giro.detailHeight()), *DM->TableRod, row);
-                p.end();
-                details << dev.strings();
-            }
+            header = textsDrawn([&](QPainter &p) { giro.drawPageHeader(p, QRectF(0, 0, 740, giro.headerHeight())); });
+            for (int row = 0; row < DM->TableRod->recordCount(); ++row)
+                details << textsDrawn([&](QPainter &p) {
+                    giro.drawDetail(p, QRectF(0, 0, 740, giro.detailHeight()), *DM->TableRod, row);
+                });
         });
         BoxAnswerer boxes;
         button("BitBtn2")->click();
@@ -639,11 +630,7 @@ private slots:
         setReportPreviewHook([&](Report &r) {
             giro = RenderReportPages(r);
             auto &rep = static_cast<TGiroReport &>(r);
-            TextDevice dev;
-            QPainter p(&dev);
-            rep.drawPageHeader(p, QRectF(0, 0, 740, rep.headerHeight()));
-            p.end();
-            header = dev.strings();
+            header = textsDrawn([&](QPainter &p) { rep.drawPageHeader(p, QRectF(0, 0, 740, rep.headerHeight())); });
         });
         button("BitBtn2")->click();
         QCOMPARE(int(giro.size()), 1);

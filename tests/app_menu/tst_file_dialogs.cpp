@@ -7,6 +7,7 @@
 #include "offscreen_screen.h"
 #include "platform/report.h"
 #include "support/fixture.h"
+#include "support/modal.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -25,27 +26,6 @@
 #include <memory>
 
 namespace {
-
-// Once a file dialog is the modal window, runs `inside` with it; `inside`
-// closes it. Polls until then (or until `stop` is set), so that it can be
-// armed before the click. Each try arms the next with a copy of itself.
-struct WhenFileDialogOpens {
-    std::function<void(QFileDialog *)> inside;
-    std::shared_ptr<bool> stop;
-    int tries = 0;
-    void operator()() const
-    {
-        if (*stop)
-            return;
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            *stop = true;
-            inside(dialog);
-            return;
-        }
-        if (tries + 1 < 500)
-            QTimer::singleShot(10, WhenFileDialogOpens{inside, stop, tries + 1});
-    }
-};
 
 // The widest cell of a column, as the view draws it.
 int cellsWidth(QAbstractItemView *view, int column)
@@ -85,7 +65,7 @@ class TestFileDialogs : public QObject {
         BoxAnswerer boxes;   // a cancelled choice may be answered with a notice
         auto stop = std::make_shared<bool>(false);
         auto stopped = qScopeGuard([stop] { *stop = true; });
-        QTimer::singleShot(0, WhenFileDialogOpens{std::move(inside), stop});
+        lookForModal<QFileDialog>(500, std::move(inside), stop);
         if (which == QLatin1String("layout")) {
             TFormVar::setOpenDialogHook(nullptr);
             FormVar->show();

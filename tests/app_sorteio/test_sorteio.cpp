@@ -5,6 +5,7 @@
 #include "support/diskfull.h"
 #include "support/eventdata.h"
 #include "support/fixture.h"
+#include "support/modal.h"
 
 #include "app/UnitSorteio.h"
 #include "data/drawreport.h"
@@ -1137,31 +1138,17 @@ void TestSorteio::presentation_clearStoresNenhum()
 
 namespace {
 // Answers the next open dialog with a file, or cancels it when the path is
-// empty. Each try arms the next one with a copy of itself (nothing holds
-// itself alive).
-struct FileDialogAnswer {
-    QString path;
-    int tries = 0;
-    void operator()() const
-    {
-        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dlg) {
-            if (tries + 1 < 300)
-                QTimer::singleShot(10, FileDialogAnswer{path, tries + 1});
-            return;
-        }
+// empty.
+void answerFileDialog(const QString &path)
+{
+    lookForModal<QFileDialog>(300, [path](QFileDialog *dlg) {
         if (path.isEmpty()) {
             dlg->reject();
         } else {
             dlg->selectFile(path);
             static_cast<QDialog *>(dlg)->accept();
         }
-    }
-};
-
-void answerFileDialog(const QString &path)
-{
-    QTimer::singleShot(0, FileDialogAnswer{path, 0});
+    });
 }
 } // namespace
 

@@ -45,3 +45,36 @@ void whenModalOpens(std::function<void(T *)> inside)
             inside(dialog);
     });
 }
+
+namespace detail {
+// One look for the dialog; until it is up, `stop` is set or the looks run out,
+// each look arms the next, 10 ms later, with a copy of itself (nothing holds
+// itself alive).
+template <typename T>
+struct ModalLook {
+    std::function<void(T *)> inside;
+    std::shared_ptr<bool> stop;
+    int looksLeft;
+    void operator()() const
+    {
+        if (*stop)
+            return;
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            *stop = true;
+            inside(dialog);
+            return;
+        }
+        if (looksLeft > 1)
+            QTimer::singleShot(10, ModalLook{inside, stop, looksLeft - 1});
+    }
+};
+} // namespace detail
+
+// Once a modal dialog of type T is up, `inside` runs with it (and closes it).
+// Looks for it every 10 ms, `looks` times at most, or until `stop` is set, so
+// that it can be armed before the command that opens the dialog.
+template <typename T>
+void lookForModal(int looks, std::function<void(T *)> inside, std::shared_ptr<bool> stop = std::make_shared<bool>(false))
+{
+    QTimer::singleShot(0, detail::ModalLook<T>{std::move(inside), std::move(stop), looks});
+}

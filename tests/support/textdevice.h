@@ -4,9 +4,11 @@
 // shapes are passed over.
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QStringList>
 
 #include <climits>
+#include <functional>
 #include <vector>
 
 struct DrawnText {
@@ -69,3 +71,13 @@ protected:
 private:
     mutable TextEngine m_engine;
 };
+
+// The texts `draw` writes with the painter it is given, in the order drawn.
+inline QStringList textsDrawn(const std::function<void(QPainter &)> &draw)
+{
+    TextDevice dev;
+    QPainter p(&dev);
+    draw(p);
+    p.end();
+    return dev.strings();
+}
