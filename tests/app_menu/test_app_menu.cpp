@@ -57,6 +57,19 @@ void click(const char *name)
     QTest::mouseClick(button(name), Qt::LeftButton);
 }
 
+// Clicks the button: its popup menu opens at that screen point and holds these
+// items, in order, each as "name|caption".
+void checkPopupOpens(const char *name, const QMenu *menu, QPoint at, const QStringList &items)
+{
+    click(name);
+    QVERIFY(menu->isVisible());
+    QCOMPARE(menu->geometry().topLeft(), at);
+    QStringList shown;
+    for (const QAction *a : menu->actions())
+        shown << a->objectName() + QLatin1Char('|') + a->text();
+    QCOMPARE(shown, items);
+}
+
 } // namespace
 
 class TestAppMenu : public QObject {
@@ -262,16 +275,12 @@ void TestAppMenu::validationWindow()
 void TestAppMenu::drawMenu()
 {
     QVERIFY(!FormMenu->PMSor->isVisible());
-    click("ButtonSor");
+    checkPopupOpens("ButtonSor", FormMenu->PMSor, QPoint(600, 300),
+                    {QStringLiteral("MenuSorteio|Sorteio dos prêmios"), QStringLiteral("MenuGiro|Giro da sorte")});
+    if (QTest::currentTestFailed())
+        return;
     QMenu *menu = FormMenu->PMSor;
-    QVERIFY(menu->isVisible());
-    QCOMPARE(menu->geometry().topLeft(), QPoint(600, 300));
     const QList<QAction *> items = menu->actions();
-    QCOMPARE(items.size(), 2);
-    QCOMPARE(items[0]->objectName(), QStringLiteral("MenuSorteio"));
-    QCOMPARE(items[0]->text(), QStringLiteral("Sorteio dos prêmios"));
-    QCOMPARE(items[1]->objectName(), QStringLiteral("MenuGiro"));
-    QCOMPARE(items[1]->text(), QStringLiteral("Giro da sorte"));
     QCOMPARE(FormMenu->contextMenu(), menu);
     // Picking "Sorteio dos prêmios" opens the draw window.
     const QPoint at = menu->actionGeometry(items[0]).center();
@@ -329,16 +338,12 @@ void TestAppMenu::reportsWriteTablesFirst()
 
 void TestAppMenu::regionalMenu()
 {
-    click("ButtonReg");
+    checkPopupOpens("ButtonReg", FormMenu->PMReg, QPoint(650, 300),
+                    {QStringLiteral("MenuReg|Tabela das regionais"), QStringLiteral("MenuRes|Resumo de cartelas validadas")});
+    if (QTest::currentTestFailed())
+        return;
     QMenu *menu = FormMenu->PMReg;
-    QVERIFY(menu->isVisible());
-    QCOMPARE(menu->geometry().topLeft(), QPoint(650, 300));
     const QList<QAction *> items = menu->actions();
-    QCOMPARE(items.size(), 2);
-    QCOMPARE(items[0]->objectName(), QStringLiteral("MenuReg"));
-    QCOMPARE(items[0]->text(), QStringLiteral("Tabela das regionais"));
-    QCOMPARE(items[1]->objectName(), QStringLiteral("MenuRes"));
-    QCOMPARE(items[1]->text(), QStringLiteral("Resumo de cartelas validadas"));
     // "Tabela das regionais" opens beside the main window.
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items[0]).center());
     QTRY_VERIFY(FormReg->isVisible());
