@@ -228,24 +228,22 @@ void TFormVal::setupLook()
 
 void TFormVal::setupGrids()
 {
+    // All three show a card's batch, LAN, number, digit, code and regional;
+    // only the first and last titles differ.
+    auto titles = [](const QString &lote, const QString &lan, const QString &reg) {
+        return QStringList{lote, lan, QStringLiteral("Cartela"), QStringLiteral("Dígito"), QStringLiteral("Cod.Aut."), reg};
+    };
+    const QStringList movement = {QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Numero"),
+                                  QStringLiteral("Digito"), QStringLiteral("CodAut"), QStringLiteral("Regional")};
     m_gridValidadas = new GridLink(ui->GridValidadas, DM ? DM->DataVal : nullptr, this);
     m_gridValidadas->model()->setColumns(
         {QStringLiteral("LOTE"), QStringLiteral("LAN"), QStringLiteral("NUMERO"), QStringLiteral("DIGITO"),
          QStringLiteral("CODAUT"), QStringLiteral("REGIONAL")},
-        {QStringLiteral(" Lote"), QStringLiteral("LAN"), QStringLiteral("Cartela"), QStringLiteral("Dígito"),
-         QStringLiteral("Cod.Aut."), QStringLiteral("Reg")});
+        titles(QStringLiteral(" Lote"), QStringLiteral("LAN"), QStringLiteral("Reg")));
     m_gridVal = new GridLink(ui->GridVal, DM ? DM->DataTableVal : nullptr, this);
-    m_gridVal->model()->setColumns(
-        {QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Numero"), QStringLiteral("Digito"),
-         QStringLiteral("CodAut"), QStringLiteral("Regional")},
-        {QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Cartela"), QStringLiteral("Dígito"),
-         QStringLiteral("Cod.Aut."), QStringLiteral("Reg.")});
+    m_gridVal->model()->setColumns(movement, titles(QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Reg.")));
     m_gridImp = new GridLink(ui->DBGrid1, DM ? DM->DataImp : nullptr, this);
-    m_gridImp->model()->setColumns(
-        {QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Numero"), QStringLiteral("Digito"),
-         QStringLiteral("CodAut"), QStringLiteral("Regional")},
-        {QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Cartela"), QStringLiteral("Dígito"),
-         QStringLiteral("Cod.Aut."), QStringLiteral("Reg")});
+    m_gridImp->model()->setColumns(movement, titles(QStringLiteral("Lote"), QStringLiteral("Lan"), QStringLiteral("Reg")));
     for (GridLink *g : {m_gridValidadas, m_gridVal, m_gridImp}) {
         connect(g, &GridLink::failed, this, [](const QString &message) { showErrorBox(message); });
         QTableView *v = g->view();
@@ -587,13 +585,18 @@ void TFormVal::ButtonSaiImpClick()
 
 // ---------------------------------------------------------------- removing, discarding, finding
 
-void TFormVal::EditDelExit()
+bool TFormVal::removalConfirmed(QWidget *panel, const QLineEdit *typed)
 {
     if (BusyWork::running())
-        return;
+        return false;
     ui->EditVal->setFocus(Qt::OtherFocusReason);
-    ui->PanelDel->hide();
-    if (!confirms(ui->EditDel->text(), QStringLiteral("EXCLUI")))
+    panel->hide();
+    return confirms(typed->text(), QStringLiteral("EXCLUI"));
+}
+
+void TFormVal::EditDelExit()
+{
+    if (!removalConfirmed(ui->PanelDel, ui->EditDel))
         return;
     runGuarded([this] {
         TypedState state = unitState();
@@ -617,11 +620,7 @@ void TFormVal::ButtonDelLoteClick()
 
 void TFormVal::EditDelLoteExit()
 {
-    if (BusyWork::running())
-        return;
-    ui->EditVal->setFocus(Qt::OtherFocusReason);
-    ui->PanelDelLote->hide();
-    if (!confirms(ui->EditDelLote->text(), QStringLiteral("EXCLUI")))
+    if (!removalConfirmed(ui->PanelDelLote, ui->EditDelLote))
         return;
     runGuarded([this] {
         if (removeBatch(*DM->TableVal, ui->EditNumLote->text()) > 0)

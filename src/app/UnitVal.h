@@ -8,6 +8,7 @@
 
 namespace Ui { class TFormVal; }
 class GridLink;
+class QLineEdit;
 
 // Unit-level values, kept for the whole run (the window's activation does not
 // reset them): the card last typed, the batch in force and the next entry.
@@ -72,6 +73,10 @@ private:
     void bindDataSets();
     void refreshSavedList();
     void showOver(QWidget *panel);
+    // Leaving a removal's confirmation panel: the focus goes back to the card
+    // field and the panel hides. True when "EXCLUI" was typed (never while a
+    // long command runs).
+    bool removalConfirmed(QWidget *panel, const QLineEdit *typed);
 
     Ui::TFormVal *ui;
     GridLink *m_gridVal = nullptr;
