@@ -462,12 +462,7 @@ void TFormVal::ButtonSalvaClick()
         const SaveReport r = saveMovement(*DM->TableVal, DM->DBRegLoc, wsenhacart, Copia, [&progress](int done, int total) {
             progress.step(done, QStringLiteral("Gravando a cartela %1 de %2…").arg(done).arg(total));
         });
-        if (r.notice)
-            info(*r.notice);
-        if (r.error)
-            std::rethrow_exception(r.error);
-        refreshSavedList();
-        ui->PanelCV->setText(savedCountCaption(DM->QueryVal->recordCount()));
+        showSaveOutcome(r, savedCountCaption);
         if (r.fileError)
             std::rethrow_exception(r.fileError);
     });
@@ -557,6 +552,16 @@ void TFormVal::EditArquivoExit()
     });
 }
 
+void TFormVal::showSaveOutcome(const SaveReport &r, QString (*countCaption)(int))
+{
+    if (r.notice)
+        info(*r.notice);
+    if (r.error)
+        std::rethrow_exception(r.error);
+    refreshSavedList();
+    ui->PanelCV->setText(countCaption(DM->QueryVal->recordCount()));
+}
+
 void TFormVal::PanelImportarClick()
 {
     if (BusyWork::running())
@@ -569,12 +574,7 @@ void TFormVal::PanelImportarClick()
                 ui->PBImp->repaint();
             }
         });
-        if (r.notice)
-            info(*r.notice);
-        if (r.error)
-            std::rethrow_exception(r.error);
-        refreshSavedList();
-        ui->PanelCV->setText(importedCountCaption(DM->QueryVal->recordCount()));
+        showSaveOutcome(r, importedCountCaption);
     });
 }
 

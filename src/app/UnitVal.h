@@ -9,6 +9,7 @@
 namespace Ui { class TFormVal; }
 class GridLink;
 class QLineEdit;
+namespace validation { struct SaveReport; }
 
 // Unit-level values, kept for the whole run (the window's activation does not
 // reset them): the card last typed, the batch in force and the next entry.
@@ -77,6 +78,9 @@ private:
     // field and the panel hides. True when "EXCLUI" was typed (never while a
     // long command runs).
     bool removalConfirmed(QWidget *panel, const QLineEdit *typed);
+    // After a save into the database: its notice, then its error (the saved
+    // list left as it was), else the saved list refreshed under its count.
+    void showSaveOutcome(const validation::SaveReport &r, QString (*countCaption)(int));
 
     Ui::TFormVal *ui;
     GridLink *m_gridVal = nullptr;
