@@ -27,6 +27,23 @@ private:
     QString m_old;
 };
 
+// A test class whose test functions each run in a fresh scratch working
+// folder, `m_dir`.
+class ScratchDirTest : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<ScratchDir> m_dir;
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<ScratchDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_dir.reset(); }
+};
+
 // The movement's shape: Numero, Digito, Lote, Lan, CodAut (text 5), Regional.
 inline void defineMovement(Table &t)
 {

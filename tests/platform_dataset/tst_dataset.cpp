@@ -9,20 +9,10 @@
 #include <algorithm>
 #include <tuple>
 
-class TestDataSet : public QObject {
+class TestDataSet : public ScratchDirTest {
     Q_OBJECT
 
-private:
-    std::unique_ptr<ScratchDir> m_dir;
-
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<ScratchDir>();
-        QVERIFY(m_dir->isValid());
-    }
-    void cleanup() { m_dir.reset(); }
-
     void openFiresAfterScrollOnlyWithRecords_data()
     {
         QTest::addColumn<int>("records");

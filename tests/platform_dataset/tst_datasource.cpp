@@ -23,12 +23,10 @@ struct PrizesOnScreen {
     }
 };
 
-class TestDataSource : public QObject {
+class TestDataSource : public ScratchDirTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScratchDir> m_dir;
-
     static QList<int> selectedRows(QTableView &v)
     {
         QList<int> rows;
@@ -45,13 +43,6 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<ScratchDir>();
-        QVERIFY(m_dir->isValid());
-    }
-    void cleanup() { m_dir.reset(); }
-
     void modelShowsFields()
     {
         Table t;

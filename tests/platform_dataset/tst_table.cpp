@@ -55,20 +55,10 @@ QByteArray savedWithOnePrize(Table &t)
 
 } // namespace
 
-class TestTable : public QObject {
+class TestTable : public ScratchDirTest {
     Q_OBJECT
 
-private:
-    std::unique_ptr<ScratchDir> m_dir;
-
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<ScratchDir>();
-        QVERIFY(m_dir->isValid());
-    }
-    void cleanup() { m_dir.reset(); }
-
     void roundTripOfAllTypesAndNulls()
     {
         const QString tricky = QStringLiteral("a\"b\\c\nd\te\x01f/<>");
