@@ -87,13 +87,7 @@ private:
     QLineEdit *editZera() { return w<QLineEdit>("EditZera"); }
     // The offscreen platform gives the activation back to no window after a
     // message box closes; a desktop gives it back to this window.
-    void ensureActive()
-    {
-        if (!FormExt->isActiveWindow()) {
-            FormExt->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(FormExt));
-        }
-    }
+    void ensureActive() { QVERIFY(makeActive(FormExt)); }
     void click(const char *name)
     {
         ensureActive();
@@ -123,9 +117,7 @@ void TestFormExt::cleanup()
 
 void TestFormExt::showWindow()
 {
-    FormExt->show();
-    FormExt->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FormExt));
+    QVERIFY(showActive(FormExt));
 }
 
 void TestFormExt::clickGridRow(int row)

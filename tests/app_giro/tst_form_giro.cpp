@@ -56,17 +56,8 @@ private:
 
     // The offscreen platform does not give the window back its activation
     // when a box closes; the window manager would.
-    void reactivate()
-    {
-        FormGiro->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormGiro));
-    }
-    void openWindow()
-    {
-        FormGiro->show();
-        FormGiro->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormGiro));
-    }
+    void reactivate() { QVERIFY(activateAndWait(FormGiro)); }
+    void openWindow() { QVERIFY(showActive(FormGiro)); }
     // Closing the window goes back to the main window; opening it again
     // activates it anew.
     void reopenWindow()

@@ -95,19 +95,14 @@ void TestFormReg::cleanup()
 
 void TestFormReg::showWindow()
 {
-    FormReg->show();
-    FormReg->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FormReg));
+    QVERIFY(showActive(FormReg));
 }
 
 // The offscreen platform gives the activation back to no window after a
 // message box closes; a desktop gives it back to this window.
 void TestFormReg::ensureActive()
 {
-    if (!FormReg->isActiveWindow()) {
-        FormReg->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormReg));
-    }
+    QVERIFY(makeActive(FormReg));
 }
 
 // Types the text as key events carrying it (accents included).
@@ -477,10 +472,8 @@ void TestFormReg::activationFocusesNavigator()
     QVERIFY(focusInside("DBNAtu"));
     editCod()->setFocus();
     // Back from another window of ours: the navigator again.
-    FormMenu->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FormMenu));
-    FormReg->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FormReg));
+    QVERIFY(activateAndWait(FormMenu));
+    QVERIFY(activateAndWait(FormReg));
     QVERIFY(focusInside("DBNAtu"));
     // A message box is not another window: after the question the focus is
     // where the command put it.

@@ -152,17 +152,12 @@ void TestFormRel::cleanup()
 
 void TestFormRel::showWindow()
 {
-    FormRel->show();
-    FormRel->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FormRel));
+    QVERIFY(showActive(FormRel));
 }
 
 void TestFormRel::ensureActive()
 {
-    if (!FormRel->isActiveWindow()) {
-        FormRel->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormRel));
-    }
+    QVERIFY(makeActive(FormRel));
 }
 
 void TestFormRel::clickRow(const char *grid, int row)

@@ -111,18 +111,9 @@ private:
 
     // The window manager gives the focus back to the window when a box
     // closes; the offscreen platform leaves that to us.
-    void reactivate()
-    {
-        FormVal->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormVal));
-    }
+    void reactivate() { QVERIFY(activateAndWait(FormVal)); }
 
-    void openWindow()
-    {
-        FormVal->show();
-        FormVal->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormVal));
-    }
+    void openWindow() { QVERIFY(showActive(FormVal)); }
 
 private slots:
     void init()

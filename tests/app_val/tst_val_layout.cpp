@@ -5,6 +5,7 @@
 #include "data/UnitDM.h"
 #include "data/validation.h"
 #include "support/a11y.h"
+#include "support/controls.h"
 #include "support/fixture.h"
 
 #include <QAbstractButton>
@@ -139,9 +140,7 @@ private slots:
         }
         DM->QueryVal->close();
         DM->QueryVal->open();
-        FormVal->show();
-        FormVal->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormVal));
+        QVERIFY(showActive(FormVal));
         QTableView *g = grid(gridName);
         QCOMPARE(g->model()->rowCount(), rows);
         QTRY_COMPARE(g->verticalScrollBar()->isVisible(), rows > 10);

@@ -111,19 +111,8 @@ private:
         QVERIFY(FormRelCar);
     }
 
-    void showWindow()
-    {
-        FormVar->show();
-        FormVar->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormVar));
-    }
-    void ensureActive()
-    {
-        if (!FormVar->isActiveWindow()) {
-            FormVar->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(FormVar));
-        }
-    }
+    void showWindow() { QVERIFY(showActive(FormVar)); }
+    void ensureActive() { QVERIFY(makeActive(FormVar)); }
     // Creates the window again over the same folder, as at the next start.
     void restartWindow()
     {
@@ -357,11 +346,8 @@ private slots:
         QVERIFY(button("BQuadro3")->isHidden());
         addPrize(3, 5);
         // Back from another window of ours: the squares follow the prize table.
-        FormMenu->show();
-        FormMenu->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormMenu));
-        FormVar->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormVar));
+        QVERIFY(showActive(FormMenu));
+        QVERIFY(activateAndWait(FormVar));
         QVERIFY(!button("BQuadro3")->isHidden());
         // Back from a message box: nothing is refreshed.
         addPrize(4, 5);

@@ -1,6 +1,7 @@
 // The default pictures of a new show folder: every text drawn whole inside
 // its picture, and pictures already in the folder kept.
 #include "app/UnitSorteio.h"
+#include "support/controls.h"
 #include "support/fixture.h"
 
 #include <QDir>
@@ -102,9 +103,7 @@ private slots:
         ShowFixture fx(ShowFixture::AllWindows, [](const QString &folder) { QVERIFY(runTool(folder)); });
         QVERIFY(fx.ok);
         QVERIFY(FormSorteio);
-        FormSorteio->show();
-        FormSorteio->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormSorteio));
+        QVERIFY(showActive(FormSorteio));
         auto *picture = FormSorteio->findChild<QLabel *>(QStringLiteral("ImagemTitulo"));
         QVERIFY(picture);
         QCOMPARE(picture->pixmap().size(), QSize(600, 1340));

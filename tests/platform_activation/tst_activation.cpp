@@ -1,6 +1,7 @@
 // The activation step: on showing, and on coming back from another window of
 // the program, but not from a message box (nor, when asked, a file dialog).
 #include "platform/activation.h"
+#include "support/controls.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -54,25 +55,13 @@ class TestActivation : public QObject {
         int runs = 0;
     };
 
-    // The offscreen platform hands the activation over only when asked.
-    static bool activate(QWidget *w)
-    {
-        w->activateWindow();
-        return QTest::qWaitForWindowActive(w);
-    }
-    static bool showActive(QWidget *w)
-    {
-        w->show();
-        return activate(w);
-    }
-
 private slots:
     void runsOnShowOnly()
     {
         Watched t;
         QVERIFY(showActive(&t.window));
         QCOMPARE(t.runs, 1);   // becoming active right after showing is no second run
-        QVERIFY(activate(&t.window));
+        QVERIFY(activateAndWait(&t.window));
         QCOMPARE(t.runs, 1);
     }
 
@@ -102,11 +91,11 @@ private slots:
         QVERIFY(showActive(o.get()));
         QCOMPARE(t.runs, 1);   // leaving runs nothing
         o->hide();
-        QVERIFY(activate(&t.window));
+        QVERIFY(activateAndWait(&t.window));
         QCOMPARE(t.runs, runs ? 2 : 1);
 
         // Each return counts once: becoming active again without leaving is nothing.
-        QVERIFY(activate(&t.window));
+        QVERIFY(activateAndWait(&t.window));
         QCOMPARE(t.runs, runs ? 2 : 1);
     }
 
@@ -117,7 +106,7 @@ private slots:
         QWidget other;
         for (int i = 1; i <= 3; ++i) {
             QVERIFY(showActive(&other));
-            QVERIFY(activate(&t.window));
+            QVERIFY(activateAndWait(&t.window));
             QCOMPARE(t.runs, 1 + i);
         }
     }
@@ -129,12 +118,12 @@ private slots:
         QVERIFY(showActive(&t.window));
         QWidget other;
         QVERIFY(showActive(&other));
-        QVERIFY(activate(&t.window));
+        QVERIFY(activateAndWait(&t.window));
         QCOMPARE(t.runs, 2);
         QMessageBox box(QMessageBox::Question, QStringLiteral("Pergunta"), QStringLiteral("Continua?"));
         QVERIFY(showActive(&box));
         box.hide();
-        QVERIFY(activate(&t.window));
+        QVERIFY(activateAndWait(&t.window));
         QCOMPARE(t.runs, 2);
     }
 
@@ -163,7 +152,7 @@ private slots:
                 box->accept();
         });
         QMessageBox::information(&t.window, QStringLiteral("Aviso"), QStringLiteral("Pronto"));
-        QVERIFY(activate(&t.window));
+        QVERIFY(activateAndWait(&t.window));
         QCOMPARE(t.runs, 1);
     }
 
