@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 namespace {
 
 const QByteArray kKey = "mirtaz";
@@ -21,6 +23,16 @@ const QString kInsert = QStringLiteral(
 QVariantList rowFor(int n)
 {
     return {n, n % 10, 1 + (n - 1) / 100, 1 + (n - 1) % 100, n % 12, QStringLiteral("%1").arg(n % 100000, 5, 10, QLatin1Char('0'))};
+}
+
+// The rows of the cards 1 to `last`.
+std::vector<QVariantList> rowsUpTo(int last)
+{
+    std::vector<QVariantList> rows;
+    rows.reserve(std::size_t(last));
+    for (int n = 1; n <= last; ++n)
+        rows.push_back(rowFor(n));
+    return rows;
 }
 
 // A fresh database file with an empty VALIDADAS table.
@@ -37,7 +49,9 @@ void freshDatabase(Connection &c, const QTemporaryDir &dir)
 
 constexpr int kRows = 10000;
 
-void BM_InsertAutocommit(benchmark::State &state)
+// Times `insert` of the kRows rows, each time into a fresh database (made
+// outside the timing).
+void timeInserts(benchmark::State &state, const std::function<void(Connection &)> &insert)
 {
     QTemporaryDir dir;
     Connection c;
@@ -45,47 +59,39 @@ void BM_InsertAutocommit(benchmark::State &state)
         state.PauseTiming();
         freshDatabase(c, dir);
         state.ResumeTiming();
-        for (int n = 1; n <= kRows; ++n)
-            c.exec(kInsert, rowFor(n));
+        insert(c);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_InsertAutocommit(benchmark::State &state)
+{
+    timeInserts(state, [](Connection &c) {
+        for (int n = 1; n <= kRows; ++n)
+            c.exec(kInsert, rowFor(n));
+    });
 }
 BENCHMARK(BM_InsertAutocommit)->Unit(benchmark::kMillisecond);
 
 void BM_InsertOneTransaction(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    Connection c;
-    for (auto _ : state) {
-        state.PauseTiming();
-        freshDatabase(c, dir);
-        state.ResumeTiming();
+    timeInserts(state, [](Connection &c) {
         Transaction t(c);
         for (int n = 1; n <= kRows; ++n)
             c.exec(kInsert, rowFor(n));
         t.commit();
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    });
 }
 BENCHMARK(BM_InsertOneTransaction)->Unit(benchmark::kMillisecond);
 
 void BM_ExecManyOneTransaction(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    Connection c;
-    std::vector<QVariantList> rows;
-    rows.reserve(kRows);
-    for (int n = 1; n <= kRows; ++n)
-        rows.push_back(rowFor(n));
-    for (auto _ : state) {
-        state.PauseTiming();
-        freshDatabase(c, dir);
-        state.ResumeTiming();
+    const std::vector<QVariantList> rows = rowsUpTo(kRows);
+    timeInserts(state, [&rows](Connection &c) {
         Transaction t(c);
         c.execMany(kInsert, rows);
         t.commit();
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    });
 }
 BENCHMARK(BM_ExecManyOneTransaction)->Unit(benchmark::kMillisecond);
 
@@ -94,9 +100,7 @@ void BM_OpenQueryVal(benchmark::State &state)
     QTemporaryDir dir;
     Connection c;
     freshDatabase(c, dir);
-    std::vector<QVariantList> rows;
-    for (int n = 1; n <= 99999; ++n)
-        rows.push_back(rowFor(n));
+    const std::vector<QVariantList> rows = rowsUpTo(99999);
     {
         Transaction t(c);
         c.execMany(kInsert, rows);

@@ -37,22 +37,30 @@ BallSet randomDraw(int balls)
     return s;
 }
 
-// One scan, "Tripla chance", a 15-number prize, after the given ball.
-void BM_Scan_Tripla15(benchmark::State &state)
+// Times scans of the full table, "Tripla chance", a prize of `dezenas`
+// numbers, after the benchmark's number of balls; the scan's result.
+ScanResult timeTriplaScans(benchmark::State &state, int dezenas)
 {
     const TCValiE &t = fullTable();
     const int balls = int(state.range(0));
     const BallSet drawn = randomDraw(balls);
     ScanResult r;
     for (auto _ : state) {
-        r = scanWinners(t, drawn, balls, 15, 3);
+        r = scanWinners(t, drawn, balls, dezenas, 3);
         benchmark::DoNotOptimize(r);
     }
+    return r;
+}
+
+// One scan, "Tripla chance", a 15-number prize, after the given ball.
+void BM_Scan_Tripla15(benchmark::State &state)
+{
+    const ScanResult r = timeTriplaScans(state, 15);
     state.counters["c3"] = r.c3;
     state.counters["c2"] = r.c2;
     state.counters["c1"] = r.c1;
     state.counters["winners"] = r.c0;
-    state.counters["chances"] = 3.0 * t.count();
+    state.counters["chances"] = 3.0 * fullTable().count();
 }
 BENCHMARK(BM_Scan_Tripla15)->Arg(12)->Arg(40)->Unit(benchmark::kMicrosecond);
 
@@ -60,14 +68,7 @@ BENCHMARK(BM_Scan_Tripla15)->Arg(12)->Arg(40)->Unit(benchmark::kMicrosecond);
 // many chances are complete late in the draw (rows for the winners file).
 void BM_Scan_Tripla5(benchmark::State &state)
 {
-    const TCValiE &t = fullTable();
-    const int balls = int(state.range(0));
-    const BallSet drawn = randomDraw(balls);
-    ScanResult r;
-    for (auto _ : state) {
-        r = scanWinners(t, drawn, balls, 5, 3);
-        benchmark::DoNotOptimize(r);
-    }
+    const ScanResult r = timeTriplaScans(state, 5);
     state.counters["winners"] = r.c0;
 }
 BENCHMARK(BM_Scan_Tripla5)->Arg(12)->Arg(40)->Unit(benchmark::kMicrosecond);
