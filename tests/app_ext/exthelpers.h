@@ -24,9 +24,7 @@ inline void writePrizeFile(const QString &folder, const QList<PrizeRow> &prizes)
     t.createDataSet();
     for (const PrizeRow &p : prizes) {
         t.append();
-        t.fieldByName(QStringLiteral("Premio")).setAsInteger(p.premio);
-        t.fieldByName(QStringLiteral("NomePremio")).setAsString(p.nome);
-        t.fieldByName(QStringLiteral("Dezenas")).setAsInteger(p.dezenas);
+        setPrizeFields(t, p.premio, p.nome, p.dezenas);
         t.post();
     }
     t.close();

@@ -3,6 +3,7 @@
 #include "data/UnitDM.h"
 #include "data/drawreport.h"
 #include "platform/table.h"
+#include "support/eventdata.h"
 
 #include <QDate>
 #include <QFile>
@@ -55,9 +56,7 @@ inline void writeSorteio(const QString &folder, const QList<PrizeState> &prizes)
     t.createDataSet();
     for (const PrizeState &p : prizes) {
         t.append();
-        t.fieldByName(QStringLiteral("Premio")).setAsInteger(p.premio);
-        t.fieldByName(QStringLiteral("NomePremio")).setAsString(p.nome);
-        t.fieldByName(QStringLiteral("Dezenas")).setAsInteger(p.dezenas);
+        setPrizeFields(t, p.premio, p.nome, p.dezenas);
         t.fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Encerrado"));
         for (int n = 1; n <= 75; ++n) {
             const bool drawn = p.balls.contains(n);

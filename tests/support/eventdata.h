@@ -16,13 +16,20 @@ inline void setChances(const QString &chances)
     t->post();
 }
 
+// A prize's own fields (number, name, how many numbers) in the record being
+// edited, in a prize table or a draw state.
+inline void setPrizeFields(DataSet &t, int premio, const QString &nome, int dezenas)
+{
+    t.fieldByName(QStringLiteral("Premio")).setAsInteger(premio);
+    t.fieldByName(QStringLiteral("NomePremio")).setAsString(nome);
+    t.fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
+}
+
 // Adds a prize: its number, how many numbers it takes, its name.
 inline void addPrize(int premio, int dezenas, const QString &nome = QStringLiteral("Prêmio"))
 {
     Table *t = DM->TablePre;
     t->append();
-    t->fieldByName(QStringLiteral("Premio")).setAsInteger(premio);
-    t->fieldByName(QStringLiteral("NomePremio")).setAsString(nome);
-    t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
+    setPrizeFields(*t, premio, nome, dezenas);
     t->post();
 }
