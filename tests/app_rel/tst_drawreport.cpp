@@ -3,6 +3,7 @@
 // file's rows.
 #include "relhelpers.h"
 #include "platform/errors.h"
+#include "data/winnersfile.h"
 #include "platform/files.h"
 #include "support/fixture.h"
 
@@ -19,6 +20,7 @@ private slots:
     void winnersFileLackingField();
     void ballsInDrawOrderSkipsUndone();
     void ballsWithEqualTimes();
+    void calledBallsWithoutARecord();
     void ballLines_data();
     void ballLines();
     void headerTexts();
@@ -143,6 +145,13 @@ void TestDrawReport::ballsInDrawOrderSkipsUndone()
     const auto balls = ballsInDrawOrder(t);
     const std::vector<DrawnBall> expected{{"20:00:30", "75"}, {"20:01:05", "40"}, {"20:02:00", "12"}, {"20:03:10", "03"}};
     QCOMPARE(balls, expected);
+    // The winners check reads the same balls, by number.
+    QCOMPARE(calledBallNumbers(t), (std::vector<int>{3, 12, 40, 75}));
+    const BallSet called = calledBalls(t);
+    QCOMPARE(called.count(), 4);
+    for (int n : {3, 12, 40, 75})
+        QVERIFY(called.contains(n));
+    QVERIFY(!called.contains(50));
 }
 
 void TestDrawReport::ballsWithEqualTimes()
@@ -158,6 +167,19 @@ void TestDrawReport::ballsWithEqualTimes()
     for (const DrawnBall &b : ballsInDrawOrder(t))
         order << b.dezena;
     QCOMPARE(order, (QStringList{"30", "08", "61"}));
+}
+
+// No current record: no balls called.
+void TestDrawReport::calledBallsWithoutARecord()
+{
+    ScratchFolder folder;
+    writeSorteio(QString(), {});
+    Table t;
+    t.setFileName(QStringLiteral("Sorteio.cds"));
+    t.open();
+    QCOMPARE(calledBalls(t).count(), 0);
+    QVERIFY(calledBallNumbers(t).empty());
+    QVERIFY(ballsInDrawOrder(t).empty());
 }
 
 void TestDrawReport::ballLines_data()
