@@ -271,9 +271,10 @@ std::vector<QImage> RenderReportPages(Report &report)
     return pages;
 }
 
-bool WriteReportPdf(Report &report, const QString &path, QWidget *parent)
+bool WriteReportPdf(Report &report, const QString &path, QWidget *parent, int pages)
 {
-    const int pages = CountReportPages(report);
+    if (pages <= 0)
+        pages = CountReportPages(report);
     DurableFile file(path);
     file.openForWriting();
     bool stopped = false;
@@ -312,9 +313,10 @@ bool SaveReportPdf(Report &report, const QString &path)
     }
 }
 
-bool PrintReport(Report &report, QPrinter &printer, int first, int last, QWidget *parent)
+bool PrintReport(Report &report, QPrinter &printer, int first, int last, QWidget *parent, int pages)
 {
-    const int pages = CountReportPages(report);
+    if (pages <= 0)
+        pages = CountReportPages(report);
     first = std::clamp(first, 1, pages);
     last = last <= 0 ? pages : std::clamp(last, first, pages);
     const int count = last - first + 1;
@@ -537,6 +539,7 @@ bool ReportPreviewDialog::build()
     const int pages = CountReportPages(m_report, true);
     if (pages < 0)
         return false;
+    m_counted = pages;
     m_view->setPageCount(pages);
     updatePageLabel(m_view->currentPage());
     return true;
@@ -550,7 +553,7 @@ void ReportPreviewDialog::updatePageLabel(int page)
 bool ReportPreviewDialog::saveTo(const QString &path)
 {
     try {
-        return WriteReportPdf(m_report, path, this);
+        return WriteReportPdf(m_report, path, this, m_counted);
     } catch (const AppError &e) {
         showErrorBox(e.message());
         return false;
@@ -579,7 +582,7 @@ void ReportPreviewDialog::print()
     if (pd.exec() != QDialog::Accepted)
         return;
     const bool range = printer.printRange() == QPrinter::PageRange;
-    PrintReport(m_report, printer, range ? printer.fromPage() : 1, range ? printer.toPage() : 0, this);
+    PrintReport(m_report, printer, range ? printer.fromPage() : 1, range ? printer.toPage() : 0, this, m_counted);
 }
 
 void setReportPreviewHook(std::function<void(Report &)> hook)

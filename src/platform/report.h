@@ -145,13 +145,15 @@ std::vector<QImage> RenderReportPages(Report &report);
 // as it was until the new one is complete on the disk. Long work shows its
 // progress with "Cancelar". Returns false when the operator cancelled (no
 // file is left); raises EFileError (a Portuguese message naming the file)
-// when the file cannot be written.
-bool WriteReportPdf(Report &report, const QString &path, QWidget *parent = nullptr);
+// when the file cannot be written. `pages`: the page count when already
+// known (0: counted here).
+bool WriteReportPdf(Report &report, const QString &path, QWidget *parent = nullptr, int pages = 0);
 // The same, for callers that only need to know whether the file was written.
 bool SaveReportPdf(Report &report, const QString &path);
 // Prints pages first..last (last 0: to the end) with a progress window;
-// false when cancelled or the printer failed.
-bool PrintReport(Report &report, QPrinter &printer, int first = 1, int last = 0, QWidget *parent = nullptr);
+// false when cancelled or the printer failed. `pages` as for WriteReportPdf.
+bool PrintReport(Report &report, QPrinter &printer, int first = 1, int last = 0, QWidget *parent = nullptr,
+                 int pages = 0);
 
 // The pages of a report, one under the other, drawn only when scrolled into
 // view; the few pages last shown are kept as pictures.
@@ -223,6 +225,7 @@ private:
     Report &m_report;
     ReportPageView *m_view;
     QLabel *m_pageLabel;
+    int m_counted = 0;                // pages counted by build(); "Salvar" and "Imprimir" need not count again
 };
 
 // Shows the report's preview modally; returns when the operator closes it.

@@ -23,8 +23,10 @@ public:
     int bands;
     bool grouped;   // every 5th band starts a group kept with the next band
     std::vector<int> bandPages;
+    int renders = 0;
     void render(ReportWriter &w) override
     {
+        ++renders;
         bandPages.clear();
         w.setPageHeader(100, [](QPainter &p, const QRectF &r) { p.fillRect(QRectF(r.left(), r.top(), 10, r.height()), Qt::red); });
         w.setPageFooter(50, [&w](QPainter &p, const QRectF &r) {
@@ -92,6 +94,7 @@ private slots:
 
     void savesPdf();
     void saveReplacesOldFile();
+    void previewSavesWithoutCountingAgain();
     void cancelledSaveLeavesNoFile_data();
     void cancelledSaveLeavesNoFile();
     void failedSaveNamesTheFile_data();
@@ -211,6 +214,21 @@ void TestReport::saveReplacesOldFile()
     QVERIFY(bytes.startsWith("%PDF-"));
     QVERIFY(!bytes.contains("xxxx"));
     QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("r.pdf")});
+}
+
+void TestReport::previewSavesWithoutCountingAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.pdf"));
+    BarsReport r(60);
+    ReportPreviewDialog preview(r);
+    QVERIFY(preview.build());
+    QCOMPARE(r.renders, 1);
+    QVERIFY(preview.saveTo(path));
+    QCOMPARE(r.renders, 2);   // the pages counted by the preview serve the save
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith("%PDF-"));
 }
 
 void TestReport::cancelledSaveLeavesNoFile_data()
