@@ -203,6 +203,7 @@ private slots:
         QTest::newRow("small file, nothing fits") << 20 << 0;
         QTest::newRow("small file, one page fits") << 200 << 4096;
         QTest::newRow("large file, cut midway") << 5000 << 64 * 1024;
+        QTest::newRow("file of several pieces, cut in the first") << 25000 << 64 * 1024;
     }
     void fullDiskKeepsTheOldFile()
     {
