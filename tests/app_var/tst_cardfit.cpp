@@ -1,6 +1,7 @@
 // Printed texts that must stay readable on the card: a line wider than its
 // box keeps its start, and on the default layout the authentication line and
 // the barcode do not cover each other.
+#include "app/ShowApp.h"
 #include "app/UnitRelCar.h"
 #include "common/UnitProc.h"
 #include "data/cardlayout.h"
@@ -61,6 +62,7 @@ class TestCardFit : public QObject {
 private slots:
     void initTestCase()
     {
+        InitShowApplication();   // the type faces the program uses
         ensureCardBankFilled();
         QCOMPARE(longDescription().size(), 60);
     }

@@ -731,6 +731,43 @@ private slots:
         QCOMPARE(alreadySavedSentence(1), QStringLiteral("1 cartela já estava salva e foi retirada do movimento."));
     }
 
+    // Cards left in the movement by such a crash, on a full disk: they are
+    // found saved and leave the table, the failed rewrite comes back and
+    // the file keeps them; the next save with room writes the file without them.
+    void saveMovement_alreadySavedOnFullDisk()
+    {
+        appendMovement(*mov(), 10, 2, 1);
+        appendMovement(*mov(), 11, 2, 2);
+        mov()->saveToFile();
+        QCOMPARE(saveRows(*mov(), DM->DBRegLoc, QString(), 1).inserted, 2);   // committed
+        mov()->closeWithoutWriting();
+        mov()->open();
+        QCOMPARE(numbersInFile(QStringLiteral("Validadas.cds")), (QList<int>{10, 11}));
+
+        SaveReport r;
+        {
+            FileSizeLimit full(16);
+            r = saveMovement(*mov(), DM->DBRegLoc, QString(), 1);
+        }
+        QVERIFY(!r.error);
+        QCOMPARE(r.inserted, 0);
+        QCOMPARE(r.alreadySaved, 2);
+        QVERIFY(r.fileError);
+        try {
+            std::rethrow_exception(r.fileError);
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Validadas.cds")), qPrintable(e.message()));
+        }
+        QVERIFY(mov()->isEmpty());
+        QCOMPARE(numbersInFile(QStringLiteral("Validadas.cds")), (QList<int>{10, 11}));
+        QCOMPARE(savedCount(), 2);
+
+        const SaveReport again = saveMovement(*mov(), DM->DBRegLoc, QString(), 1);
+        QVERIFY(!again.fileError);
+        QVERIFY(numbersInFile(QStringLiteral("Validadas.cds")).isEmpty());
+        QCOMPARE(savedCount(), 2);
+    }
+
     void saveMovement_emptyAndOutOfRange()
     {
         QCOMPARE(saveMovement(*mov(), DM->DBRegLoc, QString(), 1).inserted, 0);
