@@ -594,7 +594,6 @@ void TFormVar::TableCartAfterScroll()
         }
     } catch (const AppError &) {
     }
-    // A record being appended holds no number yet: nothing to show (and no
-    // failing conversion to pay for at every card of a long issue).
+    // A record being appended holds no number yet: nothing to show.
     FormRelCar->setCardExtras(numero.isEmpty() ? CardExtras{} : cardExtras(numero, wsenhacart, Copia));
 }
