@@ -1,5 +1,7 @@
 #pragma once
 // Answering the program's modal message boxes from a test, and recording them.
+#include "support/modal.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -81,30 +83,14 @@ struct BoxAnswer : SeenBox {
     bool seen = false;
 };
 
-namespace detail {
 // Looks for the box every 10 ms, for two seconds at most.
-struct NextBoxAnswer {
-    std::shared_ptr<BoxAnswer> result;
-    QString buttonText;
-    int tries = 0;
-    void operator()() const
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (tries + 1 < 200)
-                QTimer::singleShot(10, NextBoxAnswer{result, buttonText, tries + 1});
-            return;
-        }
+inline std::shared_ptr<BoxAnswer> answerNextBox(const QString &buttonText)
+{
+    auto result = std::make_shared<BoxAnswer>();
+    lookForModal<QMessageBox>(200, [result, buttonText](QMessageBox *box) {
         static_cast<SeenBox &>(*result) = seenBox(box);
         result->seen = true;
         answerBox(box, buttonText);
-    }
-};
-} // namespace detail
-
-inline std::shared_ptr<BoxAnswer> answerNextBox(const QString &buttonText, int delayMs = 0)
-{
-    auto result = std::make_shared<BoxAnswer>();
-    QTimer::singleShot(delayMs, detail::NextBoxAnswer{result, buttonText});
+    });
     return result;
 }

@@ -35,17 +35,6 @@ inline bool runModal(QDialog *dialog, const std::function<void()> &command, cons
     return s->seen;
 }
 
-// Once the command about to run has opened a modal dialog of type T, `inside`
-// runs on it (and nothing runs when another window is the modal one).
-template <typename T>
-void whenModalOpens(std::function<void(T *)> inside)
-{
-    QTimer::singleShot(0, [inside = std::move(inside)] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget()))
-            inside(dialog);
-    });
-}
-
 namespace detail {
 // One look for the dialog; until it is up, `stop` is set or the looks run out,
 // each look arms the next, 10 ms later, with a copy of itself (nothing holds
@@ -77,4 +66,12 @@ template <typename T>
 void lookForModal(int looks, std::function<void(T *)> inside, std::shared_ptr<bool> stop = std::make_shared<bool>(false))
 {
     QTimer::singleShot(0, detail::ModalLook<T>{std::move(inside), std::move(stop), looks});
+}
+
+// Once the command about to run has opened a modal dialog of type T, `inside`
+// runs on it (and nothing runs when another window is the modal one).
+template <typename T>
+void whenModalOpens(std::function<void(T *)> inside)
+{
+    lookForModal<T>(1, std::move(inside));
 }
