@@ -3,6 +3,7 @@
 #include "platform/report.h"
 #include "support/boxes.h"
 #include "support/diskfull.h"
+#include "support/modal.h"
 
 #include <QDir>
 #include <QLabel>
@@ -53,24 +54,14 @@ QProgressDialog *shownProgress()
     return nullptr;
 }
 
-// Clicks "Cancelar" of the progress window as soon as one shows. Each look
-// arms the next with a copy of itself (nothing keeps itself alive).
-struct CancelWhenShown {
-    void operator()() const
-    {
-        if (QProgressDialog *d = shownProgress()) {
-            for (QPushButton *b : d->findChildren<QPushButton *>())
-                if (b->text() == QStringLiteral("Cancelar"))
-                    b->click();
-            return;
-        }
-        QTimer::singleShot(1, CancelWhenShown{});
-    }
-};
-
+// Clicks "Cancelar" of the progress window as soon as one shows.
 void cancelProgressWhenShown()
 {
-    QTimer::singleShot(0, CancelWhenShown{});
+    lookForModal<QProgressDialog>(500, [](QProgressDialog *d) {
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Cancelar"))
+                b->click();
+    });
 }
 
 QStringList filesIn(const QString &dir)
