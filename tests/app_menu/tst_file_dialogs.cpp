@@ -6,6 +6,7 @@
 #include "app/UnitVar.h"
 #include "offscreen_screen.h"
 #include "platform/report.h"
+#include "support/controls.h"
 #include "support/fixture.h"
 #include "support/modal.h"
 
@@ -51,14 +52,6 @@ class TestFileDialogs : public QObject {
     std::unique_ptr<ShowFixture> m_fx;
     QString m_pictures;   // a folder the dialogs have not looked into yet
 
-    QPushButton *button(QWidget *window, const char *name)
-    {
-        auto *b = window->findChild<QPushButton *>(QLatin1String(name));
-        if (!b)
-            qFatal("no button %s", name);
-        return b;
-    }
-
     // Opens one window's file dialog and hands it to `inside`.
     void openDialog(const QString &which, std::function<void(QFileDialog *)> inside)
     {
@@ -69,15 +62,15 @@ class TestFileDialogs : public QObject {
         if (which == QLatin1String("layout")) {
             TFormVar::setOpenDialogHook(nullptr);
             FormVar->show();
-            button(FormVar, "ButtonFilesFundo")->click();
+            control<QPushButton>(FormVar, "ButtonFilesFundo")->click();
         } else if (which == QLatin1String("draw")) {
             FormSorteio->LimpaSorteio();
             FormSorteio->show();
-            button(FormSorteio, "ButtonFilesApresenta")->click();
+            control<QPushButton>(FormSorteio, "ButtonFilesApresenta")->click();
         } else if (which == QLatin1String("import")) {
             TFormVal::openDialogHook = nullptr;
             FormVal->show();
-            button(FormVal, "ButtonSelImp")->click();
+            control<QPushButton>(FormVal, "ButtonSelImp")->click();
         } else {
             OnePageReport report;
             ReportPreviewDialog preview(report);
@@ -167,9 +160,8 @@ private slots:
             if (!shots.isEmpty()) {
                 dialog->setNameFilters(filters);
                 QTest::qWait(200);   // the list filtered again
-            }
-            if (!shots.isEmpty())
                 dialog->grab().save(shots + QStringLiteral("/filedialog_%1.png").arg(which));
+            }
         });
         QVERIFY(seen);
     }

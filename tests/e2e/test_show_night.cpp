@@ -46,10 +46,7 @@ void activate(QWidget *window)
 {
     if (!window->isVisible())
         window->show();
-    if (!window->isActiveWindow()) {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
+    QVERIFY(makeActive(window));
 }
 
 // Card n in its coded form: number (5 digits), check digit, authentication code.
