@@ -322,7 +322,7 @@ bool TFormRel::alignWinnersFile(int premio, QString &problem)
             if (pre->valueAt(r, cPremio).toInt() == premio)
                 dezenas = pre->valueAt(r, cDezenas).toInt();
     }
-    if (chances == 0 || (dezenas != 5 && dezenas != 10 && dezenas != 15))
+    if (chances == 0 || !isPrizeSize(dezenas))
         return true;   // the draw window refuses such a prize: nothing to compare with
     if (!m_cardsLoaded) {
         loadValidatedCards(*DM->QueryVal, m_cards);

@@ -546,7 +546,7 @@ void TFormSorteio::selectPrize()
     const int dezenas = StrToInt(pre->fieldByName(QStringLiteral("Dezenas")).asString());
     // A prize table edited outside the event window could hold another size;
     // the scan would read past the group, so it is refused here.
-    if (dezenas != 5 && dezenas != 10 && dezenas != 15)
+    if (!isPrizeSize(dezenas))
         throw AppError(QStringLiteral("O prêmio %1 tem %2 dezenas: um prêmio deve ter 5, 10 ou 15 dezenas. Corrija o cadastro da extração.")
                            .arg(premio).arg(dezenas));
     wpremio = premio;

@@ -146,7 +146,7 @@ bool hasPopcnt()
 ScanResult scanWinners(const TCValiE &cards, const BallSet &drawn, int sorteadas, int dezenas, int chances)
 {
     ScanResult r;
-    if (dezenas != 5 && dezenas != 10 && dezenas != 15)
+    if (!isPrizeSize(dezenas))
         return r;
     if (sorteadas < dezenas - 3)
         return r;

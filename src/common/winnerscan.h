@@ -51,6 +51,12 @@ struct BallSet {
     bool operator==(const BallSet &) const = default;
 };
 
+// Whether a prize of `dezenas` numbers can be drawn: 5, 10 or 15.
+constexpr bool isPrizeSize(int dezenas)
+{
+    return dezenas == 5 || dezenas == 10 || dezenas == 15;
+}
+
 // Prize size (5, 10, 15) to the first digit of its group inside chance A
 // (Cin 31, Dez 41, Qui 1); chance B adds 60, chance C 120.
 constexpr int groupStartDigit(int dezenas)

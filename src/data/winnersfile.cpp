@@ -7,8 +7,9 @@
 #include "UnitCart.h"
 
 #include <QSet>
-
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -184,22 +185,31 @@ bool winnersFileMatches(const QString &fileName, const TCValiE &cards, const Sca
             return true;   // unreadable: not judged here
         }
     }
-    QSet<int> validated;
-    for (int m = 1; m <= cards.count(); ++m)
-        validated.insert(cards.numero(m));
-    QStringList listed;
-    for (const QVariantList &row : std::as_const(rows)) {
-        const QString numero = row[0].toString();
-        bool ok = false;
-        const int card = numero.left(6).toInt(&ok);
-        if (ok && validated.contains(card))
-            listed << numero;
-    }
     QStringList winners;
     for (const ScanWinner &w : scan.winners)
         winners << winnerCardText(cards.numero(w.entry), w.chance, chances);
-    listed.sort();
     winners.sort();
+    // A row that is no winner is judged by its card: the set of validated
+    // cards is made only when such a row comes (in a matching file, never).
+    QSet<int> validated;
+    QStringList listed;
+    for (const QVariantList &row : std::as_const(rows)) {
+        const QString numero = row[0].toString();
+        if (std::binary_search(winners.cbegin(), winners.cend(), numero)) {
+            listed << numero;
+            continue;
+        }
+        bool ok = false;
+        const int card = numero.left(6).toInt(&ok);
+        if (!ok)
+            continue;
+        if (validated.isEmpty())
+            for (int m = 1; m <= cards.count(); ++m)
+                validated.insert(cards.numero(m));
+        if (validated.contains(card))
+            return false;   // a validated card that did not win
+    }
+    listed.sort();
     return listed == winners;
 }
 

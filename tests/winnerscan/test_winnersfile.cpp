@@ -6,6 +6,7 @@
 #include "data/drawreport.h"
 #include "data/winnersfile.h"
 #include "platform/table.h"
+#include "support/fixture.h"
 #include "UnitCart.h"
 
 #include <QtTest>
@@ -36,6 +37,8 @@ private slots:
     void rows_data();
     void rows();
     void personalDataCarriedOver();
+    void fileMatchesScan_data();
+    void fileMatchesScan();
 };
 
 void TestWinnersFile::columnsFollowTheFileLayout()
@@ -153,6 +156,63 @@ void TestWinnersFile::personalDataCarriedOver()
     QCOMPARE(back.value(winnerCardText(512, 2, 2)),
              (QStringList{QStringLiteral("Maria"), {}, {}, {}, {}, QStringLiteral("Carlos")}));
     t.DataSet::close();
+}
+
+void TestWinnersFile::fileMatchesScan_data()
+{
+    QTest::addColumn<int>("balls");            // balls 1.. called
+    QTest::addColumn<QString>("file");         // "none", "rows" or "damaged"
+    QTest::addColumn<QStringList>("rows");     // Numero of each row
+    QTest::addColumn<bool>("matches");
+    const QString a512 = winnerCardText(512, 1, 2), b512 = winnerCardText(512, 2, 2);
+    const QString a89 = winnerCardText(89, 1, 2), b89 = winnerCardText(89, 2, 2);
+    const QString a700 = winnerCardText(700, 1, 2);   // a card not validated
+    QTest::newRow("no file, no winner") << 0 << "none" << QStringList() << true;
+    QTest::newRow("no file, winners") << 75 << "none" << QStringList() << false;
+    QTest::newRow("every winner, any order") << 75 << "rows" << QStringList{b89, a512, a89, b512} << true;
+    QTest::newRow("a winner missing") << 75 << "rows" << QStringList{a512, b512, a89} << false;
+    QTest::newRow("a winner twice") << 75 << "rows" << QStringList{a512, b512, a89, b89, a89} << false;
+    QTest::newRow("a card not validated is not judged") << 75 << "rows" << QStringList{a512, a700, b512, a89, b89} << true;
+    QTest::newRow("only cards not validated, no winner") << 0 << "rows" << QStringList{a700} << true;
+    QTest::newRow("a validated card that did not win") << 0 << "rows" << QStringList{a700, b512} << false;
+    QTest::newRow("unreadable file") << 75 << "damaged" << QStringList() << true;
+}
+
+// Whether a winners file still lists the winners of a scan of the called
+// balls, as the reports window judges it.
+void TestWinnersFile::fileMatchesScan()
+{
+    QFETCH(int, balls);
+    QFETCH(QString, file);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, matches);
+    ScratchFolder folder;
+    TCValiE cards;
+    QVERIFY(cards.add(kRow, 512, 3, 12, 7));
+    QVERIFY(cards.add(kRow, 89, 1, 4, 0));
+    BallSet called;
+    for (int n = 1; n <= balls; ++n)
+        called.add(n);
+    const ScanResult scan = scanWinners(cards, called, balls, 5, 2);
+    QCOMPARE(int(scan.winners.size()), balls == 75 ? 4 : 0);
+    const QString name = ganhaFileName(1);
+    if (file == QLatin1String("rows")) {
+        Table t;
+        t.setFileName(name);
+        defineGanhaFields(&t);
+        t.createDataSet();
+        for (const QString &numero : rows) {
+            t.append();
+            t.fieldByName(QStringLiteral("Numero")).setAsString(numero);
+            t.post();
+        }
+        t.close();
+    } else if (file == QLatin1String("damaged")) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("isto nao e uma tabela");
+    }
+    QCOMPARE(winnersFileMatches(name, cards, scan, 2), matches);
 }
 
 QTEST_MAIN(TestWinnersFile)
