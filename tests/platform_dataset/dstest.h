@@ -2,6 +2,7 @@
 // Helpers shared by the dataset tests: a scratch working folder per test
 // function and tables of the shapes the program uses.
 #include "platform/table.h"
+#include "support/scratch.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,36 +10,18 @@
 #include <QtTest>
 #include <memory>
 
-// A fresh working folder made current until destroyed.
-class ScratchDir {
-public:
-    ScratchDir() : m_old(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
-    ~ScratchDir() { QDir::setCurrent(m_old); }
-    bool isValid() const { return m_dir.isValid(); }
-    QString path() const { return m_dir.path(); }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
-    QStringList entries() const
-    {
-        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Name);
-    }
-private:
-    QTemporaryDir m_dir;
-    QString m_old;
-};
-
 // A test class whose test functions each run in a fresh scratch working
 // folder, `m_dir`.
 class ScratchDirTest : public QObject {
     Q_OBJECT
 
 protected:
-    std::unique_ptr<ScratchDir> m_dir;
+    std::unique_ptr<ScratchFolder> m_dir;
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<ScratchDir>();
+        m_dir = std::make_unique<ScratchFolder>();
         QVERIFY(m_dir->isValid());
     }
     void cleanup() { m_dir.reset(); }

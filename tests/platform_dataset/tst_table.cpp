@@ -757,7 +757,7 @@ private slots:
 
     void fullPathFileName()
     {
-        ScratchDir other;   // becomes the working folder; the file lives in the first one
+        ScratchFolder other;   // becomes the working folder; the file lives in the first one
         const QString path = m_dir->file(QStringLiteral("import.cds"));
         {
             Table t;

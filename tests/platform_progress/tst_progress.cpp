@@ -2,23 +2,12 @@
 // that keeps a second command from starting inside the work.
 #include "platform/busy.h"
 #include "platform/progress.h"
+#include "support/modal.h"
 
 #include <QApplication>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
-
-namespace {
-
-QProgressDialog *shownProgress()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
-
-} // namespace
 
 class TestProgress : public QObject {
     Q_OBJECT

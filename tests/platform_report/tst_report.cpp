@@ -46,14 +46,6 @@ public:
     }
 };
 
-QProgressDialog *shownProgress()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
-
 // Clicks "Cancelar" of the progress window as soon as one shows.
 void cancelProgressWhenShown()
 {

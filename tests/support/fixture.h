@@ -7,6 +7,7 @@
 #include "platform/table.h"
 #include "UnitCart.h"
 #include "support/boxes.h"
+#include "support/scratch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,18 +24,6 @@ inline void ensureCardBankFilled()
         filled = true;
     }
 }
-
-// A fresh working folder, made current for the lifetime of the object.
-class ScratchFolder {
-public:
-    ScratchFolder() : m_old(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
-    ~ScratchFolder() { QDir::setCurrent(m_old); }
-    QString path() const { return m_dir.path(); }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
-private:
-    QTemporaryDir m_dir;
-    QString m_old;
-};
 
 // A table's file opened on its own, beside the data module's tables.
 inline std::unique_ptr<Table> openTableFile(const QString &name)

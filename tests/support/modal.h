@@ -2,6 +2,7 @@
 // Driving windows that a command opens with exec().
 #include <QApplication>
 #include <QDialog>
+#include <QProgressDialog>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -74,4 +75,13 @@ template <typename T>
 void whenModalOpens(std::function<void(T *)> inside)
 {
     lookForModal<T>(1, std::move(inside));
+}
+
+// The progress window on the screen now, if any.
+inline QProgressDialog *shownProgress()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
 }
