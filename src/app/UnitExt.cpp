@@ -3,6 +3,7 @@
 
 #include "PrizeGrid.h"
 #include "common/UnitProc.h"
+#include "common/winnerscan.h"
 
 #include "data/EraseAll.h"
 #include "data/UnitDM.h"
@@ -72,11 +73,6 @@ const QStringList &TFormExt::chanceModes()
     static const QStringList modes{QStringLiteral("Única"), QStringLiteral("Dupla chance"),
                                    QStringLiteral("Tripla chance")};
     return modes;
-}
-
-bool TFormExt::isPrizeSize(int dezenas)
-{
-    return dezenas == 5 || dezenas == 10 || dezenas == 15;
 }
 
 TFormExt::TFormExt(QWidget *parent)

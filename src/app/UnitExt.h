@@ -16,8 +16,6 @@ public:
 
     // The chance modes the event accepts, exactly as stored.
     static const QStringList &chanceModes();
-    // The prize sizes the event accepts.
-    static bool isPrizeSize(int dezenas);
 
 public slots:
     // Creation and activation.
