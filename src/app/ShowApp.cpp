@@ -23,9 +23,12 @@
 #include <QApplication>
 
 #include <malloc.h>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -187,6 +190,22 @@ void CloseTablesForExit()
     }
 }
 
+bool ClaimWorkingFolder(FolderLock &lock)
+{
+    if (lock.acquire() != FolderLock::HeldElsewhere)
+        return true;
+    const QString text =
+        QStringLiteral("Outra cópia do Quelvo Show já está aberta nesta pasta de trabalho, em outra sessão "
+                       "ou por outro usuário:\n%1\n\nDuas cópias na mesma pasta gravariam uma por cima do "
+                       "trabalho da outra. Use a cópia que já está aberta, ou feche-a e abra o programa de novo.")
+            .arg(QDir::toNativeSeparators(QFileInfo(lock.lockFilePath()).absolutePath()));
+    // Also on the console or the session's log, where the box may not be seen.
+    std::fputs(text.toUtf8().append('\n').constData(), stderr);
+    std::fflush(stderr);
+    MessageBox(text, applicationTitle(), MB_OK_INFO);
+    return false;
+}
+
 int RunShow(int argc, char **argv)
 {
     // 1. Another instance running: end at once, silently.
@@ -197,6 +216,12 @@ int RunShow(int argc, char **argv)
     // 2. The application object and its title.
     QApplication app(argc, argv);
     InitShowApplication();
+
+    // One copy per working folder, whatever the session: a copy of another
+    // session that has the folder already keeps it, and this one ends.
+    FolderLock folder(QDir::currentPath());
+    if (!ClaimWorkingFolder(folder))
+        return 0;
     // The exit question decides when the program ends, not the last window.
     app.setQuitOnLastWindowClosed(false);
 

@@ -1,6 +1,7 @@
 // Start-up: the objects in their order, what the main window's creation does,
-// the installation settings, a database that cannot be opened, and the
-// single-instance rule (with the real program).
+// the installation settings, a database that cannot be opened, the
+// single-instance rule per session and per working folder (with the real
+// program).
 #include "app/ShowApp.h"
 #include "app/UnitExt.h"
 #include "app/UnitGiro.h"
@@ -10,9 +11,11 @@
 #include "data/UnitDM.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/instance.h"
 #include "platform/msgbox.h"
 #include "platform/settings.h"
 #include "support/fixture.h"
+#include "support/tinyfs.h"
 #include "offscreen_screen.h"
 
 #include "UnitCart.h"
@@ -45,6 +48,39 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// The environment of a run of the real program: no graphical session unless
+// `set` (NAME=value) names one, and its session's runtime folder.
+QProcessEnvironment programEnvironment(const QString &runtime, const QStringList &set = {QStringLiteral("QT_QPA_PLATFORM=offscreen")})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    if (!runtime.isEmpty())
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    for (const QString &s : set)
+        env.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
+    return env;
+}
+
+bool startProgram(QProcess &p, const QProcessEnvironment &env, const QString &folder, const QStringList &args = {})
+{
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(QUELVO_SHOW_BINARY), args);
+    return p.waitForStarted(10000);
+}
+
+// Every name in a folder, hidden ones too, with its size and time of change.
+QStringList folderState(const QString &folder)
+{
+    QStringList state;
+    for (const QFileInfo &fi : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        state << QStringLiteral("%1 %2 %3").arg(fi.fileName()).arg(fi.size()).arg(fi.lastModified().toMSecsSinceEpoch());
+    return state;
+}
+
+const QString kFolderTaken = QStringLiteral("Outra cópia do Quelvo Show já está aberta nesta pasta de trabalho");
+
 } // namespace
 
 class TestAppStartup : public QObject {
@@ -63,6 +99,9 @@ private slots:
     void qtTextsArePortuguese();
     void missingQtTranslationsAreNoError();
     void secondInstanceEndsSilently();
+    void workingFolderClaim_data();
+    void workingFolderClaim();
+    void folderInUseFromAnotherSession();
 };
 
 void TestAppStartup::initTestCase()
@@ -370,6 +409,105 @@ void TestAppStartup::secondInstanceEndsSilently()
     QVERIFY(start(next, second.path()));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(second.filePath(QStringLiteral("dados.cds"))), 30000);
     QCOMPARE(next.state(), QProcess::Running);
+    next.kill();
+    QVERIFY(next.waitForFinished(10000));
+}
+
+// Taking the working folder: a free one is held from then on; one that
+// another copy holds gets a box (and the same words on the console) and the
+// copy must end; a write-protected folder is no reason to stop here, and its
+// lock file, when there is one, still keeps copies apart.
+void TestAppStartup::workingFolderClaim_data()
+{
+    QTest::addColumn<bool>("writeProtected");
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::newRow("free folder") << false << false;
+    QTest::newRow("folder held by another copy") << false << true;
+    QTest::newRow("write-protected folder") << true << false;
+    QTest::newRow("write-protected folder held by another copy") << true << true;
+}
+
+void TestAppStartup::workingFolderClaim()
+{
+    QFETCH(bool, writeProtected);
+    QFETCH(bool, heldElsewhere);
+    TinyFs fs(1 << 20);
+    QTemporaryDir plain;
+    if (writeProtected && !fs.ok())
+        QSKIP("a write-protected folder of its own needs root");
+    const QString folder = writeProtected ? fs.path() : plain.path();
+
+    // The other copy: a lock taken through a file of its own, as another
+    // process takes it.
+    std::unique_ptr<FolderLock> other;
+    if (heldElsewhere) {
+        other = std::make_unique<FolderLock>(folder);
+        QCOMPARE(other->acquire(), FolderLock::Acquired);
+    }
+    if (writeProtected)
+        QVERIFY(fs.setReadOnly(true));
+
+    FolderLock lock(folder);
+    QCOMPARE(QFileInfo(lock.lockFilePath()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    BoxAnswerer boxes;
+    const bool claimed = ClaimWorkingFolder(lock);
+    QCOMPARE(claimed, !heldElsewhere);
+    if (!heldElsewhere) {
+        QVERIFY(boxes.none());
+        if (!writeProtected) {
+            // Held from now on: a later copy finds it taken.
+            QVERIFY(QFileInfo(lock.lockFilePath()).fileName().startsWith(QLatin1Char('.')));
+            QCOMPARE(FolderLock(folder).acquire(), FolderLock::HeldElsewhere);
+        }
+        return;
+    }
+    QCOMPARE(boxes.only().title, QStringLiteral(" QuelvoShow "));
+    QVERIFY2(boxes.only().text.startsWith(kFolderTaken), qPrintable(boxes.only().text));
+    QVERIFY2(boxes.only().text.contains(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())),
+             qPrintable(boxes.only().text));
+    // Once the other copy has ended, the folder is free again.
+    other.reset();
+    QCOMPARE(FolderLock(folder).acquire(), FolderLock::Acquired);
+    if (writeProtected)
+        QVERIFY(fs.setReadOnly(false));
+}
+
+// Two copies on one working folder from two sessions (each with its runtime
+// folder, so the session's lock does not see the other): the second one says
+// why it stops and touches nothing; a copy that ended without cleaning up
+// does not block the next one.
+void TestAppStartup::folderInUseFromAnotherSession()
+{
+    QTemporaryDir runtimeA, runtimeB, folder;
+    QVERIFY(runtimeA.isValid() && runtimeB.isValid() && folder.isValid());
+
+    QProcess running;
+    QVERIFY(startProgram(running, programEnvironment(runtimeA.path()), folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath(QStringLiteral("dados.cds"))), 30000);
+    QTest::qWait(500);   // done with its preparation
+    const QStringList before = folderState(folder.path());
+
+    QProcess again;
+    QVERIFY(startProgram(again, programEnvironment(runtimeB.path()), folder.path()));
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(err += again.readAllStandardError()).startsWith(kFolderTaken), 15000);
+    QVERIFY2(QString::fromUtf8(err).contains(folder.path()), err.constData());
+    // It waits for its box to be answered, with nothing of the show begun.
+    QTest::qWait(300);
+    QCOMPARE(again.state(), QProcess::Running);
+    QCOMPARE(folderState(folder.path()), before);
+    QCOMPARE(running.state(), QProcess::Running);
+    again.kill();
+    QVERIFY(again.waitForFinished(10000));
+
+    running.kill();
+    QVERIFY(running.waitForFinished(10000));
+    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("dados.cds"))));
+    QProcess next;
+    QVERIFY(startProgram(next, programEnvironment(runtimeB.path()), folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath(QStringLiteral("dados.cds"))), 30000);
+    QCOMPARE(next.state(), QProcess::Running);
+    QVERIFY(!next.readAllStandardError().contains("Outra c"));
     next.kill();
     QVERIFY(next.waitForFinished(10000));
 }
