@@ -14,6 +14,7 @@
 #include "UnitVal.h"
 #include "UnitVar.h"
 #include "data/UnitDM.h"
+#include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/instance.h"
 #include "platform/msgbox.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QProcessEnvironment>
 #include <QTranslator>
 #include <cstdio>
 #include <vector>
@@ -47,6 +49,19 @@ T *created(T *object)
     if (observer())
         observer()(object);
     return object;
+}
+
+// Qt warns on the console when the session names no runtime folder (a console
+// login, sudo) and then uses one of its own; the program's session lock finds
+// its folder by itself. That one warning is left out; every other message
+// goes on to the handler that was there.
+QtMessageHandler g_nextHandler = nullptr;
+
+void leaveOutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    g_nextHandler(type, context, message);
 }
 
 } // namespace
@@ -208,10 +223,23 @@ bool ClaimWorkingFolder(FolderLock &lock)
 
 int RunShow(int argc, char **argv)
 {
+    g_nextHandler = qInstallMessageHandler(leaveOutRuntimeFolderWarning);
+
     // 1. Another instance running: end at once, silently.
     SingleInstance instance(applicationTitle());
     if (!instance.acquire())
         return 0;
+
+    // Without a graphical session Qt would abort with an English message:
+    // the program says why it cannot start, in the words of run.sh.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString noDisplay = missingDisplayMessage(arguments, QProcessEnvironment::systemEnvironment());
+    if (!noDisplay.isEmpty()) {
+        std::fputs(noDisplay.toUtf8().constData(), stderr);
+        return 1;
+    }
 
     // 2. The application object and its title.
     QApplication app(argc, argv);
@@ -222,6 +250,7 @@ int RunShow(int argc, char **argv)
     FolderLock folder(QDir::currentPath());
     if (!ClaimWorkingFolder(folder))
         return 0;
+
     // The exit question decides when the program ends, not the last window.
     app.setQuitOnLastWindowClosed(false);
 

@@ -8,7 +8,8 @@ class FolderLock;
 class QObject;
 class QString;
 
-// The whole run: returns the exit code (0 also when another instance runs).
+// The whole run: returns the exit code (0 also when another instance runs,
+// 1 when there is no graphical session).
 int RunShow(int argc, char **argv);
 
 // Takes the working folder for this run. When another copy of the program
