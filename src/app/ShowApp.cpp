@@ -14,6 +14,7 @@
 #include "UnitVal.h"
 #include "UnitVar.h"
 #include "data/UnitDM.h"
+#include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/instance.h"
 #include "platform/msgbox.h"
@@ -23,9 +24,13 @@
 #include <QApplication>
 
 #include <malloc.h>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QProcessEnvironment>
 #include <QTranslator>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -44,6 +49,19 @@ T *created(T *object)
     if (observer())
         observer()(object);
     return object;
+}
+
+// Qt warns on the console when the session names no runtime folder (a console
+// login, sudo) and then uses one of its own; the program's session lock finds
+// its folder by itself. That one warning is left out; every other message
+// goes on to the handler that was there.
+QtMessageHandler g_nextHandler = nullptr;
+
+void leaveOutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    g_nextHandler(type, context, message);
 }
 
 } // namespace
@@ -187,16 +205,52 @@ void CloseTablesForExit()
     }
 }
 
+bool ClaimWorkingFolder(FolderLock &lock)
+{
+    if (lock.acquire() != FolderLock::HeldElsewhere)
+        return true;
+    const QString text =
+        QStringLiteral("Outra cópia do Quelvo Show já está aberta nesta pasta de trabalho, em outra sessão "
+                       "ou por outro usuário:\n%1\n\nDuas cópias na mesma pasta gravariam uma por cima do "
+                       "trabalho da outra. Use a cópia que já está aberta, ou feche-a e abra o programa de novo.")
+            .arg(QDir::toNativeSeparators(QFileInfo(lock.lockFilePath()).absolutePath()));
+    // Also on the console or the session's log, where the box may not be seen.
+    std::fputs(text.toUtf8().append('\n').constData(), stderr);
+    std::fflush(stderr);
+    MessageBox(text, applicationTitle(), MB_OK_INFO);
+    return false;
+}
+
 int RunShow(int argc, char **argv)
 {
+    g_nextHandler = qInstallMessageHandler(leaveOutRuntimeFolderWarning);
+
     // 1. Another instance running: end at once, silently.
     SingleInstance instance(applicationTitle());
     if (!instance.acquire())
         return 0;
 
+    // Without a graphical session Qt would abort with an English message:
+    // the program says why it cannot start, in the words of run.sh.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString noDisplay = missingDisplayMessage(arguments, QProcessEnvironment::systemEnvironment());
+    if (!noDisplay.isEmpty()) {
+        std::fputs(noDisplay.toUtf8().constData(), stderr);
+        return 1;
+    }
+
     // 2. The application object and its title.
     QApplication app(argc, argv);
     InitShowApplication();
+
+    // One copy per working folder, whatever the session: a copy of another
+    // session that has the folder already keeps it, and this one ends.
+    FolderLock folder(QDir::currentPath());
+    if (!ClaimWorkingFolder(folder))
+        return 0;
+
     // The exit question decides when the program ends, not the last window.
     app.setQuitOnLastWindowClosed(false);
 

@@ -4,11 +4,20 @@
 // the tables at exit.
 #include <functional>
 
+class FolderLock;
 class QObject;
 class QString;
 
-// The whole run: returns the exit code (0 also when another instance runs).
+// The whole run: returns the exit code (0 also when another instance runs,
+// 1 when there is no graphical session).
 int RunShow(int argc, char **argv);
+
+// Takes the working folder for this run. When another copy of the program
+// holds it (one from another session: a copy of this session has ended
+// silently before), says so in a box and on the standard error, and returns
+// false: this copy must end. A folder where no lock can be had (write-
+// protected, or a file system without locks) is no reason to stop here.
+bool ClaimWorkingFolder(FolderLock &lock);
 
 // Application-wide preparation, once the application object exists and
 // before any window is made: names, Qt's own texts in Portuguese, type faces

@@ -9,6 +9,39 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace {
+
+enum class Lock { Held, Busy, Failed };
+
+// Opens `path` with `openFlags` (O_CREAT makes it with `mode`) and locks it
+// without waiting; on Held, `fd` keeps the lock until it is closed. On Failed,
+// errno tells why.
+Lock lockFile(const QString &path, int openFlags, mode_t mode, int &fd)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int f;
+    do {
+        f = ::open(name.constData(), openFlags | O_CLOEXEC, mode);
+    } while (f < 0 && errno == EINTR);
+    if (f < 0)
+        return Lock::Failed;
+    int rc;
+    do {
+        rc = ::flock(f, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        ::close(f);
+        errno = err;
+        // Held by another instance, or a file system without locks.
+        return err == EWOULDBLOCK || err == EAGAIN ? Lock::Busy : Lock::Failed;
+    }
+    fd = f;
+    return Lock::Held;
+}
+
+} // namespace
+
 SingleInstance::SingleInstance(const QString &key)
 {
     // Read the variable directly: asking QStandardPaths would print a warning
@@ -30,24 +63,37 @@ bool SingleInstance::acquire()
 {
     if (m_fd >= 0)
         return true;
-    const QByteArray path = QFile::encodeName(m_path);
-    int fd;
-    do {
-        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return true;   // no place for a lock: running beats refusing to start
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const int err = errno;
-        ::close(fd);
-        // Held by another instance; any other failure (a file system without
-        // locks) must not keep the program from starting.
-        return err != EWOULDBLOCK && err != EAGAIN;
+    // No place for a lock, or a file system without locks: running beats
+    // refusing to start.
+    return lockFile(m_path, O_RDWR | O_CREAT, 0600, m_fd) != Lock::Busy;
+}
+
+FolderLock::FolderLock(const QString &folder)
+    : m_path(QDir(folder).filePath(QStringLiteral(".QuelvoShow.lock")))
+{
+}
+
+FolderLock::~FolderLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FolderLock::Result FolderLock::acquire()
+{
+    if (m_fd >= 0)
+        return Acquired;
+    // Read access is enough for a lock: a file made by another user (a run
+    // with sudo) or kept on a write-protected folder locks all the same. Not
+    // through a link, and a special file put in its place does not block.
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
+    Lock lock = lockFile(m_path, flags | O_CREAT, 0644, m_fd);
+    if (lock == Lock::Failed && (errno == EROFS || errno == EACCES || errno == EPERM))
+        lock = lockFile(m_path, flags, 0, m_fd);
+    switch (lock) {
+    case Lock::Held: return Acquired;
+    case Lock::Busy: return HeldElsewhere;
+    case Lock::Failed: break;
     }
-    m_fd = fd;
-    return true;
+    return Unavailable;
 }

@@ -1,6 +1,7 @@
 // Start-up: the objects in their order, what the main window's creation does,
-// the installation settings, a database that cannot be opened, and the
-// single-instance rule (with the real program).
+// the installation settings, a database that cannot be opened, the
+// single-instance rule per session and per working folder, and the check of
+// the graphical session (with the real program).
 #include "app/ShowApp.h"
 #include "app/UnitExt.h"
 #include "app/UnitGiro.h"
@@ -9,10 +10,13 @@
 #include "app/UnitRel.h"
 #include "data/UnitDM.h"
 #include "platform/database.h"
+#include "platform/display.h"
 #include "platform/errors.h"
+#include "platform/instance.h"
 #include "platform/msgbox.h"
 #include "platform/settings.h"
 #include "support/fixture.h"
+#include "support/tinyfs.h"
 #include "offscreen_screen.h"
 
 #include "UnitCart.h"
@@ -45,6 +49,42 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// The environment of a run of the real program: no graphical session unless
+// `set` (NAME=value) names one, and its session's runtime folder.
+QProcessEnvironment programEnvironment(const QString &runtime, const QStringList &set = {QStringLiteral("QT_QPA_PLATFORM=offscreen")})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    if (!runtime.isEmpty())
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    for (const QString &s : set)
+        env.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
+    return env;
+}
+
+bool startProgram(QProcess &p, const QProcessEnvironment &env, const QString &folder, const QStringList &args = {})
+{
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(QUELVO_SHOW_BINARY), args);
+    return p.waitForStarted(10000);
+}
+
+// Every name in a folder, hidden ones too, with its size and time of change.
+QStringList folderState(const QString &folder)
+{
+    QStringList state;
+    for (const QFileInfo &fi : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        state << QStringLiteral("%1 %2 %3").arg(fi.fileName()).arg(fi.size()).arg(fi.lastModified().toMSecsSinceEpoch());
+    return state;
+}
+
+const QString kFolderTaken = QStringLiteral("Outra cópia do Quelvo Show já está aberta nesta pasta de trabalho");
+const QString kNoDisplay =
+    QStringLiteral("O Quelvo Show precisa de uma sessão gráfica para abrir as suas janelas, e não há nenhuma aqui.\n"
+                   "Numa máquina sem tela, xvfb-run ./run.sh dá ao programa uma sessão gráfica virtual.\n");
+
 } // namespace
 
 class TestAppStartup : public QObject {
@@ -63,6 +103,14 @@ private slots:
     void qtTextsArePortuguese();
     void missingQtTranslationsAreNoError();
     void secondInstanceEndsSilently();
+    void sessionWithoutRuntimeFolder();
+    void workingFolderClaim_data();
+    void workingFolderClaim();
+    void folderInUseFromAnotherSession();
+    void displayCheck_data();
+    void displayCheck();
+    void missingDisplayIsExplained_data();
+    void missingDisplayIsExplained();
 };
 
 void TestAppStartup::initTestCase()
@@ -372,6 +420,217 @@ void TestAppStartup::secondInstanceEndsSilently()
     QCOMPARE(next.state(), QProcess::Running);
     next.kill();
     QVERIFY(next.waitForFinished(10000));
+}
+
+// A session that names no runtime folder (a console login, sudo): no warning
+// of Qt's on the console, and a second copy still ends silently.
+void TestAppStartup::sessionWithoutRuntimeFolder()
+{
+    QTemporaryDir tmp, first, second;   // the temporary folder is the lock's place then
+    QVERIFY(tmp.isValid() && first.isValid() && second.isValid());
+    QProcessEnvironment env = programEnvironment(QString());
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+
+    QProcess running;
+    QVERIFY(startProgram(running, env, first.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(first.filePath(QStringLiteral("dados.cds"))), 30000);
+    QCOMPARE(running.state(), QProcess::Running);
+
+    QProcess again;
+    QVERIFY(startProgram(again, env, second.path()));
+    QVERIFY(again.waitForFinished(15000));
+    QCOMPARE(again.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(again.exitCode(), 0);
+    QCOMPARE(again.readAllStandardError(), QByteArray());
+    QCOMPARE(folderState(second.path()), QStringList());
+
+    running.kill();
+    QVERIFY(running.waitForFinished(10000));
+    const QString err = QString::fromUtf8(running.readAllStandardError());
+    QVERIFY2(!err.contains(QLatin1String("XDG_RUNTIME_DIR")), qPrintable(err));
+}
+
+// Taking the working folder: a free one is held from then on; one that
+// another copy holds gets a box (and the same words on the console) and the
+// copy must end; a write-protected folder is no reason to stop here, and its
+// lock file, when there is one, still keeps copies apart.
+void TestAppStartup::workingFolderClaim_data()
+{
+    QTest::addColumn<bool>("writeProtected");
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::newRow("free folder") << false << false;
+    QTest::newRow("folder held by another copy") << false << true;
+    QTest::newRow("write-protected folder") << true << false;
+    QTest::newRow("write-protected folder held by another copy") << true << true;
+}
+
+void TestAppStartup::workingFolderClaim()
+{
+    QFETCH(bool, writeProtected);
+    QFETCH(bool, heldElsewhere);
+    TinyFs fs(1 << 20);
+    QTemporaryDir plain;
+    if (writeProtected && !fs.ok())
+        QSKIP("a write-protected folder of its own needs root");
+    const QString folder = writeProtected ? fs.path() : plain.path();
+
+    // The other copy: a lock taken through a file of its own, as another
+    // process takes it.
+    std::unique_ptr<FolderLock> other;
+    if (heldElsewhere) {
+        other = std::make_unique<FolderLock>(folder);
+        QCOMPARE(other->acquire(), FolderLock::Acquired);
+    }
+    if (writeProtected)
+        QVERIFY(fs.setReadOnly(true));
+
+    FolderLock lock(folder);
+    QCOMPARE(QFileInfo(lock.lockFilePath()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    BoxAnswerer boxes;
+    const bool claimed = ClaimWorkingFolder(lock);
+    QCOMPARE(claimed, !heldElsewhere);
+    if (!heldElsewhere) {
+        QVERIFY(boxes.none());
+        if (!writeProtected) {
+            // Held from now on: a later copy finds it taken.
+            QVERIFY(QFileInfo(lock.lockFilePath()).fileName().startsWith(QLatin1Char('.')));
+            QCOMPARE(FolderLock(folder).acquire(), FolderLock::HeldElsewhere);
+        }
+        return;
+    }
+    QCOMPARE(boxes.only().title, QStringLiteral(" QuelvoShow "));
+    QVERIFY2(boxes.only().text.startsWith(kFolderTaken), qPrintable(boxes.only().text));
+    QVERIFY2(boxes.only().text.contains(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())),
+             qPrintable(boxes.only().text));
+    // Once the other copy has ended, the folder is free again.
+    other.reset();
+    QCOMPARE(FolderLock(folder).acquire(), FolderLock::Acquired);
+    if (writeProtected)
+        QVERIFY(fs.setReadOnly(false));
+}
+
+// Two copies on one working folder from two sessions (each with its runtime
+// folder, so the session's lock does not see the other): the second one says
+// why it stops and touches nothing; a copy that ended without cleaning up
+// does not block the next one.
+void TestAppStartup::folderInUseFromAnotherSession()
+{
+    QTemporaryDir runtimeA, runtimeB, folder;
+    QVERIFY(runtimeA.isValid() && runtimeB.isValid() && folder.isValid());
+
+    QProcess running;
+    QVERIFY(startProgram(running, programEnvironment(runtimeA.path()), folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath(QStringLiteral("dados.cds"))), 30000);
+    QTest::qWait(500);   // done with its preparation
+    const QStringList before = folderState(folder.path());
+
+    QProcess again;
+    QVERIFY(startProgram(again, programEnvironment(runtimeB.path()), folder.path()));
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(err += again.readAllStandardError()).startsWith(kFolderTaken), 15000);
+    QVERIFY2(QString::fromUtf8(err).contains(folder.path()), err.constData());
+    // It waits for its box to be answered, with nothing of the show begun.
+    QTest::qWait(300);
+    QCOMPARE(again.state(), QProcess::Running);
+    QCOMPARE(folderState(folder.path()), before);
+    QCOMPARE(running.state(), QProcess::Running);
+    again.kill();
+    QVERIFY(again.waitForFinished(10000));
+
+    running.kill();
+    QVERIFY(running.waitForFinished(10000));
+    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("dados.cds"))));
+    QProcess next;
+    QVERIFY(startProgram(next, programEnvironment(runtimeB.path()), folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath(QStringLiteral("dados.cds"))), 30000);
+    QCOMPARE(next.state(), QProcess::Running);
+    QVERIFY(!next.readAllStandardError().contains("Outra c"));
+    next.kill();
+    QVERIFY(next.waitForFinished(10000));
+}
+
+// The program's own check of the graphical session, before the application
+// object exists. Where no X display is named, run.sh's check gives the same
+// verdict in the same words (a named X display is tried by the script; the
+// program leaves that to Qt).
+void TestAppStartup::displayCheck_data()
+{
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    const QStringList none;
+    QTest::newRow("no session") << none << none << false;
+    QTest::newRow("empty variables name nothing")
+        << QStringList{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="} << none << false;
+    QTest::newRow("X11 session") << QStringList{"DISPLAY=:0"} << none << true;
+    QTest::newRow("Wayland session") << QStringList{"WAYLAND_DISPLAY=wayland-9"} << none << true;
+    QTest::newRow("xcb named, only Wayland there") << QStringList{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-9"} << none << false;
+    QTest::newRow("xcb with options, X11 there") << QStringList{"QT_QPA_PLATFORM=xcb:nograb", "DISPLAY=:0"} << none << true;
+    QTest::newRow("wayland-egl named, only X11 there") << QStringList{"QT_QPA_PLATFORM=wayland-egl", "DISPLAY=:0"} << none << false;
+    QTest::newRow("Wayland first in the list")
+        << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=wayland-9"} << none << true;
+    QTest::newRow("the list goes on to offscreen") << QStringList{"QT_QPA_PLATFORM=xcb;offscreen"} << none << true;
+    QTest::newRow("empty names in the list are passed over") << QStringList{"QT_QPA_PLATFORM=;xcb;"} << none << false;
+    QTest::newRow("offscreen with its options") << QStringList{"QT_QPA_PLATFORM=offscreen:configfile=/nada.json"} << none << true;
+    QTest::newRow("vnc") << QStringList{"QT_QPA_PLATFORM=vnc"} << none << true;
+    QTest::newRow("offscreen given to the program") << none << QStringList{"-platform", "offscreen"} << true;
+    QTest::newRow("--platform=offscreen") << none << QStringList{"--platform=offscreen"} << true;
+    QTest::newRow("other arguments passed over") << none << QStringList{"-style", "fusion", "--platform", "minimal"} << true;
+    QTest::newRow("the argument wins over the variable")
+        << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{"-platform", "xcb"} << false;
+    QTest::newRow("the last argument wins") << none << QStringList{"-platform", "offscreen", "-platform", "xcb"} << false;
+    QTest::newRow("-platform without a name") << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{"-platform"} << false;
+}
+
+void TestAppStartup::displayCheck()
+{
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    QProcessEnvironment given;
+    for (const QString &s : env)
+        given.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
+    const QString message = missingDisplayMessage(args, given);
+    QCOMPARE(message, ok ? QString() : kNoDisplay);
+
+    if (!given.value(QStringLiteral("DISPLAY")).isEmpty())
+        return;
+    QProcess script;
+    script.setProcessEnvironment(programEnvironment(QString(), env));
+    script.setWorkingDirectory(qEnvironmentVariable("QUELVO_SOURCE_DIR"));
+    script.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"),
+                                                     QStringLiteral("source scripts/display.sh; quelvo_check_display \"$@\""),
+                                                     QStringLiteral("bash")} + args);
+    QVERIFY(script.waitForFinished(30000));
+    QCOMPARE(script.exitCode(), ok ? 0 : 1);
+    QCOMPARE(QString::fromUtf8(script.readAllStandardError()), message);
+}
+
+// The program started directly without a graphical session says why in
+// Portuguese and ends with 1, touching nothing (Qt would abort in English).
+void TestAppStartup::missingDisplayIsExplained_data()
+{
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("xcb named") << QStringList{"QT_QPA_PLATFORM=xcb"} << QStringList{};
+    QTest::newRow("no platform named") << QStringList{} << QStringList{};
+    QTest::newRow("xcb given to the program") << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{"-platform", "xcb"};
+}
+
+void TestAppStartup::missingDisplayIsExplained()
+{
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, args);
+    QTemporaryDir runtime, folder;
+    QVERIFY(runtime.isValid() && folder.isValid());
+    QProcess p;
+    QVERIFY(startProgram(p, programEnvironment(runtime.path(), env), folder.path(), args));
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), kNoDisplay);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    QCOMPARE(folderState(folder.path()), QStringList());
 }
 
 QUELVO_MENU_TEST_MAIN(TestAppStartup)
