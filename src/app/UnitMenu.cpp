@@ -173,18 +173,18 @@ TFormMenu::~TFormMenu()
 
 void TFormMenu::FormCreate()
 {
-    // 1. The installation number (and the owner's name) from the settings.
+    // The installation number (and the owner's name) from the settings.
     const InstallationSettings settings = loadInstallationSettings();
     Copia = settings.copia;
     wnomecliente = settings.nomeCliente;
     if (!settings.problems.isEmpty())
         MessageBox(settings.problems.join(QLatin1Char('\n')), QStringLiteral("Configuração da instalação"),
                    MB_OK_INFO);
-    // 2. No card-authentication password until the operator sets one.
+    // No card-authentication password until the operator sets one.
     wsenhacart.clear();
-    // 3. The export panel lies over the whole window when shown.
+    // The export panel lies over the whole window when shown.
     ui->PanelTexto->move(2, 2);
-    // 4. The card bank, once for the whole run.
+    // The card bank, once for the whole run.
     fillCardBank();
 }
 

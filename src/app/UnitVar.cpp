@@ -268,7 +268,7 @@ bool TFormVar::loadPreviewPicture(const QString &path)
 
 void TFormVar::FormCreate()
 {
-    // 1. The elements at their default places (the form's own).
+    // The elements at their default places (the form's own).
     LayoutRead defaults;
     defaults.layout = layout();
     const CardLayout d = defaultLayout();
@@ -276,9 +276,9 @@ void TFormVar::FormCreate()
     defaults.layout.cart = d.cart;
     defaults.layout.bc = d.bc;
     applyLayout(defaults);
-    // 2. The working folder's grid replaces the built-in one when it loads.
+    // The working folder's grid replaces the built-in one when it loads.
     loadPreviewPicture(gridFileName());
-    // 3./4. The stored layout, when there is one.
+    // The stored layout, when there is one.
     if (!fileExists(layoutFileName()))
         return;
     const LayoutRead read = loadLayout(*TableVar, layout());
@@ -493,7 +493,7 @@ void TFormVar::ButtonEmiteClick()
 
 void TFormVar::issue()
 {
-    // 1.-3. The range; a text that is not a number ends the command here.
+    // The range; a text that is not a number ends the command here.
     const int first = readIssueCount(ui->EditCI->text());
     const int quantity = readIssueCount(ui->EditQT->text());
     const IssueRange range = checkIssueRange(first, quantity);
@@ -508,7 +508,7 @@ void TFormVar::issue()
         return;
     }
 
-    // 4.-5. The issued-card table, rebuilt with one record per card.
+    // The issued-card table, rebuilt with one record per card.
     TableCart->close();
     if (fileExists(issuedCardFileName()))
         deleteFile(issuedCardFileName());
@@ -550,7 +550,7 @@ void TFormVar::issue()
         TableCart->appendRecords(std::move(records));
     }
 
-    // 6.-10. The card sheet laid out after the layout, the event and the prizes.
+    // The card sheet laid out after the layout, the event and the prizes.
     const CardLayout l = layout();
     const std::array<bool, kPrizeSquares> shown = prizeSquaresShown();
     std::array<PrizeSquare, kPrizeSquares> prizes{};
@@ -576,7 +576,7 @@ void TFormVar::issue()
     FormRelCar->setSheet(layOutCardSheet(l, chances, prizes), sheetBackground(l.fundo));
     FormRelCar->setDataSet(TableCart);
 
-    // 11. The preview over the issued cards.
+    // The preview over the issued cards.
     FormRelCar->Preview();
 }
 

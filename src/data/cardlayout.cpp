@@ -121,12 +121,12 @@ LayoutRead readLayoutRecord(Table &t, const CardLayout &start)
     try {
         if (t.isEmpty())
             throw EDatabaseError(QStringLiteral("O arquivo de leiaute das cartelas (%1) não tem registro.").arg(t.fileName()));
-        // 1. Prize squares.
+        // Prize squares.
         for (int i = 1; i <= kPrizeSquares; ++i) {
             l.quadro[i - 1].top = integer(prizeField(i, "Top"));
             l.quadro[i - 1].left = integer(prizeField(i, "Left"));
         }
-        // 2. Barcode spots, all or none (older files have none).
+        // Barcode spots, all or none (older files have none).
         try {
             const std::array<Spot, 2> bc = {Spot{integer(QStringLiteral("BC1Top")), integer(QStringLiteral("BC1Left"))},
                                             Spot{integer(QStringLiteral("BC2Top")), integer(QStringLiteral("BC2Left"))}};
@@ -134,25 +134,25 @@ LayoutRead readLayoutRecord(Table &t, const CardLayout &start)
         } catch (const AppError &) {
             // The spots keep their places.
         }
-        // 3. Number spots.
+        // Number spots.
         l.cart[0].top = integer(QStringLiteral("Cart1Top"));
         l.cart[0].left = integer(QStringLiteral("Cart1Left"));
         l.cart[1].top = integer(QStringLiteral("Cart2Top"));
         l.cart[1].left = integer(QStringLiteral("Cart2Left"));
-        // 4. Colours.
+        // Colours.
         l.cor = StrToInt(text(QStringLiteral("Cor")));
         l.corFonte = StrToInt(text(QStringLiteral("CorFonte")));
-        // 5. Sheet format.
+        // Sheet format.
         l.umaPorFolha = text(QStringLiteral("CPF")) == QLatin1String("1");
         r.sheetFormatRead = true;
-        // 6. Descriptions.
+        // Descriptions.
         l.suprimeDescricao = text(QStringLiteral("DescrP")) == kSim;
-        // 7. Grid (older files have none).
+        // Grid (older files have none).
         try {
             l.suprimeGrade = text(QStringLiteral("Grade")) == kSim;
         } catch (const AppError &) {
         }
-        // 8. Background picture.
+        // Background picture.
         l.fundo = text(QStringLiteral("CFundo"));
         r.fundoRead = true;
     } catch (const AppError &e) {
