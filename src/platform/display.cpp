@@ -5,16 +5,19 @@
 QString missingDisplayMessage(const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QString platforms = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    // Qt's X11 platform takes "-display <name>" in place of DISPLAY.
+    bool x11 = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments[i];
         if (arg == QLatin1String("-platform") || arg == QLatin1String("--platform")) {
             platforms = i + 1 < arguments.size() ? arguments[++i] : QString();
         } else if (arg.startsWith(QLatin1String("-platform=")) || arg.startsWith(QLatin1String("--platform="))) {
             platforms = arg.mid(arg.indexOf(QLatin1Char('=')) + 1);
+        } else if ((arg == QLatin1String("-display") || arg == QLatin1String("--display")) && i + 1 < arguments.size()) {
+            x11 = x11 || !arguments[++i].isEmpty();
         }
     }
 
-    const bool x11 = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
     const bool wayland = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
     bool session = false;
     if (platforms.isEmpty()) {

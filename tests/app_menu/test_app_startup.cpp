@@ -580,6 +580,9 @@ void TestAppStartup::displayCheck_data()
         << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{"-platform", "xcb"} << false;
     QTest::newRow("the last argument wins") << none << QStringList{"-platform", "offscreen", "-platform", "xcb"} << false;
     QTest::newRow("-platform without a name") << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{"-platform"} << false;
+    QTest::newRow("-display in place of DISPLAY") << none << QStringList{"-platform", "xcb", "-display", ":0"} << true;
+    QTest::newRow("-display without a name") << none << QStringList{"-platform", "xcb", "-display"} << false;
+    QTest::newRow("-display does not serve Wayland") << QStringList{"QT_QPA_PLATFORM=wayland"} << QStringList{"-display", ":0"} << false;
 }
 
 void TestAppStartup::displayCheck()
@@ -593,7 +596,8 @@ void TestAppStartup::displayCheck()
     const QString message = missingDisplayMessage(args, given);
     QCOMPARE(message, ok ? QString() : kNoDisplay);
 
-    if (!given.value(QStringLiteral("DISPLAY")).isEmpty())
+    // The script tries a named X display for real: those rows are the program's alone.
+    if (!given.value(QStringLiteral("DISPLAY")).isEmpty() || args.contains(QStringLiteral("-display")))
         return;
     QProcess script;
     script.setProcessEnvironment(programEnvironment(QString(), env));
