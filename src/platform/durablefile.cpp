@@ -17,7 +17,10 @@
 namespace {
 
 constexpr qsizetype kBufferSize = 256 * 1024;
-constexpr char kScratchInfix[] = ".tmp-";
+// The scratch file of "dados.cds" is ".dados.cds.quelvo-tmp-a1B2c3": hidden,
+// and named so that no user would pick it.
+constexpr char kScratchPrefix[] = ".";
+constexpr char kScratchInfix[] = ".quelvo-tmp-";
 constexpr int kScratchSuffixLength = 6;
 
 // Syncs the folder, so that the rename made in it reaches the disk. A folder
@@ -39,15 +42,18 @@ int syncFolder(const QString &folder)
 
 QString scratchFileTarget(const QString &fileName)
 {
-    const qsizetype cut = fileName.size() - kScratchSuffixLength - (qsizetype(sizeof kScratchInfix) - 1);
-    if (cut <= 0 || fileName.mid(cut, sizeof kScratchInfix - 1) != QLatin1String(kScratchInfix))
+    const qsizetype prefix = qsizetype(sizeof kScratchPrefix) - 1;
+    const qsizetype infix = qsizetype(sizeof kScratchInfix) - 1;
+    const qsizetype cut = fileName.size() - kScratchSuffixLength - infix;
+    if (cut <= prefix || !fileName.startsWith(QLatin1String(kScratchPrefix))
+        || fileName.mid(cut, infix) != QLatin1String(kScratchInfix))
         return QString();
     for (qsizetype i = fileName.size() - kScratchSuffixLength; i < fileName.size(); ++i) {
         const char16_t c = fileName.at(i).unicode();
         if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
             return QString();
     }
-    return fileName.left(cut);
+    return fileName.mid(prefix, cut - prefix);
 }
 
 QString writeFailureMessage(const QString &displayName, const QString &reason)
@@ -112,7 +118,8 @@ void DurableFile::openForWriting()
             fail(errno);
     }
     const QString folder = QFileInfo(m_target).absolutePath();
-    const QByteArray base = QFile::encodeName(QDir(folder).filePath(QFileInfo(m_target).fileName()));
+    const QByteArray base =
+        QFile::encodeName(QDir(folder).filePath(QLatin1String(kScratchPrefix) + QFileInfo(m_target).fileName()));
     // The scratch file is made with the usual 0666, so the system applies
     // the process's umask (and the folder's default rights) as for any new file.
     static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

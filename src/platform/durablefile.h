@@ -64,7 +64,8 @@ private:
 void writeFileDurably(const QString &path, const QByteArray &bytes, const QString &displayName = QString());
 
 // The file a scratch file of a DurableFile stands for: "dados.cds" for
-// "dados.cds.tmp-a1B2c3" (six letters or digits); empty for any other name.
+// ".dados.cds.quelvo-tmp-a1B2c3" (six letters or digits, the rest exactly so,
+// letter case included); empty for any other name.
 QString scratchFileTarget(const QString &fileName);
 
 // The message for a file that could not be written: "Não foi possível gravar

@@ -324,7 +324,8 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("dados.cds")});
     }
 
-    // The scratch file's name tells which file it stands for.
+    // The scratch file's name tells which file it stands for, and no name a
+    // user would pick passes for one.
     void scratchFileNameNamesItsTarget()
     {
         QTemporaryDir dir;
@@ -333,10 +334,17 @@ private slots:
         f.openForWriting();
         const QStringList names = entries(dir.path());
         QCOMPARE(names.size(), 1);
+        QVERIFY2(names.front().startsWith(QStringLiteral(".Sorteio.cds.quelvo-tmp-")), qPrintable(names.front()));
         QCOMPARE(scratchFileTarget(names.front()), QStringLiteral("Sorteio.cds"));
         f.cancel();
-        for (const char *other : {"Sorteio.cds", "Sorteio.cds.tmp-", "Sorteio.cds.tmp-abc12", "Sorteio.cds.tmp-abc1234",
-                                  "Sorteio.cds.tmp-ab c12", "Sorteio.cds.tmp-abç123", ".tmp-abc123"})
+        QCOMPARE(scratchFileTarget(QStringLiteral(".ganha21.cds.danificado.quelvo-tmp-Zz9Zz9")),
+                 QStringLiteral("ganha21.cds.danificado"));
+        for (const char *other : {"Sorteio.cds", ".Sorteio.cds.quelvo-tmp-", ".Sorteio.cds.quelvo-tmp-abc12",
+                                  ".Sorteio.cds.quelvo-tmp-abc1234", ".Sorteio.cds.quelvo-tmp-ab c12",
+                                  ".Sorteio.cds.quelvo-tmp-abç123", ".quelvo-tmp-abc123", "..quelvo-tmp-abc123",
+                                  "Sorteio.cds.quelvo-tmp-abc123", ".Sorteio.cds.QUELVO-TMP-abc123",
+                                  ".Sorteio.cds.quelvo-tmp-abc123.txt", "Sorteio.cds.tmp-abc123",
+                                  "Sorteio.cds.tmp-backup", ".Sorteio.cds.tmp-abc123"})
             QVERIFY2(scratchFileTarget(QString::fromUtf8(other)).isEmpty(), other);
     }
 
