@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -59,19 +60,36 @@ QStringList workingFolderDataFiles()
 
 QStringList removeLeftoverScratchFiles(const QString &folder)
 {
-    QSet<QString> own;
+    QHash<QString, QString> spelling;   // lower case -> the program's own spelling
     for (const QString &name : workingFolderDataFiles())
-        own.insert(name.toLower());
-    // A damaged file's copy: "<name>.danificado", "<name>.danificado2", ...
-    static const QRegularExpression damagedCopy(QStringLiteral("^(.+)\\.danificado[0-9]*$"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    QStringList removed;
+        spelling.insert(name.toLower(), name);
+    // The winners file of any prize, "ganha" + prize number + ".cds".
+    static const QRegularExpression winners(QStringLiteral("^ganha[1-9][0-9]*\\.cds$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    // A damaged file's copy: "<name>.danificado", "<name>.danificado2", ... up to 999.
+    static const QRegularExpression damagedCopy(QStringLiteral("^(.+)\\.danificado(?:[2-9]|[1-9][0-9]{1,2})?$"));
     QDir dir(folder);
+    const QStringList present = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QSet<QString> presentSet(present.begin(), present.end());
+    // A data file is written under the program's spelling of its name, or
+    // under the name of the entry that differs from it only in letter case
+    // when only that one is there (files of the working folder are found
+    // regardless of case).
+    auto writtenName = [&](const QString &name) {
+        const QString lower = name.toLower();
+        const QString own = winners.match(name).hasMatch() ? lower : spelling.value(lower);
+        if (own.isEmpty())
+            return false;
+        return name == own || (presentSet.contains(name) && !presentSet.contains(own));
+    };
+    QStringList removed;
     for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        QString target = scratchFileTarget(entry).toLower();
+        QString target = scratchFileTarget(entry);
+        if (target.isEmpty())
+            continue;
         if (const QRegularExpressionMatch m = damagedCopy.match(target); m.hasMatch())
             target = m.captured(1);
-        if (!target.isEmpty() && own.contains(target) && QFile::remove(dir.filePath(entry)))
+        if (writtenName(target) && QFile::remove(dir.filePath(entry)))
             removed << entry;
     }
     return removed;

@@ -74,13 +74,18 @@ private:
     void carryOldMovement();
 };
 
-// The data files the program writes in its working folder.
+// The data files the program writes in its working folder under fixed
+// names, with the winners files of prizes 1 to 20 (every prize has one:
+// "ganha" + prize number + ".cds").
 QStringList workingFolderDataFiles();
 
 // Removes from `folder` the scratch files that a write cut short (a power
-// cut) left beside the program's own data files and their damaged copies
-// ("Validadas.cds.tmp-a1B2c3"), and nothing else: other files and
-// subfolders stay. Returns the names removed.
+// cut) left beside the program's data files (the winners files of every
+// prize included) and their damaged copies: exactly the durable writer's
+// scratch names (".Validadas.cds.quelvo-tmp-a1B2c3"), for the name the data
+// file is written under, letter case included. Nothing else goes: other
+// files, names that differ in case and subfolders stay. Returns the names
+// removed.
 QStringList removeLeftoverScratchFiles(const QString &folder);
 
 // The one data module of the program (null until created).

@@ -17,16 +17,22 @@
 namespace {
 
 constexpr qsizetype kBufferSize = 256 * 1024;
-constexpr char kScratchInfix[] = ".tmp-";
+// The scratch file of "dados.cds" is ".dados.cds.quelvo-tmp-a1B2c3": hidden,
+// and named so that no user would pick it.
+constexpr char kScratchPrefix[] = ".";
+constexpr char kScratchInfix[] = ".quelvo-tmp-";
 constexpr int kScratchSuffixLength = 6;
 
+// Syncs the folder, so that the rename made in it reaches the disk. A folder
+// whose file system cannot sync folders (EINVAL) is taken as synced; any
+// other failure (EIO: the medium was pulled out) is returned.
 int syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     int err = 0;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+    if (::fsync(fd) != 0 && errno != EINVAL)
         err = errno;
     ::close(fd);
     return err;
@@ -36,15 +42,18 @@ int syncFolder(const QString &folder)
 
 QString scratchFileTarget(const QString &fileName)
 {
-    const qsizetype cut = fileName.size() - kScratchSuffixLength - (qsizetype(sizeof kScratchInfix) - 1);
-    if (cut <= 0 || fileName.mid(cut, sizeof kScratchInfix - 1) != QLatin1String(kScratchInfix))
+    const qsizetype prefix = qsizetype(sizeof kScratchPrefix) - 1;
+    const qsizetype infix = qsizetype(sizeof kScratchInfix) - 1;
+    const qsizetype cut = fileName.size() - kScratchSuffixLength - infix;
+    if (cut <= prefix || !fileName.startsWith(QLatin1String(kScratchPrefix))
+        || fileName.mid(cut, infix) != QLatin1String(kScratchInfix))
         return QString();
     for (qsizetype i = fileName.size() - kScratchSuffixLength; i < fileName.size(); ++i) {
         const char16_t c = fileName.at(i).unicode();
         if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
             return QString();
     }
-    return fileName.left(cut);
+    return fileName.mid(prefix, cut - prefix);
 }
 
 QString writeFailureMessage(const QString &displayName, const QString &reason)
@@ -65,6 +74,11 @@ DurableFile::~DurableFile()
 void DurableFile::fail(int err)
 {
     failWith(withDetail(errnoPhrase(err), QString::fromLocal8Bit(std::strerror(err))));
+}
+
+void DurableFile::failSync(int err)
+{
+    failWith(withDetail(syncFailurePhrase(err), QString::fromLocal8Bit(std::strerror(err))));
 }
 
 void DurableFile::failWith(const QString &reason)
@@ -104,7 +118,8 @@ void DurableFile::openForWriting()
             fail(errno);
     }
     const QString folder = QFileInfo(m_target).absolutePath();
-    const QByteArray base = QFile::encodeName(QDir(folder).filePath(QFileInfo(m_target).fileName()));
+    const QByteArray base =
+        QFile::encodeName(QDir(folder).filePath(QLatin1String(kScratchPrefix) + QFileInfo(m_target).fileName()));
     // The scratch file is made with the usual 0666, so the system applies
     // the process's umask (and the folder's default rights) as for any new file.
     static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -119,6 +134,17 @@ void DurableFile::openForWriting()
         } else if (errno != EEXIST || attempt >= 100) {
             fail(errno);
         }
+    }
+    // A replaced file keeps its owner and group: a file replaced by root (a
+    // start with sudo) must stay the operator's. Only root may give a file
+    // away; anyone else's scratch file stays theirs, as any new file would.
+    if (replacing) {
+        struct stat made {};
+        if (::fstat(m_fd, &made) != 0)
+            fail(errno);
+        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid)
+            && ::fchown(m_fd, old.st_uid, old.st_gid) != 0 && (errno != EPERM || ::geteuid() == 0))
+            fail(errno);
     }
     // A replaced file keeps the rights it had (a private file stays private).
     if (replacing && ::fchmod(m_fd, old.st_mode & 0777) != 0)
@@ -172,7 +198,7 @@ void DurableFile::commit()
     if (!flushBuffer())
         fail(m_errno);
     if (::fsync(m_fd) != 0)
-        fail(errno);
+        failSync(errno);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) {
@@ -190,8 +216,9 @@ void DurableFile::commit()
     m_tmpPath.clear();
     QIODevice::close();
     // The rename itself must reach the disk too, or a power cut can bring the
-    // old file back. A folder that cannot be synced is no reason to fail.
-    syncFolder(QFileInfo(m_target).absolutePath());
+    // old file back: until then the write has not happened.
+    if (const int err = syncFolder(QFileInfo(m_target).absolutePath()); err != 0)
+        failSync(err);
 }
 
 void DurableFile::cancel()

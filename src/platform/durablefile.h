@@ -2,8 +2,9 @@
 // Files that are replaced whole or not at all, and only count as written once
 // their data is on the disk: the data goes to a scratch file beside the target,
 // is flushed and synced (fsync), and only then renamed over the old file; the
-// folder is synced after the rename. On any failure the old file stays as it
-// was and no scratch file is left behind.
+// folder is synced after the rename. On any failure before the rename the old
+// file stays as it was and no scratch file is left behind; a folder that
+// cannot be synced after it (the medium pulled out) is a failed write too.
 //
 // A DurableFile is a QIODevice, so text streams and the PDF writer can write
 // through it. Write errors are remembered (the first one wins) and reported by
@@ -21,7 +22,8 @@ public:
     // Creates the scratch file; raises EFileError on failure, and for a
     // file the program may not write or that is read-only (its mode has no
     // write right), which is then left as it is. A replaced file keeps its
-    // permission bits.
+    // permission bits, and its owner and group when the program may set them
+    // (when it runs as root).
     void openForWriting();
     // Writes everything or raises EFileError (also when not open).
     void writeAll(const QByteArray &bytes);
@@ -46,6 +48,7 @@ private:
     bool flushBuffer();
     void requireOpen();
     [[noreturn]] void fail(int err);
+    [[noreturn]] void failSync(int err);   // a failed fsync
     [[noreturn]] void failWith(const QString &reason);
 
     QString m_path;
@@ -61,7 +64,8 @@ private:
 void writeFileDurably(const QString &path, const QByteArray &bytes, const QString &displayName = QString());
 
 // The file a scratch file of a DurableFile stands for: "dados.cds" for
-// "dados.cds.tmp-a1B2c3" (six letters or digits); empty for any other name.
+// ".dados.cds.quelvo-tmp-a1B2c3" (six letters or digits, the rest exactly so,
+// letter case included); empty for any other name.
 QString scratchFileTarget(const QString &fileName);
 
 // The message for a file that could not be written: "Não foi possível gravar

@@ -54,6 +54,14 @@ QString errnoPhrase(int err)
     }
 }
 
+QString syncFailurePhrase(int err)
+{
+    if (err == EINVAL)
+        return QStringLiteral("a mídia não permite confirmar que os dados chegaram ao disco (não aceita a "
+                              "sincronização)");
+    return errnoPhrase(err);
+}
+
 QString withDetail(const QString &phrase, const QString &systemText)
 {
     const QString detail = systemText.trimmed();

@@ -11,6 +11,11 @@ class QImageReader;
 // "disco cheio". Unknown numbers give a general phrase.
 QString errnoPhrase(int err);
 
+// The phrase for a failed sync (fsync) of a written file or of its folder:
+// EINVAL there means the medium cannot confirm that the data reached it,
+// not a bad file name; other numbers as errnoPhrase.
+QString syncFailurePhrase(int err);
+
 // "<phrase> (detalhe: <system text>)"; the phrase alone when the system text
 // is empty or says the same.
 QString withDetail(const QString &phrase, const QString &systemText);

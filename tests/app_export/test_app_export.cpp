@@ -393,7 +393,7 @@ void TestAppExport::codeCannotBeComputed()
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].title, QStringLiteral(" QuelvoShow "));
     QCOMPARE(readAll(exportPath()), QByteArray("earlier file\r\n"));
-    QCOMPARE(QDir::current().entryList({QStringLiteral("*CARTGRAF*")}, QDir::Files),
+    QCOMPARE(QDir::current().entryList({QStringLiteral("*CARTGRAF*")}, QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("CARTGRAF.CSV")});
 }
 

@@ -508,7 +508,7 @@ void TestCardExport::file()
                 QCOMPARE(QString::fromLatin1(code), CodAut(card, senha, 1));
         }
     }
-    QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).size() == 1);   // no temporary left
+    QVERIFY(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size() == 1);   // no temporary left
 }
 
 void TestCardExport::fileReplacedWhole()
@@ -555,7 +555,7 @@ void TestCardExport::failedCodeKeepsEarlierFile()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
     f.close();
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("CARTGRAF.CSV")});
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("CARTGRAF.CSV")});
 }
 
 void TestCardExport::unwritableFolder()

@@ -325,34 +325,52 @@ void TestDataModule::damagedMovementIsKeptAside()
 
 void TestDataModule::leftoverScratchFilesAreRemovedAtStart_data()
 {
-    QTest::addColumn<QString>("name");   // relative to the working folder
+    QTest::addColumn<QString>("name");     // relative to the working folder
+    QTest::addColumn<QString>("beside");   // a file made beside it first (none when empty)
     QTest::addColumn<bool>("removed");
-    QTest::newRow("movement") << "Validadas.cds.tmp-a1B2c3" << true;
-    QTest::newRow("winners of prize 20") << "ganha20.cds.tmp-Zz9Zz9" << true;
-    QTest::newRow("layout, other letter case") << "VARIANTES.CDS.tmp-000000" << true;
-    QTest::newRow("issued cards") << "Cartelas.cds.tmp-Q1w2E3" << true;
-    QTest::newRow("card export") << "CARTGRAF.CSV.tmp-abcdef" << true;
-    QTest::newRow("report scratch") << "TodosG.cds.tmp-x0x0x0" << true;
-    QTest::newRow("damaged copy") << "premios.cds.danificado2.tmp-aBcDeF" << true;
-    QTest::newRow("user's file") << "notas.txt.tmp-abc123" << false;
-    QTest::newRow("no prize 21") << "ganha21.cds.tmp-abc123" << false;
-    QTest::newRow("five characters") << "dados.cds.tmp-abc12" << false;
-    QTest::newRow("seven characters") << "dados.cds.tmp-abc1234" << false;
-    QTest::newRow("not a letter or digit") << "dados.cds.tmp-abc-12" << false;
-    QTest::newRow("something after") << "dados.cds.tmp-abc123.txt" << false;
-    QTest::newRow("in a subfolder") << "sub/dados.cds.tmp-abc123" << false;
-    QTest::newRow("the data file itself") << "Sorteio.cds" << false;
+    QTest::newRow("movement") << ".Validadas.cds.quelvo-tmp-a1B2c3" << "" << true;
+    QTest::newRow("winners of prize 20") << ".ganha20.cds.quelvo-tmp-Zz9Zz9" << "" << true;
+    QTest::newRow("winners of prize 21") << ".ganha21.cds.quelvo-tmp-abc123" << "" << true;
+    QTest::newRow("winners of prize 137, damaged copy") << ".ganha137.cds.danificado.quelvo-tmp-abc123" << "" << true;
+    QTest::newRow("layout, written under the file's other letter case")
+        << ".VARIANTES.CDS.quelvo-tmp-000000" << "VARIANTES.CDS" << true;
+    QTest::newRow("issued cards") << ".Cartelas.cds.quelvo-tmp-Q1w2E3" << "" << true;
+    QTest::newRow("card export") << ".CARTGRAF.CSV.quelvo-tmp-abcdef" << "" << true;
+    QTest::newRow("report scratch") << ".TodosG.cds.quelvo-tmp-x0x0x0" << "" << true;
+    QTest::newRow("damaged copy") << ".premios.cds.danificado2.quelvo-tmp-aBcDeF" << "" << true;
+    QTest::newRow("user's file") << ".notas.txt.quelvo-tmp-abc123" << "" << false;
+    QTest::newRow("user's backup") << "Validadas.cds.tmp-backup" << "" << false;
+    QTest::newRow("older scratch name") << "Validadas.cds.tmp-a1B2c3" << "" << false;
+    QTest::newRow("older scratch name, other letter case") << "VALIDADAS.CDS.tmp-abc123" << "" << false;
+    QTest::newRow("movement, other letter case") << ".validadas.cds.quelvo-tmp-abc123" << "" << false;
+    QTest::newRow("layout, other letter case than the file")
+        << ".VARIANTES.CDS.quelvo-tmp-000000" << "Variantes.cds" << false;
+    QTest::newRow("layout, other letter case, no file") << ".VARIANTES.CDS.quelvo-tmp-000000" << "" << false;
+    QTest::newRow("winners, other letter case") << ".Ganha21.cds.quelvo-tmp-abc123" << "" << false;
+    QTest::newRow("winners, prize number with a leading zero") << ".ganha021.cds.quelvo-tmp-abc123" << "" << false;
+    QTest::newRow("damaged copy, other letter case") << ".premios.cds.Danificado.quelvo-tmp-abc123" << "" << false;
+    QTest::newRow("marker in other letter case") << ".dados.cds.QUELVO-TMP-abc123" << "" << false;
+    QTest::newRow("not hidden") << "dados.cds.quelvo-tmp-abc123" << "" << false;
+    QTest::newRow("five characters") << ".dados.cds.quelvo-tmp-abc12" << "" << false;
+    QTest::newRow("seven characters") << ".dados.cds.quelvo-tmp-abc1234" << "" << false;
+    QTest::newRow("not a letter or digit") << ".dados.cds.quelvo-tmp-abc-12" << "" << false;
+    QTest::newRow("something after") << ".dados.cds.quelvo-tmp-abc123.txt" << "" << false;
+    QTest::newRow("in a subfolder") << "sub/.dados.cds.quelvo-tmp-abc123" << "" << false;
+    QTest::newRow("the data file itself") << "Sorteio.cds" << "" << false;
 }
 
 void TestDataModule::leftoverScratchFilesAreRemovedAtStart()
 {
     QFETCH(QString, name);
+    QFETCH(QString, beside);
     QFETCH(bool, removed);
     ScratchFolder folder;
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
     { TDM dm(QByteArrayLiteral("mirtaz")); }
-    if (!QFile::exists(folder.file(name))) {
-        QFile f(folder.file(name));
+    for (const QString &file : {beside, name}) {
+        if (file.isEmpty() || QFile::exists(folder.file(file)))
+            continue;
+        QFile f(folder.file(file));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("meio gravado");
     }

@@ -14,9 +14,132 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstdio>
+#include <dlfcn.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The calls of the writer that decide what reaches the disk, as the test
+// program sees them: write and fsync name the file of their descriptor.
+struct Call {
+    std::string what;   // "write", "fsync", "rename"
+    std::string path;   // the file written or synced; the renamed file
+    std::string to;     // where a rename went
+    bool folder = false;
+};
+bool g_recording = false;
+std::vector<Call> g_calls;
+// Errors that fsync answers instead of syncing (0: it syncs).
+int g_fileSyncError = 0;
+int g_folderSyncError = 0;
+
+std::string pathOf(int fd)
+{
+    char link[64];
+    char target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+bool isFolder(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+template <typename Fn>
+Fn realFunction(const char *name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+int syncThrough(int fd, int (*real)(int))
+{
+    const bool folder = isFolder(fd);
+    if (g_recording)
+        g_calls.push_back(Call{"fsync", pathOf(fd), std::string(), folder});
+    if (const int err = folder ? g_folderSyncError : g_fileSyncError; err != 0) {
+        errno = err;
+        return -1;
+    }
+    return real(fd);
+}
+
+} // namespace
+
+extern "C" ssize_t write(int fd, const void *buf, size_t count)
+{
+    using Fn = ssize_t (*)(int, const void *, size_t);
+    static const Fn real = realFunction<Fn>("write");
+    if (g_recording && fd > 2)
+        g_calls.push_back(Call{"write", pathOf(fd), std::string(), false});
+    return real(fd, buf, count);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = realFunction<int (*)(int)>("fsync");
+    return syncThrough(fd, real);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto real = realFunction<int (*)(int)>("fdatasync");
+    return syncThrough(fd, real);
+}
+
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    static const auto real = realFunction<int (*)(const char *, const char *)>("rename");
+    const int rc = real(from, to);
+    if (g_recording && rc == 0)
+        g_calls.push_back(Call{"rename", from, to, false});
+    return rc;
+}
+
+namespace {
+
+// Records the calls, and lets fsync fail, while it lives.
+struct CallRecorder {
+    CallRecorder(int fileSyncError = 0, int folderSyncError = 0)
+    {
+        g_calls.clear();
+        g_fileSyncError = fileSyncError;
+        g_folderSyncError = folderSyncError;
+        g_recording = true;
+    }
+    ~CallRecorder()
+    {
+        g_recording = false;
+        g_fileSyncError = 0;
+        g_folderSyncError = 0;
+    }
+    // The calls on files of `folder` (and on the folder itself).
+    static std::vector<Call> within(const QString &folder)
+    {
+        const std::string dir = QFile::encodeName(QFileInfo(folder).canonicalFilePath()).toStdString();
+        std::vector<Call> out;
+        for (const Call &c : g_calls) {
+            if (c.path == dir || c.path.rfind(dir + '/', 0) == 0)
+                out.push_back(c);
+        }
+        return out;
+    }
+};
+
+QString describe(const std::vector<Call> &calls)
+{
+    QStringList out;
+    for (const Call &c : calls)
+        out << QStringLiteral("%1 %2%3").arg(QString::fromStdString(c.what), QFileInfo(QString::fromStdString(c.path)).fileName(),
+                                             c.to.empty() ? QString() : QStringLiteral(" -> ") + QFileInfo(QString::fromStdString(c.to)).fileName());
+    return out.join(QStringLiteral("; "));
+}
 
 QByteArray readAll(const QString &path)
 {
@@ -201,7 +324,8 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("dados.cds")});
     }
 
-    // The scratch file's name tells which file it stands for.
+    // The scratch file's name tells which file it stands for, and no name a
+    // user would pick passes for one.
     void scratchFileNameNamesItsTarget()
     {
         QTemporaryDir dir;
@@ -210,11 +334,134 @@ private slots:
         f.openForWriting();
         const QStringList names = entries(dir.path());
         QCOMPARE(names.size(), 1);
+        QVERIFY2(names.front().startsWith(QStringLiteral(".Sorteio.cds.quelvo-tmp-")), qPrintable(names.front()));
         QCOMPARE(scratchFileTarget(names.front()), QStringLiteral("Sorteio.cds"));
         f.cancel();
-        for (const char *other : {"Sorteio.cds", "Sorteio.cds.tmp-", "Sorteio.cds.tmp-abc12", "Sorteio.cds.tmp-abc1234",
-                                  "Sorteio.cds.tmp-ab c12", "Sorteio.cds.tmp-abç123", ".tmp-abc123"})
+        QCOMPARE(scratchFileTarget(QStringLiteral(".ganha21.cds.danificado.quelvo-tmp-Zz9Zz9")),
+                 QStringLiteral("ganha21.cds.danificado"));
+        for (const char *other : {"Sorteio.cds", ".Sorteio.cds.quelvo-tmp-", ".Sorteio.cds.quelvo-tmp-abc12",
+                                  ".Sorteio.cds.quelvo-tmp-abc1234", ".Sorteio.cds.quelvo-tmp-ab c12",
+                                  ".Sorteio.cds.quelvo-tmp-abç123", ".quelvo-tmp-abc123", "..quelvo-tmp-abc123",
+                                  "Sorteio.cds.quelvo-tmp-abc123", ".Sorteio.cds.QUELVO-TMP-abc123",
+                                  ".Sorteio.cds.quelvo-tmp-abc123.txt", "Sorteio.cds.tmp-abc123",
+                                  "Sorteio.cds.tmp-backup", ".Sorteio.cds.tmp-abc123"})
             QVERIFY2(scratchFileTarget(QString::fromUtf8(other)).isEmpty(), other);
+    }
+
+    // The data reaches the disk before the file takes its place, and the
+    // rename before the write counts: every write to the scratch file, its
+    // sync, the rename over the target, the sync of the folder, in this order.
+    void syncsTheDataAndTheRenameInOrder_data()
+    {
+        QTest::addColumn<bool>("replacing");
+        QTest::addColumn<int>("size");
+        QTest::newRow("new file") << false << 100;
+        QTest::newRow("replaced file, past the write buffer") << true << 3 * 1024 * 1024;
+    }
+    void syncsTheDataAndTheRenameInOrder()
+    {
+        QFETCH(bool, replacing);
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Validadas.cds"));
+        if (replacing)
+            QVERIFY(writeRaw(path, "velho"));
+        std::vector<Call> calls;
+        {
+            CallRecorder recorder;
+            writeFileDurably(path, QByteArray(size, 'n'), QStringLiteral("Validadas.cds"));
+            calls = CallRecorder::within(dir.path());
+        }
+        QCOMPARE(readAll(path), QByteArray(size, 'n'));
+        const std::string folder = QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()).toStdString();
+        const std::string target = folder + "/Validadas.cds";
+        const QString seen = describe(calls);
+        // The scratch file is the one renamed over the target.
+        std::string scratch;
+        for (const Call &c : calls) {
+            if (c.what == "rename" && c.to == target)
+                scratch = c.path;
+        }
+        QVERIFY2(!scratch.empty(), qPrintable(seen));
+        // Each step, the first call that does it after the step before.
+        auto isWrite = [&](const Call &c) { return c.what == "write" && c.path == scratch; };
+        auto isFileSync = [&](const Call &c) { return c.what == "fsync" && c.path == scratch; };
+        auto isRename = [&](const Call &c) { return c.what == "rename" && c.path == scratch && c.to == target; };
+        auto isFolderSync = [&](const Call &c) { return c.what == "fsync" && c.folder && c.path == folder; };
+        const auto lastWrite = std::find_if(calls.rbegin(), calls.rend(), isWrite);
+        QVERIFY2(lastWrite != calls.rend(), qPrintable(seen));
+        const auto fileSync = std::find_if(lastWrite.base(), calls.end(), isFileSync);
+        QVERIFY2(fileSync != calls.end(), qPrintable(QStringLiteral("no sync of the written data: ") + seen));
+        const auto renamed = std::find_if(calls.begin(), calls.end(), isRename);
+        QVERIFY2(renamed > fileSync, qPrintable(QStringLiteral("renamed before the data was synced: ") + seen));
+        const auto folderSync = std::find_if(renamed, calls.end(), isFolderSync);
+        QVERIFY2(folderSync != calls.end(), qPrintable(QStringLiteral("no sync of the folder after the rename: ") + seen));
+    }
+
+    // A sync that fails is a write that failed, told in Portuguese: the data
+    // or the rename may not be on the disk. Before the rename the old file is
+    // kept; no scratch file is left either way.
+    void failedSyncIsAFailedWrite_data()
+    {
+        QTest::addColumn<int>("fileError");
+        QTest::addColumn<int>("folderError");
+        QTest::addColumn<QString>("phrase");   // empty: the write succeeds
+        QTest::addColumn<bool>("oldKept");
+        QTest::newRow("data, medium pulled out") << EIO << 0 << "erro de leitura ou gravação na mídia" << true;
+        QTest::newRow("data, medium cannot sync") << EINVAL << 0 << "não permite confirmar que os dados chegaram ao disco"
+                                                  << true;
+        QTest::newRow("folder, medium pulled out") << 0 << EIO << "erro de leitura ou gravação na mídia" << false;
+        QTest::newRow("folder, file system cannot sync folders") << 0 << EINVAL << "" << false;
+    }
+    void failedSyncIsAFailedWrite()
+    {
+        QFETCH(int, fileError);
+        QFETCH(int, folderError);
+        QFETCH(QString, phrase);
+        QFETCH(bool, oldKept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("premios.cds"));
+        QVERIFY(writeRaw(path, "velho"));
+        QString message;
+        {
+            CallRecorder failing(fileError, folderError);
+            try {
+                writeFileDurably(path, "novo", QStringLiteral("premios.cds"));
+            } catch (const EFileError &e) {
+                message = e.message();
+            }
+        }
+        if (phrase.isEmpty()) {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+        } else {
+            QVERIFY2(message.startsWith(QStringLiteral("Não foi possível gravar o arquivo 'premios.cds': ")),
+                     qPrintable(message));
+            QVERIFY2(message.contains(phrase), qPrintable(message));
+            QVERIFY2(!message.contains(QStringLiteral("nome de arquivo")), qPrintable(message));
+        }
+        QCOMPARE(readAll(path), oldKept ? QByteArray("velho") : QByteArray("novo"));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("premios.cds")});
+    }
+
+    // A file replaced by root (the program started with sudo) stays its
+    // owner's, so that the next start as the operator may write it.
+    void replacedFileKeepsItsOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root may give a file to another user");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Sorteio.cds"));
+        QVERIFY(writeRaw(path, "velho"));
+        const QByteArray local = QFile::encodeName(path);
+        QCOMPARE(::chown(local.constData(), 4321, 4322), 0);
+        QCOMPARE(::chmod(local.constData(), 0640), 0);
+        writeFileDurably(path, "novo");
+        QCOMPARE(readAll(path), QByteArray("novo"));
+        struct stat st {};
+        QCOMPARE(::stat(local.constData(), &st), 0);
+        QCOMPARE(int(st.st_uid), 4321);
+        QCOMPARE(int(st.st_gid), 4322);
+        QCOMPARE(int(st.st_mode & 07777), 0640);
     }
 
     // Each failure keeps the old file, leaves no scratch file, and names the

@@ -995,7 +995,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         // The operator's file is not ours: nothing is written beside it either.
-        QCOMPARE(QDir(m_fx->folder.path()).entryList({QStringLiteral("ruim*")}, QDir::Files),
+        QCOMPARE(QDir(m_fx->folder.path()).entryList({QStringLiteral("ruim*"), QStringLiteral(".ruim*")}, QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("ruim.cds")});
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1));
         QCOMPARE(savedCount(), 0);
