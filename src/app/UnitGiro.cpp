@@ -185,8 +185,11 @@ void TFormGiro::setupGrid()
     g->verticalHeader()->setVisible(false);
     g->verticalHeader()->setDefaultSectionSize(46);
     if (g->model() && g->model()->columnCount() == 5) {
+        // The last column, the regional's, takes the rest: room for a
+        // nine-digit code (the widest the program takes) whole, also when
+        // the scroll bar shows.
         g->setColumnWidth(0, 100);
-        g->setColumnWidth(1, 230);
+        g->setColumnWidth(1, 180);
         g->setColumnWidth(2, 130);
         g->setColumnWidth(3, 110);
     }

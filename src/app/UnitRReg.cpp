@@ -17,6 +17,12 @@ QFont arial(int points, bool bold = false)
     return reportFont(kFamily, qRound(points * 96.0 / 72.0), bold);
 }
 
+// The code's column takes a nine-digit code (the widest the program takes)
+// whole in the detail's type face; the name and its heading start a small
+// gap after it.
+constexpr double kCodeX = 14, kCodeWidth = 67;
+constexpr double kNameX = kCodeX + kCodeWidth + 4;
+
 // Text from x to the band's right edge (less a small gap), one line, cut
 // with an ellipsis when it does not fit.
 void textAt(QPainter &p, const QRectF &band, double x, const QString &text, const QFont &font)
@@ -56,7 +62,7 @@ void RegionalTableReport::render(ReportWriter &w)
         const QRectF strip(band.left(), band.top() + 34, band.width(), 20);
         p.fillRect(strip, QColor(192, 192, 192));
         textAt(p, strip, 9, QStringLiteral("Código"), arial(9, true));
-        textAt(p, strip, 72, QStringLiteral("Regional"), arial(9, true));
+        textAt(p, strip, kNameX, QStringLiteral("Regional"), arial(9, true));
     });
     w.setPageFooter(kFooterHeight, [&w](QPainter &p, const QRectF &band) {
         const QFont f = arial(8);
@@ -67,8 +73,8 @@ void RegionalTableReport::render(ReportWriter &w)
     const QFont detail = arial(10);
     for (const regional::Row &row : rows) {
         w.band(kDetailHeight, [&row, &detail](QPainter &p, const QRectF &band) {
-            textAt(p, band, 14, row.code, detail);
-            textAt(p, band, 72, row.name, detail);
+            drawText(p, QRectF(band.left() + kCodeX, band.top(), kCodeWidth, band.height()), row.code, detail);
+            textAt(p, band, kNameX, row.name, detail);
             p.setRenderHint(QPainter::Antialiasing, false);   // crisp rules
             p.setPen(QPen(Qt::black, 1));
             const double l = band.left() + 0.5, r = band.right() - 0.5, b = band.bottom() - 0.5;

@@ -162,7 +162,9 @@ TFormReg::TFormReg(QWidget *parent)
     h->setHighlightSections(false);   // titles keep their weight whatever row is current
     ui->DBGrid1->verticalHeader()->setVisible(false);
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(22);
-    ui->DBGrid1->setColumnWidth(0, 55);
+    // The code's column takes a nine-digit code (the widest the program
+    // takes) whole.
+    ui->DBGrid1->setColumnWidth(0, 90);
     ui->DBGrid1->setColumnWidth(1, 268);
 
     // Handlers.

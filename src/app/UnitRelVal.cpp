@@ -22,6 +22,13 @@ QFont footerFont() { return reportFont(kFamily, 11); }          // 8 points
 
 const QColor kStripGrey(212, 212, 212);
 
+// The detail line's columns. The code's box takes a nine-digit code (the
+// widest the program takes) whole in the line's type face; the name keeps a
+// small gap after it.
+constexpr double kCodeLeft = 4, kCodeWidth = 67;
+constexpr double kNameLeft = kCodeLeft + kCodeWidth + 4;
+constexpr double kCountLeft = 304;
+
 QString codeText(const QVariant &code)
 {
     return code.isNull() ? QString() : code.toString();
@@ -72,7 +79,7 @@ void RelValReport::render(ReportWriter &w)
         const QRectF strip(0, top + 36, kBandWidth, 19);
         p.fillRect(strip, kStripGrey);
         text(w, p, QRectF(9, strip.top(), 60, strip.height()), QStringLiteral("Código"), headingFont());
-        text(w, p, QRectF(72, strip.top(), 220, strip.height()), QStringLiteral("Regional"), headingFont());
+        text(w, p, QRectF(kNameLeft + 1, strip.top(), 220, strip.height()), QStringLiteral("Regional"), headingFont());
         text(w, p, QRectF(304, strip.top(), 200, strip.height()), QStringLiteral("Cartelas validadas"), headingFont());
     });
     w.setPageFooter(kFooterHeight, [this, &w](QPainter &p, const QRectF &band) {
@@ -87,12 +94,13 @@ void RelValReport::render(ReportWriter &w)
             p.drawLine(QPointF(0.5, top), QPointF(0.5, bottom));
             p.drawLine(QPointF(kBandWidth - 0.5, top), QPointF(kBandWidth - 0.5, bottom));
             p.drawLine(QPointF(0, bottom - 0.5), QPointF(kBandWidth, bottom - 0.5));
-            text(w, p, QRectF(4, top, 39, kDetailHeight - 1), codeText(line.code), lineFont(),
+            text(w, p, QRectF(kCodeLeft, top, kCodeWidth, kDetailHeight - 1), codeText(line.code), lineFont(),
                  Qt::AlignRight | Qt::AlignVCenter);
             // A name wider than its column ends in an ellipsis.
-            const QString name = QFontMetricsF(lineFont()).elidedText(line.name, Qt::ElideRight, 229);
-            text(w, p, QRectF(71, top, 229, kDetailHeight - 1), name, lineFont());
-            text(w, p, QRectF(304, top, 120, kDetailHeight - 1), QString::number(line.quant), lineFont());
+            const double nameWidth = kCountLeft - 4 - kNameLeft;
+            const QString name = QFontMetricsF(lineFont()).elidedText(line.name, Qt::ElideRight, nameWidth);
+            text(w, p, QRectF(kNameLeft, top, nameWidth, kDetailHeight - 1), name, lineFont());
+            text(w, p, QRectF(kCountLeft, top, 120, kDetailHeight - 1), QString::number(line.quant), lineFont());
         });
     }
 

@@ -26,6 +26,7 @@ namespace {
 
 std::function<void(Report &)> g_previewHook;
 std::function<QString(const QString &)> g_saveNameHook;
+ReportTextHook g_textHook;
 
 QPageLayout layoutOf(const Report &r)
 {
@@ -595,6 +596,11 @@ void setReportSaveNameHook(std::function<QString(const QString &)> hook)
     g_saveNameHook = std::move(hook);
 }
 
+void setReportTextHook(ReportTextHook hook)
+{
+    g_textHook = std::move(hook);
+}
+
 void PreviewReport(Report &report)
 {
     if (g_previewHook) {
@@ -609,7 +615,9 @@ void PreviewReport(Report &report)
 
 // ---------------------------------------------------------------- helpers
 
-void drawText(QPainter &p, const QRectF &r, const QString &text, const QFont &font, Qt::Alignment align)
+namespace {
+
+void paintText(QPainter &p, const QRectF &r, const QString &text, const QFont &font, Qt::Alignment align)
 {
     p.save();
     p.setFont(font);
@@ -617,13 +625,24 @@ void drawText(QPainter &p, const QRectF &r, const QString &text, const QFont &fo
     p.restore();
 }
 
+} // namespace
+
+void drawText(QPainter &p, const QRectF &r, const QString &text, const QFont &font, Qt::Alignment align)
+{
+    if (g_textHook)
+        g_textHook(r, text, font);
+    paintText(p, r, text, font, align);
+}
+
 void drawFittedLine(QPainter &p, const QRectF &r, const QString &text, const QFont &font, Qt::Alignment align)
 {
+    if (g_textHook)
+        g_textHook(r, text, font);
     const QFont fitted = narrowedToFit(font, text, r.width());
     const TextLinePlacement at = placeTextLine(r, QFontMetricsF(fitted).horizontalAdvance(text), align);
     p.save();
     p.setClipRect(r, Qt::IntersectClip);
-    drawText(p, at.rect, text, fitted, at.align | Qt::Alignment(Qt::TextSingleLine));
+    paintText(p, at.rect, text, fitted, at.align | Qt::Alignment(Qt::TextSingleLine));
     p.restore();
 }
 

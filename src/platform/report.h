@@ -236,6 +236,12 @@ void PreviewReport(Report &report);
 void setReportPreviewHook(std::function<void(Report &)> hook);
 // Tests: answer "Salvar"'s file question (an empty name: the operator gave up).
 void setReportSaveNameHook(std::function<QString(const QString &proposed)> hook);
+// Tests: hears of every text drawn by drawText and drawFittedLine, with the
+// box it was given (report units) and the font it was meant in (before any
+// narrowing), so that a layout can be checked for texts that do not fit
+// their boxes or run into each other (nullptr: no one hears).
+using ReportTextHook = std::function<void(const QRectF &box, const QString &text, const QFont &font)>;
+void setReportTextHook(ReportTextHook hook);
 
 // Common drawing helpers for band contents.
 void drawText(QPainter &p, const QRectF &r, const QString &text, const QFont &font,

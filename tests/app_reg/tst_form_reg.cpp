@@ -178,7 +178,7 @@ void TestFormReg::layout()
     QCOMPARE(grid()->model()->columnCount(), 2);
     QCOMPARE(grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
     QCOMPARE(grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Regional"));
-    QCOMPARE(grid()->columnWidth(0), 55);
+    QCOMPARE(grid()->columnWidth(0), 90);   // a nine-digit code whole (tst_codefit)
     QCOMPARE(grid()->columnWidth(1), 268);
     QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
 
