@@ -1,6 +1,7 @@
 // The winners rows of a scan: their layout, the card text with its chance
 // letter, the numbers of the complete chance, the batch and entry of the
-// validated-card entry, and the personal data carried over.
+// validated-card entry, the personal data carried over, and which rows stand
+// for the called balls.
 #include "common/UnitProc.h"
 #include "common/winnerscan.h"
 #include "data/drawreport.h"
