@@ -149,7 +149,6 @@ TFormRel::~TFormRel()
 void TFormRel::FormActivate()
 {
     runGuarded([this] {
-        m_cardsLoaded = false;   // the validations may have changed meanwhile
         // This window only reads the draw state: closing it never writes the
         // file back (a stale copy must not replace the draw window's).
         TableSort->DataSet::close();
@@ -196,8 +195,6 @@ void TFormRel::FormClose()
             TableGanha->close();   // writes the stored personal data; typing not stored is dropped
         m_ganhaPremio = -1;
         updateEditsEnabled();
-        m_cards = TCValiE();
-        m_cardsLoaded = false;
     });
 }
 
@@ -258,14 +255,13 @@ void TFormRel::showPrizeWinners()
     ui->LabelG->setText(QStringLiteral("Ganhadores do %1o. prêmio").arg(n));
 
     const QString file = ganhaFileName(n);
-    QString problem;
-    if (!alignWinnersFile(n, problem)) {
-        tellWinnersNotShown(n, problem);   // the stale file is not shown
-        return;
-    }
     if (!fileExists(file))
         return;   // no winners for this prize
+    QString problem;
     TableGanha->setFileName(file);
+    // The winners as the draw wrote them, for the balls called now: rows of
+    // a file that is ahead of the draw state stay in it, not shown.
+    TableGanha->setRowFilter(calledWinnersFilter(calledBalls(*TableSort)));
     try {
         m_ganhaPremio = n;
         TableGanha->open();   // the first winner becomes current: the winner rule runs
@@ -305,42 +301,6 @@ void TFormRel::tellWinnersNotShown(int premio, const QString &problem)
     updateEditsEnabled();
     MessageBox(QStringLiteral("Os ganhadores do %1o. prêmio não podem ser mostrados.\n%2").arg(premio).arg(problem),
                kCaption, MB_OK_INFO);
-}
-
-bool TFormRel::alignWinnersFile(int premio, QString &problem)
-{
-    if (!DM || !DM->QueryVal->active() || !DM->TableDados->active())
-        return true;
-    const int chances = chancesOfMode(DM->TableDados->fieldByName(QStringLiteral("Chances")).asString());
-    // The prize's size as the draw window takes it: from the prize table,
-    // else as the draw state recorded it.
-    int dezenas = TableSort->fieldByName(QStringLiteral("Dezenas")).asInteger();
-    if (const Table *pre = DM->TablePre; pre->active()) {
-        const int cPremio = pre->fieldIndex(QStringLiteral("Premio"));
-        const int cDezenas = pre->fieldIndex(QStringLiteral("Dezenas"));
-        for (int r = 0; cPremio >= 0 && cDezenas >= 0 && r < pre->recordCount(); ++r)
-            if (pre->valueAt(r, cPremio).toInt() == premio)
-                dezenas = pre->valueAt(r, cDezenas).toInt();
-    }
-    if (chances == 0 || !isPrizeSize(dezenas))
-        return true;   // the draw window refuses such a prize: nothing to compare with
-    if (!m_cardsLoaded) {
-        loadValidatedCards(*DM->QueryVal, m_cards);
-        m_cardsLoaded = true;
-    }
-    const BallSet called = calledBalls(*TableSort);
-    const ScanResult scan = scanWinners(m_cards, called, called.count(), dezenas, chances);
-    if (winnersFileMatches(ganhaFileName(premio), m_cards, scan, chances))
-        return true;
-    try {
-        writeWinnersFile(premio, m_cards, scan, dezenas, chances);
-    } catch (const AppError &e) {
-        problem = QStringLiteral("O arquivo de ganhadores \"%1\" não confere com as pedras chamadas e não pôde ser refeito: %2\n"
-                                 "Selecione o prêmio na tela do sorteio para refazê-lo.")
-                      .arg(ganhaFileName(premio), e.message());
-        return false;
-    }
-    return true;
 }
 
 void TFormRel::TableGanhaAfterScroll()

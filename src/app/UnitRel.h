@@ -2,8 +2,6 @@
 // The reports window: the prizes of the draw state, the winners of the chosen
 // prize with their personal data (kept in the prize's winners file), and the
 // draw report built from them.
-#include "common/winnerscan.h"
-
 #include <QDialog>
 #include <QStringList>
 
@@ -54,11 +52,6 @@ private:
     void storeWinner();
     void updateEditsEnabled();
     int currentPremio() const;
-    // Brings the winners file of the current prize in line with its called
-    // balls: a file that does not list their winners (a crash between the
-    // winners file and the draw state, or a restarted prize) is rebuilt as
-    // the draw window builds it. False, with the reason, when it could not be.
-    bool alignWinnersFile(int premio, QString &problem);
     // A prize whose winners cannot be shown: noted while "TodosG.cds" is
     // being filled, told in a box otherwise.
     void tellWinnersNotShown(int premio, const QString &problem);
@@ -73,8 +66,6 @@ private:
     bool m_loadingSort = false;        // the draw state is being read
     QStringList m_unreadable;          // winners files that could not be read while building
     QString m_fatal;                   // a failure that stops the build
-    TCValiE m_cards;                   // the validated cards, read once per activation when needed
-    bool m_cardsLoaded = false;
 };
 
 extern TFormRel *FormRel;

@@ -872,18 +872,20 @@ void TFormSorteio::PanelCanClick()
     --wsorteadas;
     wp[n] = false;
     setBallDrawnColour(m_balls[n - 1], false);
-    // 5. Written after the winners file of the scan (step 8). An undo that
+    // 5. Written before the winners file of the scan (step 8). An undo that
     // cannot reach the disk leaves the ball drawn.
     ScanFlag flag;
     ScanResult res;
+    QString winnersFailure;
+    const QString ball = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
     try {
-        res = writeBall(n, QStringLiteral("N"), QString(10, QLatin1Char(' ')), [&] {
+        res = writeUndo(n, [&] {
             ++wsorteadas;
             wp[n] = true;
             setBallDrawnColour(m_balls[n - 1], true);
-        });
+        }, winnersFailure);
     } catch (const EFileError &e) {
-        throw EFileError(e.message() + QStringLiteral(" A pedra %1 continua marcada.").arg(n, 2, 10, QLatin1Char('0')));
+        throw EFileError(e.message() + QStringLiteral(" A pedra %1 continua marcada.").arg(ball));
     }
     // 6.
     ui->LabelUltima->setText(ui->LabelA->text());
@@ -895,8 +897,22 @@ void TFormSorteio::PanelCanClick()
     ui->LabelF->clear();
     // 7.
     ui->PanelTC->setText(QString::number(wsorteadas));
-    // 8. The scan, already written, on the screen.
-    showScan(res);
+    // 8. The scan on the screen; it writes the winners file again when the
+    // undo's own write of it failed.
+    if (winnersFailure.isEmpty()) {
+        showScan(res);
+        return;
+    }
+    try {
+        showScan(res);
+    } catch (const EFileError &e) {
+        winnersFailure = e.message();
+    }
+    if (DM->TableGanha->active() && DM->TableGanha->modified())
+        throw EFileError(winnersFailure
+                         + QStringLiteral(" A pedra %1 foi desmarcada; o arquivo de ganhadores será gravado de novo "
+                                          "na próxima pedra chamada ou desmarcada.")
+                               .arg(ball));
 }
 
 // ---------------------------------------------------------------------------
@@ -917,7 +933,23 @@ void TFormSorteio::CalcG()
     showScan(res);
 }
 
+ScanResult TFormSorteio::scanDrawnBalls() const
+{
+    BallSet drawn;
+    for (int n = 1; n <= 75; ++n)
+        if (wp[n])
+            drawn.add(n);
+    return scanWinners(Cvali, drawn, wsorteadas, wdezenas, wchances);
+}
+
 ScanResult TFormSorteio::rebuildWinners()
+{
+    const ScanResult res = scanDrawnBalls();
+    writeWinners(res);
+    return res;
+}
+
+void TFormSorteio::writeWinners(const ScanResult &res)
 {
     // 2.
     ui->PanelGanha->hide();
@@ -945,18 +977,10 @@ ScanResult TFormSorteio::rebuildWinners()
     defineGanhaFields(ganha);
     ganha->createDataSet();
 
-    // 5. - 6. The count, and one row per complete chance handed to the table
-    // at once, so that the grid and the edits follow once per scan.
-    BallSet drawn;
-    for (int n = 1; n <= 75; ++n)
-        if (wp[n])
-            drawn.add(n);
-    const ScanResult res = scanWinners(Cvali, drawn, wsorteadas, wdezenas, wchances);
+    // 5. - 6. One row per complete chance handed to the table at once, so
+    // that the grid and the edits follow once per scan.
     ganha->appendRecords(winnersRows(Cvali, res, wdezenas, wchances, personal));
-    // The winners file reaches the disk first, the draw state after it
-    // (writeDrawState): the called balls never run ahead of their winners.
     ganha->saveToFile();
-    return res;
 }
 
 void TFormSorteio::writeDrawState(const ScanResult &res, bool ballChanged)
@@ -989,6 +1013,8 @@ ScanResult TFormSorteio::writeBall(int n, const QString &mark, const QString &ti
     h.setAsString(time);
     sort->post();
     try {
+        // The winners file reaches the disk first, the draw state after it:
+        // the file is never behind the called balls.
         const ScanResult res = rebuildWinners();
         writeDrawState(res, true);
         return res;
@@ -1010,6 +1036,54 @@ ScanResult TFormSorteio::writeBall(int n, const QString &mark, const QString &ti
         }
         throw;
     }
+}
+
+ScanResult TFormSorteio::writeUndo(int n, const std::function<void()> &undoMemory, QString &winnersFailure)
+{
+    if (!locateDrawRecord()) {
+        undoMemory();
+        throw EDatabaseError(QStringLiteral("O registro do sorteio do %1o. prêmio não foi encontrado.").arg(wpremio));
+    }
+    Table *sort = DM->TableSort;
+    Field d = sort->fieldByName(QStringLiteral("D%1").arg(n));
+    Field h = sort->fieldByName(QStringLiteral("H%1").arg(n));
+    Field situacao = sort->fieldByName(QStringLiteral("Situacao"));
+    const QVariant oldD = d.value(), oldH = h.value(), oldSituacao = situacao.value();
+    // The ball taken back reaches the disk before the winners file, so that
+    // the file is never behind the draw state: a crash between the two
+    // leaves it listing the winners of the ball taken back, rows whose
+    // numbers are not all called, which the reports window does not show.
+    const ScanResult res = scanDrawnBalls();
+    sort->edit();
+    d.setAsString(QStringLiteral("N"));
+    h.setAsString(QString(10, QLatin1Char(' ')));
+    if (res.c0 > 0)
+        situacao.setAsString(QStringLiteral("Encerrado"));
+    sort->post();
+    try {
+        saveDrawState();
+    } catch (const AppError &) {
+        // Nothing reached the disk: the record and the board go back to
+        // what the files hold, and the winners stay as they are.
+        if (locateDrawRecord()) {
+            sort->edit();
+            d.setValue(oldD);
+            h.setValue(oldH);
+            situacao.setValue(oldSituacao);
+            sort->post();
+        }
+        undoMemory();
+        throw;
+    }
+    // The undo is on the disk. A winners file that cannot follow stays
+    // ahead of it; the table keeps the rows of the balls called now and is
+    // written at the next chance.
+    try {
+        writeWinners(res);
+    } catch (const AppError &e) {
+        winnersFailure = e.message();
+    }
+    return res;
 }
 
 void TFormSorteio::showScan(const ScanResult &res)

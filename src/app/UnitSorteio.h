@@ -105,19 +105,28 @@ private:
     bool isButtonFace(const QLabel *panel) const;
     bool locateDrawRecord();
     void saveDrawState();
-    // The winner scan in three parts. rebuildWinners: the count over Cvali
-    // and the prize's winners file rebuilt and written. writeDrawState: the
-    // draw state written once after it, with "Encerrado" when a chance is
-    // complete (always when a ball changed). showScan: the counters, the
-    // alerts and the winners on the screen.
+    // The winner scan in parts. scanDrawnBalls: the count over Cvali of the
+    // balls drawn. writeWinners: the prize's winners file rebuilt for a scan
+    // and written; rebuildWinners does both. writeDrawState: the draw state
+    // written once after it, with "Encerrado" when a chance is complete
+    // (always when a ball changed). showScan: the counters, the alerts and
+    // the winners on the screen.
+    ScanResult scanDrawnBalls() const;
+    void writeWinners(const ScanResult &res);
     ScanResult rebuildWinners();
     void writeDrawState(const ScanResult &res, bool ballChanged);
     void showScan(const ScanResult &res);
-    // A ball called ("S") or undone ("N"): its mark and time in the draw-state
-    // record, then the winners file and the draw state written. When a write
-    // fails the record goes back to what the file holds, `undoMemory` puts
-    // the board back, the winners follow, and the error is raised again.
+    // A ball called ("S"): its mark and time in the draw-state record, then
+    // the winners file and the draw state written. When a write fails the
+    // record goes back to what the file holds, `undoMemory` puts the board
+    // back, the winners follow, and the error is raised again.
     ScanResult writeBall(int n, const QString &mark, const QString &time, const std::function<void()> &undoMemory);
+    // The latest ball n taken back: the draw state written first (with
+    // "Encerrado" when a chance stays complete), then the winners file. When
+    // the draw state cannot be written the record goes back, `undoMemory`
+    // puts the board back and the error is raised again; when only the
+    // winners file cannot, the undo stands and `winnersFailure` says why.
+    ScanResult writeUndo(int n, const std::function<void()> &undoMemory, QString &winnersFailure);
     bool loadPresentationPicture(const QString &name);
     void setupLook();
     void setPrizeTitle(const QString &text);

@@ -1,12 +1,8 @@
 #include "winnersfile.h"
 
 #include "common/UnitProc.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/table.h"
 #include "UnitCart.h"
 
-#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -175,59 +171,34 @@ BallSet calledBalls(const DataSet &sort)
     return called;
 }
 
-bool winnersFileMatches(const QString &fileName, const TCValiE &cards, const ScanResult &scan, int chances)
+Table::RowFilter calledWinnersFilter(const BallSet &called)
 {
-    QList<QVariantList> rows;
-    if (fileExists(fileName)) {
-        try {
-            rows = Table::readRowsWithValues(fileName, {QStringLiteral("Numero")}, {QStringLiteral("Numero")});
-        } catch (const AppError &) {
-            return true;   // unreadable: not judged here
+    return [called](const std::vector<FieldDef> &fields) -> Table::RowTest {
+        std::vector<size_t> numbers;
+        for (int k = 1; k <= 15; ++k) {
+            const QString name = QStringLiteral("N%1").arg(k);
+            const auto it = std::find_if(fields.cbegin(), fields.cend(), [&](const FieldDef &f) {
+                return f.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (it == fields.cend())
+                return {};   // not a winners file: every row is held
+            numbers.push_back(size_t(it - fields.cbegin()));
         }
-    }
-    QStringList winners;
-    for (const ScanWinner &w : scan.winners)
-        winners << winnerCardText(cards.numero(w.entry), w.chance, chances);
-    winners.sort();
-    // A row that is no winner is judged by its card: the set of validated
-    // cards is made only when such a row comes (in a matching file, never).
-    QSet<int> validated;
-    QStringList listed;
-    for (const QVariantList &row : std::as_const(rows)) {
-        const QString numero = row[0].toString();
-        if (std::binary_search(winners.cbegin(), winners.cend(), numero)) {
-            listed << numero;
-            continue;
-        }
-        bool ok = false;
-        const int card = numero.left(6).toInt(&ok);
-        if (!ok)
-            continue;
-        if (validated.isEmpty())
-            for (int m = 1; m <= cards.count(); ++m)
-                validated.insert(cards.numero(m));
-        if (validated.contains(card))
-            return false;   // a validated card that did not win
-    }
-    listed.sort();
-    return listed == winners;
-}
-
-void writeWinnersFile(int premio, const TCValiE &cards, const ScanResult &scan, int dezenas, int chances)
-{
-    const QString fileName = ganhaFileName(premio);
-    const WinnersPersonalData personal = readWinnersPersonalData(fileName);
-    Table t;
-    t.setFileName(fileName);
-    t.setIndexFieldNames(QStringLiteral("Numero"));
-    defineGanhaFields(&t);
-    t.createDataSet();
-    t.appendRecords(winnersRows(cards, scan, dezenas, chances, personal));
-    try {
-        t.saveToFile();
-    } catch (...) {
-        t.closeWithoutWriting();
-        throw;
-    }
-    t.closeWithoutWriting();
+        return [called, numbers](const DataSet::Record &row) {
+            int listed = 0;
+            for (const size_t c : numbers) {
+                if (c >= row.size() || row[c].isNull())
+                    continue;
+                const QString text = row[c].toString().trimmed();
+                if (text.isEmpty())
+                    continue;
+                bool ok = false;
+                const int n = text.toInt(&ok);
+                if (!ok || !called.contains(n))
+                    return false;
+                ++listed;
+            }
+            return listed > 0;
+        };
+    };
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The winners file of a prize ("ganha" + prize number + ".cds") as the winner
 // scan builds it: one row per complete chance, in the scan's order, carrying
-// over the personal data the reports window took. Also what it takes to build
-// it away from the draw window: the validated cards, the balls called in a
-// draw-state record, and whether a file still lists the winners of those balls.
+// over the personal data the reports window took. Also the validated cards as
+// the draw reads them, the balls called in a draw-state record, and which
+// rows of a winners file stand for those balls.
 #include "common/winnerscan.h"
 #include "data/drawreport.h"
 #include "platform/dataset.h"
+#include "platform/table.h"
 
 #include <QList>
 #include <QString>
@@ -63,14 +64,12 @@ int chancesOfMode(const QString &mode);
 // The balls called in the current record of a draw state (D<n> "S").
 BallSet calledBalls(const DataSet &sort);
 
-// Whether a prize's winners file lists the winners of `scan` (a scan of
-// `cards` with `chances` per card): every winner of the scan has its row, and
-// every row of a card in `cards` is a winner of the scan. Rows of cards that
-// are not validated are not judged, nor is a file that cannot be read. A
-// missing file lists no winner.
-bool winnersFileMatches(const QString &fileName, const TCValiE &cards, const ScanResult &scan, int chances);
-
-// Writes the winners file of a prize for a scan, as the draw window writes
-// it, keeping the personal data of the winners that stay. Raises EFileError
-// when it cannot be written (the old file stays as it was).
-void writeWinnersFile(int premio, const TCValiE &cards, const ScanResult &scan, int dezenas, int chances);
+// Which rows of a prize's winners file stand for the called balls `called`
+// (for Table::setRowFilter): a row does when it lists numbers (N1 .. N15,
+// the group of its card's chance as the draw wrote it) and every one of
+// them is called. The draw writes the winners file before the balls that
+// make it and after the undo that takes a ball back, so a file may be ahead
+// of the draw state, never behind it: its rows that this test refuses are
+// what is not true yet. A file without the N fields is held whole (it is no
+// winners file, and is refused as such).
+Table::RowFilter calledWinnersFilter(const BallSet &called);

@@ -109,7 +109,10 @@ void appendDate(QByteArray &out, const QDate &d)
 
 // Writes the document in pieces: `flush` takes the text so far whenever it
 // passes about a megabyte, so that a large table never sits in memory twice.
+// Rows set aside (`aside`, each after that many of `rows`) are written in
+// their places among them.
 void serialize(const std::vector<FieldDef> &defs, const RecordList &rows,
+               const std::vector<std::pair<int, DataSet::Record>> &aside,
                const std::function<void(QByteArray &)> &flush)
 {
     constexpr int kPiece = 1 << 20;
@@ -133,7 +136,7 @@ void serialize(const std::vector<FieldDef> &defs, const RecordList &rows,
     }
     out.append("],\"rows\":[");
     bool firstRow = true;
-    rows.forEach([&](const DataSet::Record &rec) {
+    auto writeRow = [&](const DataSet::Record &rec) {
         out.append(firstRow ? "\n[" : ",\n[");
         firstRow = false;
         for (size_t c = 0; c < defs.size(); ++c) {
@@ -169,7 +172,18 @@ void serialize(const std::vector<FieldDef> &defs, const RecordList &rows,
             flush(out);
             out.resize(0);   // keeps the buffer for the next piece
         }
+    };
+    size_t nextAside = 0;
+    int held = 0;
+    auto writeAsideUpTo = [&](int before) {
+        for (; nextAside < aside.size() && aside[nextAside].first <= before; ++nextAside)
+            writeRow(aside[nextAside].second);
+    };
+    rows.forEach([&](const DataSet::Record &rec) {
+        writeAsideUpTo(held++);
+        writeRow(rec);
     });
+    writeAsideUpTo(std::numeric_limits<int>::max());
     out.append("\n]}\n");
     flush(out);
 }
@@ -445,6 +459,7 @@ void Table::createDataSet()
     }
     setFieldDefsInternal(m_pendingDefs);
     setRecordsInternal({});
+    m_aside.clear();
     activate();
     setModified(true);
 }
@@ -502,9 +517,27 @@ void Table::open()
         }
         throw EDatabaseError(e.message() + kept);
     }
+    m_aside.clear();
+    if (m_rowFilter) {
+        const RowTest holds = m_rowFilter(defs);
+        std::vector<Record> held;
+        held.reserve(rows.size());
+        for (Record &r : rows) {
+            if (!holds || holds(r))
+                held.push_back(std::move(r));
+            else
+                m_aside.emplace_back(int(held.size()), std::move(r));
+        }
+        rows = std::move(held);
+    }
     setFieldDefsInternal(defs);
     setRecordsInternal(std::move(rows));
-    activate();   // an index field missing from the file raises here
+    try {
+        activate();   // an index field missing from the file raises here
+    } catch (...) {
+        m_aside.clear();
+        throw;
+    }
     m_pendingDefs = std::move(defs);
 }
 
@@ -533,6 +566,7 @@ void Table::closeWithoutWriting()
     if (state() == Edit || state() == Insert)
         cancelInternal(false);
     deactivate();
+    m_aside.clear();
 }
 
 void Table::saveToFile()
@@ -549,7 +583,7 @@ void Table::saveToFile()
     }
     DurableFile file(path, m_fileName);
     file.openForWriting();
-    serialize(fieldDefs(), recordsInternal(), [&file](QByteArray &piece) { file.writeAll(piece); });
+    serialize(fieldDefs(), recordsInternal(), m_aside, [&file](QByteArray &piece) { file.writeAll(piece); });
     file.commit();
     setModified(false);
 }
@@ -563,6 +597,7 @@ void Table::close()
     if (!m_fileName.trimmed().isEmpty() && (modified() || !fileExists(m_fileName)))
         saveToFile();   // raises EFileError; the table then stays open
     deactivate();
+    m_aside.clear();
 }
 
 namespace {

@@ -4,6 +4,9 @@
 // JSON document (field definitions + rows), written atomically.
 #include "dataset.h"
 
+#include <functional>
+#include <utility>
+
 class Table : public DataSet {
     Q_OBJECT
 public:
@@ -31,6 +34,17 @@ public:
     void close() override;
     // Writes the file now without closing.
     void saveToFile();
+
+    // Rows of the file that the table leaves aside. With a filter set,
+    // open() asks it once, with the file's fields, for the test of a row;
+    // the table holds the rows the test accepts and sets the others aside,
+    // and every write of the file (saveToFile, close) puts them back where
+    // they stood, as they were read. Without a filter it holds every row.
+    using RowTest = std::function<bool(const Record &)>;
+    using RowFilter = std::function<RowTest(const std::vector<FieldDef> &)>;
+    void setRowFilter(RowFilter filter) { m_rowFilter = std::move(filter); }
+    // How many rows the last open() set aside (none once closed).
+    int rowsAside() const { return active() ? int(m_aside.size()) : 0; }
     // Closes without writing anything, whatever changed: for a file that is
     // not the program's own (an import file) or whose content is being
     // thrown away. What was not written is lost.
@@ -55,6 +69,10 @@ protected:
 private:
     QString m_fileName;
     std::vector<FieldDef> m_pendingDefs;
+    RowFilter m_rowFilter;
+    // The rows set aside, each after the number of held rows that stood
+    // before it in the file.
+    std::vector<std::pair<int, Record>> m_aside;
 };
 
 // Damaged data files. A file that a table could not read is never written

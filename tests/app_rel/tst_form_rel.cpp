@@ -60,21 +60,22 @@ void prepareShow(const QString &folder)
     writeSorteio(folder, {prize1(), withBalls(2, QStringLiteral("Televisão"), 10, 8),
                           withBalls(3, QStringLiteral("Bicicleta"), 15, 12),
                           withBalls(4, QStringLiteral("Geladeira"), 10, 14)});
-    // Stored in the scan's order; shown by Numero.
+    // Stored in the scan's order; shown by Numero. Every winner's numbers
+    // are called balls of its prize.
     writeGanha(folder, 1,
-               {Winner{QStringLiteral("000512-6 A"), numbersFrom(1, 1, 5), 3, 12, 2},
-                Winner{QStringLiteral("000089-2 B"), numbersFrom(10, 1, 5), 1, 4, 0},
-                Winner{QStringLiteral("000512-6 B"), numbersFrom(20, 1, 5), 3, 12, 2}},
+               {Winner{QStringLiteral("000512-6 A"), numbersFrom(1, 7, 5), 3, 12, 2},
+                Winner{QStringLiteral("000089-2 B"), numbersFrom(10, 7, 5), 1, 4, 0},
+                Winner{QStringLiteral("000512-6 B"), numbersFrom(36, 7, 5), 3, 12, 2}},
                false);
     writeGanha(folder, 3, {});
-    Winner a{QStringLiteral("004321-0 A"), numbersFrom(3, 4, 10), 9, 1, 5};
+    Winner a{QStringLiteral("004321-0 A"), numbersFrom(62, 1, 10), 9, 1, 5};
     a.nome = QStringLiteral("Maria Antônia");
     a.fone = QStringLiteral("(21) 2222-3333");
     a.endereco = QStringLiteral("Av. Brasil, 500");
     a.bairro = QStringLiteral("Penha");
     a.cidade = QStringLiteral("Rio de Janeiro");
     a.vendedor = QStringLiteral("Carlos");
-    Winner b{QStringLiteral("000777-1 B"), numbersFrom(2, 3, 10), 0, 0, 0};
+    Winner b{QStringLiteral("000777-1 B"), numbersFrom(66, 1, 10), 0, 0, 0};
     writeGanha(folder, 4, {a, b});
 }
 
@@ -94,6 +95,7 @@ private slots:
     void movingToNextWinnerStores();
     void closingWritesStoredData();
     void emptyWinnersFileGainsNoRow();
+    void winnersFileAheadOfDrawState();
     void reportContent();
     void reportTwiceGivesSameFile();
     void reportWithoutAnyWinner();
@@ -387,6 +389,63 @@ void TestFormRel::emptyWinnersFileGainsNoRow()
     QCOMPARE(readRows(ganhaFileName(3)).size(), 0);
 }
 
+// A winners file ahead of the draw state (a crash between the undo's write of
+// the draw state and its write of the winners file): the row of the ball
+// taken back is neither shown nor reported, and stays in the file as it was,
+// in its place, when the typed data is written.
+void TestFormRel::winnersFileAheadOfDrawState()
+{
+    start([](const QString &folder) {
+        prepareShow(folder);
+        Winner ahead{QStringLiteral("000200-3 B"), {"01", "02", "08", "15", "22"}, 2, 7, 4};   // 02 taken back
+        ahead.nome = QStringLiteral("Ana Lúcia");
+        ahead.vendedor = QStringLiteral("Rosa");
+        writeGanha(folder, 1,
+                   {Winner{QStringLiteral("000089-2 B"), numbersFrom(10, 7, 5), 1, 4, 0}, ahead,
+                    Winner{QStringLiteral("000512-6 A"), numbersFrom(1, 7, 5), 3, 12, 2}});
+    });
+    const auto fileBytes = [] {
+        QFile f(ganhaFileName(1));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = fileBytes();
+    const QList<QVariantMap> rowsBefore = readRows(ganhaFileName(1));
+    showWindow();
+    auto *winners = w<QTableView>("GridGanha")->model();
+    QCOMPARE(winners->rowCount(), 2);
+    QCOMPARE(winners->index(0, 0).data().toString(), QStringLiteral("000089-2 B"));
+    QCOMPARE(winners->index(1, 0).data().toString(), QStringLiteral("000512-6 A"));
+    // Shown, and left: the file is not written.
+    clickRow("GridPremios", 3);
+    QCOMPARE(fileBytes(), before);
+
+    // The report lists the two winners only.
+    clickRow("GridPremios", 0);
+    captureReports();
+    QTest::mouseClick(w<QPushButton>("ButtonEmite"), Qt::LeftButton);
+    QCOMPARE(m_previews, 1);
+    QCOMPARE(m_content.groups[0].premio, 1);
+    QCOMPARE(int(m_content.groups[0].winners.size()), 2);
+    QCOMPARE(m_content.groups[0].winners[1].numero, QStringLiteral("000512-6 A"));
+    QCOMPARE(m_content.groups[0].winners[1].ordem, 2);
+    QCOMPARE(fileBytes(), before);
+
+    // A name typed for a winner: the file gains it, and the row of the ball
+    // taken back is there as it was.
+    clickRow("GridPremios", 0);
+    clickRow("GridGanha", 1);
+    typeInto("DBEditNome", QStringLiteral("Pedro Álvares"));
+    QTest::mouseClick(w<QPushButton>("BitBtn1"), Qt::LeftButton);
+    clickRow("GridPremios", 1);
+    const QList<QVariantMap> rows = readRows(ganhaFileName(1));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0], rowsBefore[0]);
+    QCOMPARE(rows[1], rowsBefore[1]);
+    QCOMPARE(rows[1].value("Nome").toString(), QStringLiteral("Ana Lúcia"));
+    QCOMPARE(rows[2].value("Numero").toString(), QStringLiteral("000512-6 A"));
+    QCOMPARE(rows[2].value("Nome").toString(), QStringLiteral("Pedro Álvares"));
+}
+
 void TestFormRel::reportContent()
 {
     start();
@@ -421,7 +480,7 @@ void TestFormRel::reportContent()
     QCOMPARE(g1.winners[0].ordem, 1);
     QCOMPARE(g1.winners[1].numero, QStringLiteral("000512-6 A"));
     QCOMPARE(g1.winners[2].ordem, 3);
-    QCOMPARE(g1.winners[0].pedras, QStringLiteral("10 11 12 13 14"));
+    QCOMPARE(g1.winners[0].pedras, QStringLiteral("10 17 24 31 38"));
     QCOMPARE(g1.winners[1].regional.toInt(), 2);
 
     const DrawReportGroup &g4 = m_content.groups[1];

@@ -1478,10 +1478,12 @@ void TestSorteio::fullDisk_drawStateKeptAndFailureShown_data()
     QTest::addColumn<bool>("undo");
     QTest::addColumn<int>("limit");        // bytes a file may hold
     QTest::addColumn<QString>("failing");  // the file that cannot be written
-    // The winners file is written first, the draw state after it.
+    // A ball writes the winners file first, the draw state after it; an undo
+    // writes the draw state first, so that with room for the winners file
+    // alone it is the draw state that fails, and nothing is written.
     QTest::newRow("ball, winners file") << false << 512 << QStringLiteral("ganha1.cds");
     QTest::newRow("ball, draw state") << false << 3000 << QStringLiteral("Sorteio.cds");
-    QTest::newRow("undo, winners file") << true << 512 << QStringLiteral("ganha1.cds");
+    QTest::newRow("undo, room for the winners file only") << true << 512 << QStringLiteral("Sorteio.cds");
     QTest::newRow("undo, draw state") << true << 3000 << QStringLiteral("Sorteio.cds");
 }
 

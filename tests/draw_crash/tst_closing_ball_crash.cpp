@@ -1,22 +1,30 @@
 // The ball that closes a prize, and its undo, interrupted after each write:
-// the files a crash at that moment leaves are taken to a fresh start, where
-// the reports window and the draw window must show the called balls, their
-// winners and the closed state alike (and the files must hold them).
+// the files a crash at that moment leaves are taken to a fresh start. The
+// winners file is never behind the draw state; the reports window shows, of
+// its rows, those whose numbers are all called, and never writes it; the
+// draw window's scan makes it match the called balls again. And the reports
+// window shows the winners as the draw wrote them, whatever was changed in
+// the event after the prize closed.
 #include "app/ShowApp.h"
 #include "app/UnitRel.h"
+#include "app/UnitRelSor.h"
 #include "app/UnitSorteio.h"
 #include "common/UnitProc.h"
 #include "data/UnitDM.h"
 #include "data/winnersfile.h"
 #include "platform/files.h"
+#include "platform/report.h"
 #include "platform/table.h"
 #include "support/boxes.h"
+#include "support/controls.h"
 #include "support/diskfull.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -47,6 +55,8 @@ struct Write {
 };
 bool g_recording = false;
 QList<Write> g_writes;
+// A data file whose replacement fails (a disk that stops answering).
+QString g_failing;
 
 } // namespace
 
@@ -54,6 +64,10 @@ extern "C" int rename(const char *from, const char *to) noexcept
 {
     using Fn = int (*)(const char *, const char *);
     static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "rename"));
+    if (!g_failing.isEmpty() && QFileInfo(QFile::decodeName(to)).fileName() == g_failing) {
+        errno = EIO;
+        return -1;
+    }
     const int rc = real(from, to);
     if (rc == 0 && g_recording) {
         const QString name = QFileInfo(QFile::decodeName(to)).fileName();
@@ -77,6 +91,38 @@ QList<int> groupOf(int card, int chance)
         out << std::stoi(std::string(two));
     }
     return out;
+}
+
+bool allIn(const QList<int> &group, const QList<int> &balls)
+{
+    return std::all_of(group.cbegin(), group.cend(), [&](int n) { return balls.contains(n); });
+}
+
+// A card not validated for the draw whose chance A the balls of the draw
+// complete when they are called before card 20's chance B: its group holds
+// no ball of that chance, and with them it completes no chance of the two
+// validated cards.
+int lateCard()
+{
+    const QList<int> winner = groupOf(kWinner, 2);
+    for (int card = 30; card < 99999; ++card) {
+        const QList<int> group = groupOf(card, 1);
+        if (std::any_of(group.cbegin(), group.cend(), [&](int n) { return winner.contains(n); }))
+            continue;
+        const QList<int> called = group + winner;
+        bool other = false;
+        for (const auto &[c, chance] : {std::pair{kOther, 1}, std::pair{kOther, 2}, std::pair{kWinner, 1}})
+            other = other || allIn(groupOf(c, chance), called);
+        if (!other)
+            return card;
+    }
+    return 0;
+}
+
+QByteArray bytesOf(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The draw-state record of prize 1 in a set of files.
@@ -122,17 +168,20 @@ class TestClosingBallCrash : public QObject {
 private slots:
     void init();
     void cleanup();
-    void closingBall_writesWinnersThenDrawStateOnce();
+    void ballAndUndo_writeOrder();
     void crashAfterEachWrite_data();
     void crashAfterEachWrite();
-    void reportsWindow_rebuildKeepsPersonalDataOrSaysWhy_data();
-    void reportsWindow_rebuildKeepsPersonalDataOrSaysWhy();
+    void undo_winnersFileFails();
+    void reportsWindow_showsTheWinnersTheDrawWrote_data();
+    void reportsWindow_showsTheWinnersTheDrawWrote();
 
 private:
     template <class T> T *sw(const QString &name) { return FormSorteio->findChild<T *>(name); }
-    void startDraw();
+    template <class T> T *rw(const char *name) { return control<T>(FormRel, name); }
+    void startDraw(const QList<int> &first = {});
     void record(bool undo);
     void restartOn(const Files &files);
+    void resumePrize(const QStringList &answers = {QStringLiteral("Não")});
     QStringList reportsWindowWinners();
 
     std::unique_ptr<ShowFixture> fx;
@@ -146,11 +195,14 @@ void TestClosingBallCrash::init()
     setDrawDelay([](int) {});
     g_writes.clear();
     g_recording = false;
+    g_failing.clear();
 }
 
 void TestClosingBallCrash::cleanup()
 {
     g_recording = false;
+    g_failing.clear();
+    setReportPreviewHook(nullptr);
     if (FormRel)
         FormRel->hide();
     if (FormSorteio)
@@ -159,10 +211,10 @@ void TestClosingBallCrash::cleanup()
     fx.reset();
 }
 
-// "Dupla chance", prize 1 of 5 numbers, two validated cards; the draw enabled
-// with four numbers of card 20's chance B out. The event and the prize are on
-// the disk, as the event window leaves them.
-void TestClosingBallCrash::startDraw()
+// "Dupla chance", prize 1 of 5 numbers, two validated cards; the draw enabled,
+// the balls `first` called, then four numbers of card 20's chance B. The
+// event and the prize are on the disk, as the event window leaves them.
+void TestClosingBallCrash::startDraw(const QList<int> &first)
 {
     Table *dados = DM->TableDados;
     dados->first();
@@ -193,8 +245,10 @@ void TestClosingBallCrash::startDraw()
     }
     QTest::mouseClick(sw<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
     const QList<int> group = groupOf(kWinner, 2);
-    for (int i = 0; i < 4; ++i)
-        QTest::mouseClick(sw<QLabel>(QStringLiteral("P%1").arg(group[i])), Qt::LeftButton);
+    for (int n : first + group.mid(0, 4))
+        QTest::mouseClick(sw<QLabel>(QStringLiteral("P%1").arg(n)), Qt::LeftButton);
+    QCOMPARE(wsorteadas, int(first.size()) + 4);
+    QCOMPARE(sw<QLabel>(QStringLiteral("PanelGanhou"))->text(), QString());
     closing = group[4];
 }
 
@@ -228,6 +282,16 @@ void TestClosingBallCrash::restartOn(const Files &files)
     QVERIFY(CreateShowObjects());
 }
 
+// The draw window opened and prize 1 selected again.
+void TestClosingBallCrash::resumePrize(const QStringList &answers)
+{
+    FormSorteio->LimpaSorteio();
+    FormSorteio->show();
+    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
+    BoxAnswerer boxes(answers);
+    FormSorteio->GridPremiosDblClick();
+}
+
 QStringList TestClosingBallCrash::reportsWindowWinners()
 {
     FormRel->show();
@@ -242,20 +306,22 @@ QStringList TestClosingBallCrash::reportsWindowWinners()
     return out;
 }
 
-void TestClosingBallCrash::closingBall_writesWinnersThenDrawStateOnce()
+// A ball writes the winners file and then the draw state; its undo writes
+// the draw state and then the winners file: the file is never behind the
+// called balls.
+void TestClosingBallCrash::ballAndUndo_writeOrder()
 {
     startDraw();
     record(true);
     QStringList order;
     for (const Write &w : std::as_const(g_writes))
         order << w.file;
-    // The ball, then its undo: each the winners file first, then the draw state once.
     QCOMPARE(order, (QStringList{QStringLiteral("ganha1.cds"), QStringLiteral("Sorteio.cds"),
-                                 QStringLiteral("ganha1.cds"), QStringLiteral("Sorteio.cds")}));
+                                 QStringLiteral("Sorteio.cds"), QStringLiteral("ganha1.cds")}));
     const QVariantMap closed = drawState(g_writes[1].after);
     QCOMPARE(closed.value(QStringLiteral("D%1").arg(closing)).toString(), QStringLiteral("S"));
     QCOMPARE(closed.value(QStringLiteral("Situacao")).toString(), QStringLiteral("Encerrado"));
-    const QVariantMap undone = drawState(g_writes[3].after);
+    const QVariantMap undone = drawState(g_writes[2].after);
     QCOMPARE(undone.value(QStringLiteral("D%1").arg(closing)).toString(), QStringLiteral("N"));
     QCOMPARE(undone.value(QStringLiteral("Situacao")).toString(), QStringLiteral("Encerrado"));
 }
@@ -263,8 +329,9 @@ void TestClosingBallCrash::closingBall_writesWinnersThenDrawStateOnce()
 void TestClosingBallCrash::crashAfterEachWrite_data()
 {
     QTest::addColumn<int>("state");   // 0: before the ball, then after write k (1..4)
-    // The older program wrote the ball alone first: a called ball with no
-    // winners file (-1) or with the stale one of the ball before (-2).
+    // An older program wrote the ball alone first: a called ball with no
+    // winners file (-1) or with the one of the ball before (-2), a file
+    // behind the draw state.
     for (int s : {0, 1, 2, 3, 4, -1, -2})
         QTest::newRow(qPrintable(QStringLiteral("state %1").arg(s))) << s;
 }
@@ -275,7 +342,7 @@ void TestClosingBallCrash::crashAfterEachWrite()
     startDraw();
     const Files before = dataFiles();
     record(true);
-    QVERIFY(state <= g_writes.size());
+    QCOMPARE(g_writes.size(), 4);
     Files files = state > 0 ? g_writes[state - 1].after : before;
     if (state < 0) {
         // The draw state with the closing ball and without "Encerrado".
@@ -307,19 +374,18 @@ void TestClosingBallCrash::crashAfterEachWrite()
     const QString situacao = called ? QStringLiteral("Encerrado") : drawn.value(QStringLiteral("Situacao")).toString();
 
     restartOn(files);
-    // The reports window: the winners of the called balls, in the file as well.
-    QCOMPARE(reportsWindowWinners(), winners);
-    QCOMPARE(winnersInFile(), winners);
+    // The reports window: the rows of the file whose numbers are all called.
+    // A file at or ahead of the draw state lists the winners of the called
+    // balls; one behind it gains none here. The file stays as it is.
+    const bool behind = state < 0;
+    QCOMPARE(reportsWindowWinners(), behind ? QStringList{} : winners);
+    QCOMPARE(fileExists(QStringLiteral("ganha1.cds")), files.contains(QStringLiteral("ganha1.cds")));
+    QCOMPARE(bytesOf(QStringLiteral("ganha1.cds")), files.value(QStringLiteral("ganha1.cds")));
+    QCOMPARE(bytesOf(QStringLiteral("Sorteio.cds")), files.value(QStringLiteral("Sorteio.cds")));
 
-    // The draw window, the prize taken up again: the called balls, their
-    // winners and the closed state, on the screen and in the files.
-    FormSorteio->LimpaSorteio();
-    FormSorteio->show();
-    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
-    {
-        BoxAnswerer boxes({QStringLiteral("Não")});
-        FormSorteio->GridPremiosDblClick();
-    }
+    // The draw window, the prize taken up again: its scan gives the called
+    // balls, their winners and the closed state, on the screen and in the files.
+    resumePrize();
     QCOMPARE(wp[closing], called);
     QCOMPARE(wsorteadas, called ? 5 : 4);
     QCOMPARE(sw<QLabel>(QStringLiteral("PanelGanhou"))->text(), called ? QStringLiteral("1") : QString());
@@ -332,71 +398,135 @@ void TestClosingBallCrash::crashAfterEachWrite()
     QCOMPARE(reportsWindowWinners(), winners);
 }
 
-void TestClosingBallCrash::reportsWindow_rebuildKeepsPersonalDataOrSaysWhy_data()
+// The undo's draw state reaches the disk and its winners file does not (the
+// disk stops answering between the two): the undo stands and is told so; the
+// winners file, ahead of the draw state, shows no winner in the reports
+// window; the draw window's scan writes it again at the next start.
+void TestClosingBallCrash::undo_winnersFileFails()
 {
-    QTest::addColumn<bool>("full");
-    QTest::newRow("room on the disk") << false;
-    QTest::newRow("full disk") << true;
-}
-
-// A winners file that lists, besides the winner (with the name the reports
-// window took), a chance of a validated card that the called balls do not
-// complete: rebuilt with the winner and the name; on a full disk, not shown,
-// and the operator is told to select the prize in the draw window.
-void TestClosingBallCrash::reportsWindow_rebuildKeepsPersonalDataOrSaysWhy()
-{
-    QFETCH(bool, full);
     startDraw();
     record(false);
-    QCOMPARE(g_writes.size(), 2);
-    restartOn(g_writes[1].after);
+    QCOMPARE(sw<QLabel>(QStringLiteral("PanelGanhou"))->text(), QStringLiteral("1"));
+    const QByteArray winnersBefore = bytesOf(QStringLiteral("ganha1.cds"));
+    QList<SeenBox> seen;
+    g_failing = QStringLiteral("ganha1.cds");
     {
-        Table t;
-        t.setFileName(QStringLiteral("ganha1.cds"));
-        t.setIndexFieldNames(QStringLiteral("Numero"));
-        defineGanhaFields(&t);
-        t.createDataSet();
-        for (const auto &[card, chance] : {std::pair{kWinner, 2}, std::pair{kOther, 1}}) {
-            t.append();
-            t.fieldByName(QStringLiteral("Numero")).setAsString(winnerCardText(card, chance, 2));
-            const QList<int> group = groupOf(card, chance);
-            for (int k = 0; k < 5; ++k)
-                t.fieldByName(QStringLiteral("N%1").arg(k + 1)).setAsString(QStringLiteral("%1").arg(group[k], 2, 10, QLatin1Char('0')));
-            t.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("Maria da Penha"));
-            t.post();
-        }
-        t.close();
+        BoxAnswerer boxes({QStringLiteral("Sim")}, QStringLiteral("OK"));
+        QTest::mouseClick(sw<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
+        seen = boxes.seen;
     }
-    QFile stale(QStringLiteral("ganha1.cds"));
-    QVERIFY(stale.open(QIODevice::ReadOnly));
-    const QByteArray before = stale.readAll();
-    stale.close();
+    g_failing.clear();
+    QCOMPARE(seen.size(), 2);
+    const QString ball = QStringLiteral("%1").arg(closing, 2, 10, QLatin1Char('0'));
+    QVERIFY2(seen[1].text.contains(QStringLiteral("ganha1.cds"))
+                 && seen[1].text.contains(QStringLiteral("A pedra %1 foi desmarcada").arg(ball)),
+             qPrintable(seen[1].text));
+    const Files files = dataFiles();
+    QCOMPARE(drawState(files).value(QStringLiteral("D%1").arg(closing)).toString(), QStringLiteral("N"));
+    QCOMPARE(files.value(QStringLiteral("ganha1.cds")), winnersBefore);
+    QVERIFY(!wp[closing]);
+    QCOMPARE(wsorteadas, 4);
+    QCOMPARE(sw<QLabel>(QStringLiteral("PanelGanhou"))->text(), QString());
+
+    restartOn(files);
+    QCOMPARE(reportsWindowWinners(), QStringList{});
+    QCOMPARE(bytesOf(QStringLiteral("ganha1.cds")), winnersBefore);
+    resumePrize();
+    QCOMPARE(wsorteadas, 4);
+    QCOMPARE(winnersInFile(), QStringList{});
+}
+
+void TestClosingBallCrash::reportsWindow_showsTheWinnersTheDrawWrote_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("full");   // a full disk while the window shows them
+    QTest::newRow("card validated after the close") << "validated" << false;
+    QTest::newRow("card validated after the close, full disk") << "validated" << true;
+    QTest::newRow("prize size 5 -> 10") << "size" << false;
+    QTest::newRow("chance mode Dupla -> Única") << "single" << false;
+}
+
+// The prize closes with card 20's chance B, and the operator types the
+// winner's name in the reports window. Then the event changes: a card whose
+// chance the called balls complete is validated, the prize's size or the
+// chance mode is edited. The reports window and the draw report show the
+// winner as the draw wrote it, with the name, add no winner, say nothing and
+// leave the winners file as it is.
+void TestClosingBallCrash::reportsWindow_showsTheWinnersTheDrawWrote()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, full);
+    const int late = lateCard();
+    QVERIFY(late > 0);
+    startDraw(groupOf(late, 1));
+    record(false);
+    QCOMPARE(sw<QLabel>(QStringLiteral("PanelGanhou"))->text(), QStringLiteral("1"));
+    FormSorteio->hide();
+    const QString winner = winnerCardText(kWinner, 2, 2);
+
+    // The name, typed and saved; written when the window closes.
+    QVERIFY(showActive(FormRel));
+    QCOMPARE(rw<QLabel>("LabelCartela")->text(), QStringLiteral("Cartela ") + winner);
+    auto *nome = rw<QLineEdit>("DBEditNome");
+    nome->setFocus();
+    typeText(nome, QStringLiteral("Maria da Penha"));
+    QTest::mouseClick(rw<QPushButton>("BitBtn1"), Qt::LeftButton);
+    FormRel->reject();
+
+    if (change == QLatin1String("validated")) {
+        DM->DBRegLoc.execMany(QStringLiteral("INSERT INTO VALIDADAS (NUMERO, DIGITO, LOTE, LAN, CODAUT, REGIONAL) VALUES (?, ?, ?, ?, ?, ?)"),
+                              {{late, StrToInt(dg11(QString::number(late))), 2, 1, QString(), 0}});
+        DM->QueryVal->close();
+        DM->QueryVal->open();
+    } else if (change == QLatin1String("size")) {
+        Table *pre = DM->TablePre;
+        QVERIFY(pre->locate(QStringLiteral("Premio"), {1}));
+        pre->edit();
+        pre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(10);
+        pre->post();
+        pre->saveToFile();
+    } else {
+        Table *dados = DM->TableDados;
+        dados->first();
+        dados->edit();
+        dados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Única"));
+        dados->post();
+        dados->saveToFile();
+    }
+    const QByteArray winnersFile = bytesOf(QStringLiteral("ganha1.cds"));
+
     QStringList shown;
+    QString typed;
+    DrawReportContent report;
     QList<SeenBox> seen;
     {
         std::unique_ptr<FileSizeLimit> limit(full ? new FileSizeLimit(512) : nullptr);
         BoxAnswerer boxes;
-        shown = reportsWindowWinners();
+        QVERIFY(showActive(FormRel));
+        auto *grid = rw<QTableView>("GridGanha");
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            shown << grid->model()->index(r, 0).data().toString();
+        typed = rw<QLineEdit>("DBEditNome")->text();
+        setReportPreviewHook([&](Report &r) {
+            if (auto *dr = dynamic_cast<TDrawReport *>(&r))
+                report = dr->content;
+        });
+        if (!full)   // the report's scratch files need room
+            QTest::mouseClick(rw<QPushButton>("ButtonEmite"), Qt::LeftButton);
+        FormRel->reject();
         seen = boxes.seen;
     }
-    if (full) {
-        QCOMPARE(shown, QStringList{});
-        QCOMPARE(seen.size(), 1);
-        QVERIFY2(seen[0].text.contains(QStringLiteral("não confere com as pedras chamadas"))
-                     && seen[0].text.contains(QStringLiteral("Selecione o prêmio na tela do sorteio")),
-                 qPrintable(seen[0].text));
-        QVERIFY(stale.open(QIODevice::ReadOnly));
-        QCOMPARE(stale.readAll(), before);
-        return;
-    }
     QCOMPARE(seen.size(), 0);
-    QCOMPARE(shown, QStringList{winnerCardText(kWinner, 2, 2)});
-    QCOMPARE(winnersInFile(), shown);
-    Table t;
-    t.setFileName(QStringLiteral("ganha1.cds"));
-    t.open();
-    QCOMPARE(t.fieldByName(QStringLiteral("Nome")).asString(), QStringLiteral("Maria da Penha"));
-    t.DataSet::close();
+    QCOMPARE(shown, QStringList{winner});
+    QCOMPARE(typed, QStringLiteral("Maria da Penha"));
+    QCOMPARE(bytesOf(QStringLiteral("ganha1.cds")), winnersFile);
+    if (full)
+        return;
+    QCOMPARE(int(report.groups.size()), 1);
+    QCOMPARE(int(report.groups[0].winners.size()), 1);
+    QCOMPARE(report.groups[0].winners[0].numero, winner);
+    QCOMPARE(report.groups[0].winners[0].nome, QStringLiteral("Maria da Penha"));
+    QCOMPARE(bytesOf(QStringLiteral("ganha1.cds")), winnersFile);
 }
 
 QTEST_MAIN(TestClosingBallCrash)

@@ -849,6 +849,65 @@ private slots:
         QCOMPARE(t.recNo(), 1);
         QVERIFY(!t.modified());
     }
+
+    void rowsSetAsideWrittenBackInPlace_data()
+    {
+        QTest::addColumn<QList<int>>("aside");   // prizes the filter does not hold
+        QTest::newRow("none") << QList<int>{};
+        QTest::newRow("in the middle") << QList<int>{2, 4};
+        QTest::newRow("first and last") << QList<int>{1, 5};
+        QTest::newRow("all but one") << QList<int>{1, 2, 4, 5};
+    }
+    // A table with a row filter holds only the rows it accepts; opening and
+    // closing it leaves the file as it was, and a change to a held row
+    // writes the file with the rows set aside where they stood, untouched.
+    void rowsSetAsideWrittenBackInPlace()
+    {
+        QFETCH(QList<int>, aside);
+        writePrizeFile(5);
+        const QByteArray before = readAll(QStringLiteral("premios.cds"));
+        int fieldsSeen = 0;
+        const Table::RowFilter filter = [&](const std::vector<FieldDef> &fields) -> Table::RowTest {
+            fieldsSeen = int(fields.size());
+            return [&](const DataSet::Record &r) { return !aside.contains(r[0].toInt()); };
+        };
+        // The file as a table without the filter would write it with prize 3 renamed.
+        QByteArray expected;
+        {
+            Table all;
+            all.setFileName(QStringLiteral("premios.cds"));
+            all.open();
+            QVERIFY(all.locate(QStringLiteral("Premio"), {3}));
+            all.edit();
+            all.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Renomeado"));
+            all.post();
+            all.setFileName(QStringLiteral("esperado.cds"));
+            all.close();
+            expected = readAll(QStringLiteral("esperado.cds"));
+        }
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setRowFilter(filter);
+        t.open();
+        QCOMPARE(fieldsSeen, 3);
+        QCOMPARE(t.recordCount(), 5 - int(aside.size()));
+        QCOMPARE(t.rowsAside(), int(aside.size()));
+        for (int r = 0; r < t.recordCount(); ++r)
+            QVERIFY(!aside.contains(t.valueAt(r, 0).toInt()));
+        t.close();
+        QCOMPARE(readAll(QStringLiteral("premios.cds")), before);
+        QCOMPARE(t.rowsAside(), 0);
+
+        t.open();
+        QVERIFY(t.locate(QStringLiteral("Premio"), {3}));
+        t.edit();
+        t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Renomeado"));
+        t.post();
+        t.saveToFile();
+        QCOMPARE(readAll(QStringLiteral("premios.cds")), expected);
+        t.close();
+        QCOMPARE(readAll(QStringLiteral("premios.cds")), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTable)

@@ -1,6 +1,7 @@
 // The winners rows of a scan: their layout, the card text with its chance
 // letter, the numbers of the complete chance, the batch and entry of the
-// validated-card entry, and the personal data carried over.
+// validated-card entry, the personal data carried over, and which rows stand
+// for the called balls.
 #include "common/UnitProc.h"
 #include "common/winnerscan.h"
 #include "data/drawreport.h"
@@ -37,8 +38,8 @@ private slots:
     void rows_data();
     void rows();
     void personalDataCarriedOver();
-    void fileMatchesScan_data();
-    void fileMatchesScan();
+    void calledRows_data();
+    void calledRows();
 };
 
 void TestWinnersFile::columnsFollowTheFileLayout()
@@ -158,61 +159,49 @@ void TestWinnersFile::personalDataCarriedOver()
     t.DataSet::close();
 }
 
-void TestWinnersFile::fileMatchesScan_data()
+void TestWinnersFile::calledRows_data()
 {
-    QTest::addColumn<int>("balls");            // balls 1.. called
-    QTest::addColumn<QString>("file");         // "none", "rows" or "damaged"
-    QTest::addColumn<QStringList>("rows");     // Numero of each row
-    QTest::addColumn<bool>("matches");
-    const QString a512 = winnerCardText(512, 1, 2), b512 = winnerCardText(512, 2, 2);
-    const QString a89 = winnerCardText(89, 1, 2), b89 = winnerCardText(89, 2, 2);
-    const QString a700 = winnerCardText(700, 1, 2);   // a card not validated
-    QTest::newRow("no file, no winner") << 0 << "none" << QStringList() << true;
-    QTest::newRow("no file, winners") << 75 << "none" << QStringList() << false;
-    QTest::newRow("every winner, any order") << 75 << "rows" << QStringList{b89, a512, a89, b512} << true;
-    QTest::newRow("a winner missing") << 75 << "rows" << QStringList{a512, b512, a89} << false;
-    QTest::newRow("a winner twice") << 75 << "rows" << QStringList{a512, b512, a89, b89, a89} << false;
-    QTest::newRow("a card not validated is not judged") << 75 << "rows" << QStringList{a512, a700, b512, a89, b89} << true;
-    QTest::newRow("only cards not validated, no winner") << 0 << "rows" << QStringList{a700} << true;
-    QTest::newRow("a validated card that did not win") << 0 << "rows" << QStringList{a700, b512} << false;
-    QTest::newRow("unreadable file") << 75 << "damaged" << QStringList() << true;
+    QTest::addColumn<QStringList>("numbers");   // N1.. of the row
+    QTest::addColumn<bool>("held");
+    // Balls 1..20 and 75 are called.
+    QTest::newRow("5 numbers, all called") << QStringList{"01", "05", "12", "19", "75"} << true;
+    QTest::newRow("10 numbers, all called") << QStringList{"01", "02", "03", "04", "05", "06", "07", "08", "09", "10"} << true;
+    QTest::newRow("one number not called") << QStringList{"01", "05", "12", "19", "21"} << false;
+    QTest::newRow("the 15th not called") << (QStringList{"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12",
+                                                         "13", "14", "74"}) << false;
+    QTest::newRow("no number") << QStringList{} << false;
+    QTest::newRow("a number that is no ball") << QStringList{"01", "05", "12", "19", "xx"} << false;
 }
 
-// Whether a winners file still lists the winners of a scan of the called
-// balls, as the reports window judges it.
-void TestWinnersFile::fileMatchesScan()
+// A winners row stands for the called balls when every number it lists is
+// called, whatever the prize's size or the card's chance.
+void TestWinnersFile::calledRows()
 {
-    QFETCH(int, balls);
-    QFETCH(QString, file);
-    QFETCH(QStringList, rows);
-    QFETCH(bool, matches);
-    ScratchFolder folder;
-    TCValiE cards;
-    QVERIFY(cards.add(kRow, 512, 3, 12, 7));
-    QVERIFY(cards.add(kRow, 89, 1, 4, 0));
+    QFETCH(QStringList, numbers);
+    QFETCH(bool, held);
     BallSet called;
-    for (int n = 1; n <= balls; ++n)
+    for (int n = 1; n <= 20; ++n)
         called.add(n);
-    const ScanResult scan = scanWinners(cards, called, balls, 5, 2);
-    QCOMPARE(int(scan.winners.size()), balls == 75 ? 4 : 0);
-    const QString name = ganhaFileName(1);
-    if (file == QLatin1String("rows")) {
-        Table t;
-        t.setFileName(name);
-        defineGanhaFields(&t);
-        t.createDataSet();
-        for (const QString &numero : rows) {
-            t.append();
-            t.fieldByName(QStringLiteral("Numero")).setAsString(numero);
-            t.post();
-        }
-        t.close();
-    } else if (file == QLatin1String("damaged")) {
-        QFile f(name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("isto nao e uma tabela");
-    }
-    QCOMPARE(winnersFileMatches(name, cards, scan, 2), matches);
+    called.add(75);
+    Table t;
+    defineGanhaFields(&t);
+    t.createDataSet();
+    const Table::RowTest test = calledWinnersFilter(called)(t.fieldDefs());
+    QVERIFY(test);
+    DataSet::Record r(static_cast<size_t>(GanhaColumn::Count));
+    r[GanhaColumn::Numero] = winnerCardText(512, 2, 2);
+    for (int k = 0; k < numbers.size(); ++k)
+        r[size_t(GanhaColumn::N1 + k)] = numbers[k];
+    r[GanhaColumn::Nome] = QStringLiteral("Maria");
+    QCOMPARE(test(r), held);
+    t.DataSet::close();
+
+    // A file without the numbers is no winners file: held whole.
+    Table other;
+    other.addFieldDef(QStringLiteral("Numero"), FieldType::String, 10);
+    other.createDataSet();
+    QVERIFY(!calledWinnersFilter(called)(other.fieldDefs()));
+    other.DataSet::close();
 }
 
 QTEST_MAIN(TestWinnersFile)
