@@ -66,6 +66,19 @@ void guarded(F &&f)
     runGuarded(std::forward<F>(f));
 }
 
+// Runs a change of the event record or of the prizes. Their tables write
+// the file at every change; a write the disk refuses leaves the table as
+// the file holds it, and the message ends by saying what was not recorded.
+template <typename F>
+void recordChange(const QString &notRecorded, F &&change)
+{
+    try {
+        change();
+    } catch (const EFileError &e) {
+        throw EFileError(e.message() + QLatin1Char(' ') + notRecorded);
+    }
+}
+
 } // namespace
 
 const QStringList &TFormExt::chanceModes()
@@ -245,11 +258,17 @@ void TFormExt::EditDataExit()
         Table *t = DM->TableDados;
         t->edit();
         try {
-            t->fieldByName(QStringLiteral("Data")).setAsDate(ui->EditData->date());
-            t->post();
+            recordChange(QStringLiteral("A data do sorteio não foi registrada."), [&] {
+                t->fieldByName(QStringLiteral("Data")).setAsDate(ui->EditData->date());
+                t->post();
+            });
         } catch (...) {
             if (t->state() == DataSet::Edit || t->state() == DataSet::Insert)
                 t->cancel();
+            // The picker shows the date that stays.
+            const QDate stored = t->fieldByName(QStringLiteral("Data")).asDate();
+            if (stored.isValid())
+                ui->EditData->setDate(stored);
             throw;
         }
     });
@@ -267,11 +286,15 @@ void TFormExt::ComboChancesExit()
         Table *t = DM->TableDados;
         t->edit();
         try {
-            t->fieldByName(QStringLiteral("Chances")).setAsString(mode);
-            t->post();
+            recordChange(QStringLiteral("O número de chances não foi registrado."), [&] {
+                t->fieldByName(QStringLiteral("Chances")).setAsString(mode);
+                t->post();
+            });
         } catch (...) {
             if (t->state() == DataSet::Edit || t->state() == DataSet::Insert)
                 t->cancel();
+            // The field shows the mode that stays.
+            setComboText(ui->ComboChances, t->fieldByName(QStringLiteral("Chances")).asString());
             throw;
         }
     });
@@ -359,10 +382,12 @@ void TFormExt::PanelNPClick()
                                     .arg(highest));
         t->insert();
         try {
-            t->fieldByName(QStringLiteral("Premio")).setAsInteger(highest + 1);
-            t->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Descreva o prêmio"));
-            t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
-            t->post();
+            recordChange(QStringLiteral("O novo prêmio não foi registrado."), [&] {
+                t->fieldByName(QStringLiteral("Premio")).setAsInteger(highest + 1);
+                t->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Descreva o prêmio"));
+                t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
+                t->post();
+            });
         } catch (...) {
             if (t->state() == DataSet::Insert)
                 t->cancel();
@@ -418,9 +443,11 @@ void TFormExt::PanelGPClick()
 
         t->edit();
         try {
-            t->fieldByName(QStringLiteral("NomePremio")).setAsString(name.left(60));
-            t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
-            t->post();
+            recordChange(QStringLiteral("As alterações do prêmio não foram registradas."), [&] {
+                t->fieldByName(QStringLiteral("NomePremio")).setAsString(name.left(60));
+                t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
+                t->post();
+            });
         } catch (...) {
             if (t->state() == DataSet::Edit || t->state() == DataSet::Insert)
                 t->cancel();
@@ -443,7 +470,7 @@ void TFormExt::PanelEPClick()
                                  + QStringLiteral("o. prêmio? ") + TrimBlanks(ui->EditNomePremio->text());
         if (MessageBox(question, QStringLiteral("Exclusão de prêmio."), MB_YESNO_DEFNO) != ID_YES)
             return;
-        t->deleteRecord();
+        recordChange(QStringLiteral("O prêmio não foi excluído."), [t] { t->deleteRecord(); });
     });
 }
 

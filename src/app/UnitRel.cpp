@@ -28,6 +28,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("Relatório de sorteio");
 const QString kSortFile = QStringLiteral("Sorteio.cds");
+const QString kWinnerNotRecorded = QStringLiteral("Os dados do ganhador não foram registrados.");
 
 Table *makeTable(QObject *owner, const char *name, const QString &file, const QString &index)
 {
@@ -73,6 +74,8 @@ TFormRel::TFormRel(QWidget *parent)
 
     TableSort = makeTable(this, "TableSort", kSortFile, QStringLiteral("Premio"));
     TableGanha = makeTable(this, "TableGanha", ganhaFileName(1), QStringLiteral("Numero"));
+    // A winner's personal data is on the disk as soon as it is stored.
+    TableGanha->setWriteThrough(true);
     TableTodosG = makeTable(this, "TableTodosG", todosGFileName(), QStringLiteral("Premio;Ordem"));
     TableOrd = makeTable(this, "TableOrd", ordemFileName(), QStringLiteral("Hora"));
 
@@ -95,7 +98,11 @@ TFormRel::TFormRel(QWidget *parent)
     ui->GridGanha->setColumnWidth(1, 120);
     ui->GridGanha->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     ui->GridGanha->setAccessibleName(QStringLiteral("Ganhadores"));
-    connect(m_ganhaLink, &GridLink::failed, this, [](const QString &message) { showErrorBox(message); });
+    // Moving to another winner stores the one being typed; when its file
+    // refuses it, the typing stays with that winner.
+    connect(m_ganhaLink, &GridLink::failed, this, [this](const QString &message) {
+        showErrorBox(TableGanha->state() == DataSet::Edit ? message + QLatin1Char(' ') + kWinnerNotRecorded : message);
+    });
 
     // The winner's personal data, each edit bound to its field and announced by its caption.
     const struct {
@@ -325,17 +332,26 @@ void TFormRel::commitTyping()
         emit e->editingFinished();
 }
 
-void TFormRel::storeWinner()
+bool TFormRel::storeWinner(const QString &notDone)
 {
     // Only a winner of the file is stored: with no winner in the file the
     // typing starts a new record, which never becomes a row.
     if (!TableGanha->active() || TableGanha->state() != DataSet::Edit)
-        return;
+        return true;
     try {
-        TableGanha->post();
+        TableGanha->post();   // writes the winners file at once
+    } catch (const EFileError &e) {
+        // The file refused it: the winner is still being edited, with the
+        // typing, and the operator is told that nothing was stored.
+        QString message = e.message() + QLatin1Char(' ') + kWinnerNotRecorded;
+        if (!notDone.isEmpty())
+            message += QLatin1Char(' ') + notDone;
+        showErrorBox(message);
+        return false;
     } catch (const AppError &) {
         // Ignored: the typing stays until it is stored or dropped.
     }
+    return true;
 }
 
 void TFormRel::BitBtn1Click()
@@ -355,7 +371,10 @@ void TFormRel::ButtonEmiteClick()
         // 1. - 2.
         wvai = false;
         commitTyping();
-        storeWinner();
+        // Building the report leaves the winner: typing its file refused
+        // stays in the edits, and no report is built.
+        if (!storeWinner(QStringLiteral("O relatório não foi emitido.")))
+            return;
         // With no prize in the draw state there is no prize number to read:
         // the operator is told plainly instead of getting a conversion error.
         if (!TableSort->active() || TableSort->isEmpty()) {

@@ -48,8 +48,11 @@ private:
     void prepareBallList(int premio);
     // Makes the text being typed in one of the six edits part of the record.
     void commitTyping();
-    // Stores the current winner when it is being edited; failures are ignored.
-    void storeWinner();
+    // Stores the current winner when it is being edited, which writes the
+    // winners file at once. A file that refuses the write is told in a box
+    // (with `notDone` after it) and the typing stays: false then. Other
+    // failures are ignored.
+    bool storeWinner(const QString &notDone = QString());
     void updateEditsEnabled();
     int currentPremio() const;
     // A prize whose winners cannot be shown: noted while "TodosG.cds" is

@@ -109,6 +109,10 @@ TDM::TDM(const QByteArray &databaseKey, QObject *parent)
     TableOrd = makeTable(this, "TableOrd", QStringLiteral("ordem.cds"), QStringLiteral("Hora"));
     TableApr = makeTable(this, "TableApr", QStringLiteral("apresenta.cds"), QString());
     TableImp = makeTable(this, "TableImp", QString(), QStringLiteral("Lote;Lan;Numero"));
+    // The event and the prizes reach the disk at every change: a crash in the
+    // middle of the show must not bring back an event without its prizes.
+    TableDados->setWriteThrough(true);
+    TablePre->setWriteThrough(true);
 
     SQLExeRL = makeQuery(this, "SQLExeRL", &DBRegLoc, QString());
     QueryVal = makeQuery(this, "QueryVal", &DBRegLoc, QStringLiteral("SELECT * FROM VALIDADAS ORDER BY LOTE,LAN;"));

@@ -27,6 +27,8 @@ public:
     void execSQL(const QString &sql, const QVariantList &params = {});
 
     // File-backed tables.
+    // The event and prize tables write their file at every post and delete
+    // (write-through); a change the disk refuses is undone and raises.
     Table *TableDados;    // "dados.cds": Data, Chances
     Table *TablePre;      // "premios.cds": Premio, NomePremio, Dezenas; index Premio
     Table *TableSort;     // "Sorteio.cds": 156 fields; index Premio

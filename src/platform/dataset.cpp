@@ -732,9 +732,16 @@ void DataSet::post()
     if (m_state != Edit && m_state != Insert)
         throw EDatabaseError(errorPrefix()
                              + QStringLiteral("O conjunto de dados não está em modo de edição ou inserção."));
+    // What the change replaces, should it have to be undone.
+    const State was = m_state;
+    const int wasCurrent = m_current, wasInsertAt = m_insertAt;
+    const bool wasModified = m_modified, wasBufferModified = m_bufferModified, wasEof = m_eof, wasBof = m_bof;
+    Record previous;
+    if (was == Edit)
+        previous = m_records[m_current];
     Record r = std::move(m_buffer);
     m_buffer.clear();
-    if (m_state == Edit) {
+    if (was == Edit) {
         const int n = m_records.size();
         const int cur = m_current;
         bool inPlace = true;
@@ -763,6 +770,24 @@ void DataSet::post()
     m_bufferModified = false;
     m_modified = true;
     m_eof = m_bof = false;
+    try {
+        changeMade();
+    } catch (...) {
+        // Not taken: the records are as before, and the values given stay
+        // in the edit, as before the post.
+        m_buffer = m_records[m_current];
+        m_records.erase(m_current);
+        if (was == Edit)
+            m_records.insert(wasCurrent, std::move(previous));
+        m_current = wasCurrent;
+        m_insertAt = wasInsertAt;
+        m_state = was;
+        m_bufferModified = wasBufferModified;
+        m_modified = wasModified;
+        m_eof = wasEof;
+        m_bof = wasBof;
+        throw;
+    }
     changed();
     rowMoved();
 }
@@ -817,6 +842,12 @@ void DataSet::deleteRecord()
     }
     if (m_records.empty())
         throw EDatabaseError(errorPrefix() + QStringLiteral("Não é possível excluir: a tabela está vazia."));
+    // What the change replaces, should it have to be undone.
+    const State wasState = m_state;
+    const int wasCurrent = m_current;
+    const bool wasModified = m_modified, wasBufferModified = m_bufferModified, wasEof = m_eof, wasBof = m_bof;
+    Record wasBuffer = std::move(m_buffer);
+    Record removed = m_records[m_current];
     m_buffer.clear();
     m_bufferModified = false;
     m_state = Browse;
@@ -826,6 +857,20 @@ void DataSet::deleteRecord()
         m_current = n - 1;
     m_eof = m_bof = (n == 0);
     m_modified = true;
+    try {
+        changeMade();
+    } catch (...) {
+        // Not taken: the record is back in its place and current again.
+        m_records.insert(wasCurrent, std::move(removed));
+        m_current = wasCurrent;
+        m_state = wasState;
+        m_buffer = std::move(wasBuffer);
+        m_bufferModified = wasBufferModified;
+        m_modified = wasModified;
+        m_eof = wasEof;
+        m_bof = wasBof;
+        throw;
+    }
     changed();
     rowMoved();
     scrolled();

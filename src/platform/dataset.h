@@ -190,6 +190,13 @@ protected:
     // (and currentRowChanged) when an insert was dropped.
     void cancelInternal(bool notify);
 
+    // Runs when post() has stored a record or deleteRecord() has removed one,
+    // before views hear of it. When it raises, the change is undone: the
+    // records, the current record and the changed mark are as they were (a
+    // post leaves the dataset in Edit or Insert with the values it was
+    // given), and the error goes on to the caller.
+    virtual void changeMade() {}
+
     // What heads the dataset's error messages: the file it stands for
     // ("Arquivo 'premios.cds': "), or nothing. Internal names never reach
     // the user.

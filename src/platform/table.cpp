@@ -588,6 +588,12 @@ void Table::saveToFile()
     setModified(false);
 }
 
+void Table::changeMade()
+{
+    if (m_writeThrough && !m_fileName.trimmed().isEmpty())
+        saveToFile();
+}
+
 void Table::close()
 {
     if (!active())

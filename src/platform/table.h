@@ -50,6 +50,14 @@ public:
     // thrown away. What was not written is lost.
     void closeWithoutWriting();
 
+    // Write-through: every post() and deleteRecord() writes the file at once
+    // (as saveToFile()), so that a change is on the disk as soon as it is
+    // made. A write the disk refuses undoes the change (the records are again
+    // what the file holds; see DataSet::changeMade) and raises EFileError.
+    // Bulk changes (appendRecords, emptyDataSet) are not written by it.
+    void setWriteThrough(bool on) { m_writeThrough = on; }
+    bool writeThrough() const { return m_writeThrough; }
+
     // Whether an open table other than `except` holds the file at `path`
     // (the same file on the disk, however the path reaches it).
     static bool fileHeldOpen(const QString &path, const Table *except = nullptr);
@@ -65,6 +73,7 @@ public:
 
 protected:
     QString errorPrefix() const override;
+    void changeMade() override;
 
 private:
     QString m_fileName;
@@ -73,6 +82,7 @@ private:
     // The rows set aside, each after the number of held rows that stood
     // before it in the file.
     std::vector<std::pair<int, Record>> m_aside;
+    bool m_writeThrough = false;
 };
 
 // Damaged data files. A file that a table could not read is never written

@@ -1,10 +1,12 @@
 // The event window: event record, prize commands, the prize fields filled by
 // the prize table's moves, hints, and the erase-all panel.
 #include "app/UnitExt.h"
+#include "app/UnitMenu.h"
 #include "exthelpers.h"
 #include "platform/busy.h"
 #include "platform/datasource.h"
 #include "support/controls.h"
+#include "support/diskfull.h"
 #include "support/fixture.h"
 
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QStyleOptionFrame>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -22,6 +25,44 @@ void setComboTextForTest(QComboBox *combo, const QString &text)
     const int i = combo->findText(text, Qt::MatchExactly);
     combo->setCurrentIndex(i);
     combo->setEditText(text);
+}
+
+// The rows of a table, one text per row ("1|Carro|15").
+QStringList rowTexts(const DataSet &t)
+{
+    QStringList out;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < t.fieldCount(); ++c) {
+            const QVariant v = t.valueAt(r, c);
+            cells << (v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString());
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// What the disk holds of a table file now, read beside the open tables:
+// what a kill of the program at this moment would leave.
+QStringList rowsOnDisk(const QString &name)
+{
+    Table t;
+    t.setFileName(name);
+    t.open();
+    const QStringList rows = rowTexts(t);
+    t.closeWithoutWriting();
+    return rows;
+}
+
+QByteArray bytesOf(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void prepareThreePrizes(const QString &folder)
+{
+    writePrizeFile(folder, {{1, "Carro", 15}, {2, "Moto", 10}, {3, "TV", 5}});
 }
 } // namespace
 
@@ -62,6 +103,10 @@ private slots:
     void editsAreNamedByTheirCaptions();
     void tabOrder();
     void commandPanelsByKeyboard();
+    void changesReachTheDiskAtOnce_data();
+    void changesReachTheDiskAtOnce();
+    void refusedChangeIsNotTaken_data();
+    void refusedChangeIsNotTaken();
 
     void eraseQuestionNo();
     void eraseConfirmTyping();
@@ -95,6 +140,15 @@ private:
     }
     void clickGridRow(int row);
     void moveFocusTo(QWidget *target);
+    // Makes one change of the event or of the prizes through the window
+    // ("date", "chance", "new prize", "save prize", "delete prize"), the
+    // prizes being 1 Carro, 2 Moto and 3 TV. The caller answers the boxes
+    // (the delete's question with "Sim": deleteAnswers).
+    void changeThroughWindow(const QString &change);
+    static QStringList deleteAnswers(const QString &change)
+    {
+        return change == QLatin1String("delete prize") ? QStringList{QStringLiteral("Sim")} : QStringList();
+    }
     QList<int> prizeNumbers();
     QColor zeraColour() { return editZera()->palette().color(QPalette::Active, QPalette::Base); }
 
@@ -140,6 +194,32 @@ QList<int> TestFormExt::prizeNumbers()
     for (int i = 0; i < DM->TablePre->recordCount(); ++i)
         out << DM->TablePre->valueAt(i, 0).toInt();
     return out;
+}
+
+void TestFormExt::changeThroughWindow(const QString &change)
+{
+    if (change == QLatin1String("date")) {
+        auto *date = w<QDateEdit>("EditData");
+        moveFocusTo(date);
+        date->setDate(QDate(2031, 5, 17));
+        comboChances()->setFocus(Qt::TabFocusReason);   // leaving the date stores it
+    } else if (change == QLatin1String("chance")) {
+        moveFocusTo(comboChances());
+        comboChances()->setEditText(QStringLiteral("Tripla chance"));
+        editNome()->setFocus(Qt::TabFocusReason);   // leaving the mode stores it
+    } else if (change == QLatin1String("new prize")) {
+        click("PanelNP");
+    } else if (change == QLatin1String("save prize")) {
+        clickGridRow(1);
+        editNome()->setText(QStringLiteral("Bicicleta"));
+        comboDez()->setEditText(QStringLiteral("5"));
+        click("PanelGP");
+    } else if (change == QLatin1String("delete prize")) {
+        clickGridRow(1);
+        click("PanelEP");   // the question is answered by the caller
+    } else {
+        QFAIL("unknown change");
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1049,6 +1129,133 @@ void TestFormExt::eraseDatabaseFailureIsShown()
     QCOMPARE(countRows("VALIDADAS"), 2);
     QCOMPARE(editNome()->text(), nameBefore);
     QCOMPARE(editNP()->text(), numberBefore);
+}
+
+// Every change of the event and of the prizes is in its file as soon as it
+// is made: a kill of the program right after it, with the tables still open,
+// finds it there.
+void TestFormExt::changesReachTheDiskAtOnce_data()
+{
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("dados");
+    QTest::addColumn<QStringList>("premios");
+    const QStringList prizes{"1|Carro|15", "2|Moto|10", "3|TV|5"};
+    QTest::newRow("date") << "date" << QStringList{"2031-05-17|Única"} << prizes;
+    QTest::newRow("chance mode") << "chance" << QStringList{today + "|Tripla chance"} << prizes;
+    QTest::newRow("new prize") << "new prize" << QStringList{today + "|Única"}
+                               << (prizes + QStringList{"4|Descreva o prêmio|15"});
+    QTest::newRow("prize saved") << "save prize" << QStringList{today + "|Única"}
+                                 << QStringList{"1|Carro|15", "2|Bicicleta|5", "3|TV|5"};
+    QTest::newRow("prize deleted") << "delete prize" << QStringList{today + "|Única"}
+                                   << QStringList{"1|Carro|15", "3|TV|5"};
+}
+
+void TestFormExt::changesReachTheDiskAtOnce()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, dados);
+    QFETCH(QStringList, premios);
+    start(prepareThreePrizes);
+    showWindow();
+    {
+        BoxAnswerer boxes(deleteAnswers(change));
+        changeThroughWindow(change);
+        QCOMPARE(boxes.seen.size(), deleteAnswers(change).size());
+    }
+    QCOMPARE(rowsOnDisk(QStringLiteral("dados.cds")), dados);
+    QCOMPARE(rowsOnDisk(QStringLiteral("premios.cds")), premios);
+    // And the window's tables hold the same, with nothing left to write.
+    QCOMPARE(rowTexts(*DM->TableDados), dados);
+    QCOMPARE(rowTexts(*DM->TablePre), premios);
+    QVERIFY(!DM->TableDados->modified());
+    QVERIFY(!DM->TablePre->modified());
+}
+
+// A change the disk refuses, full or with the file write-protected, is not
+// taken: the file and the table stay as they were, the message says the
+// change was not recorded, and the program can still be closed.
+void TestFormExt::refusedChangeIsNotTaken_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("notRecorded");
+    const struct {
+        const char *change, *file, *notRecorded;
+    } changes[] = {
+        {"date", "dados.cds", "A data do sorteio não foi registrada."},
+        {"chance", "dados.cds", "O número de chances não foi registrado."},
+        {"new prize", "premios.cds", "O novo prêmio não foi registrado."},
+        {"save prize", "premios.cds", "As alterações do prêmio não foram registradas."},
+        {"delete prize", "premios.cds", "O prêmio não foi excluído."},
+    };
+    for (const bool readOnly : {false, true})
+        for (const auto &c : changes)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromLatin1(c.change),
+                                                                  readOnly ? "write-protected" : "full disk")))
+                << QString::fromLatin1(c.change) << readOnly << QString::fromLatin1(c.file)
+                << QString::fromUtf8(c.notRecorded);
+}
+
+void TestFormExt::refusedChangeIsNotTaken()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, file);
+    QFETCH(QString, notRecorded);
+    start(prepareThreePrizes);
+    showWindow();
+    clickGridRow(0);
+    const QByteArray dadosBefore = bytesOf(QStringLiteral("dados.cds"));
+    const QByteArray premiosBefore = bytesOf(QStringLiteral("premios.cds"));
+    const QStringList dadosRows = rowTexts(*DM->TableDados);
+    const QStringList premiosRows = rowTexts(*DM->TablePre);
+
+    auto writable = qScopeGuard([] {
+        for (const char *name : {"dados.cds", "premios.cds"})
+            QFile::setPermissions(QString::fromLatin1(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+    if (readOnly) {
+        for (const char *name : {"dados.cds", "premios.cds"})
+            QVERIFY(QFile::setPermissions(QString::fromLatin1(name), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    }
+    {
+        std::unique_ptr<FileSizeLimit> full;
+        if (!readOnly)
+            full = std::make_unique<FileSizeLimit>(0);
+        BoxAnswerer boxes(deleteAnswers(change));
+        changeThroughWindow(change);
+        QTRY_COMPARE(boxes.seen.size(), deleteAnswers(change).size() + 1);
+        QCOMPARE(boxes.seen.last().title, QStringLiteral(" QuelvoShow "));
+        const QString text = boxes.seen.last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível gravar o arquivo '%1': ").arg(file)), qPrintable(text));
+        QVERIFY2(text.contains(readOnly ? QStringLiteral("protegido contra gravação") : QStringLiteral("disco cheio")),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(notRecorded), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("quando houver espaço")), qPrintable(text));
+    }
+    // Nothing changed, on the disk or in the tables.
+    QCOMPARE(bytesOf(QStringLiteral("dados.cds")), dadosBefore);
+    QCOMPARE(bytesOf(QStringLiteral("premios.cds")), premiosBefore);
+    QCOMPARE(rowTexts(*DM->TableDados), dadosRows);
+    QCOMPARE(rowTexts(*DM->TablePre), premiosRows);
+    for (Table *t : {DM->TableDados, DM->TablePre}) {
+        QCOMPARE(t->state(), DataSet::Browse);
+        QVERIFY(!t->modified());
+    }
+    // The fields show what stays.
+    QCOMPARE(w<QDateEdit>("EditData")->date(), QDate::currentDate());
+    QCOMPARE(comboChances()->currentText(), QStringLiteral("Única"));
+    QVERIFY(hint()->text() != QStringLiteral("Prêmio salvo"));
+
+    // The program closes, the files still refusing to be written.
+    FormExt->hide();
+    FormMenu->show();
+    BoxAnswerer boxes({}, QStringLiteral("Sim"));
+    QVERIFY(FormMenu->close());
+    QCOMPARE(boxes.seen.size(), 1);   // the question only
+    QCOMPARE(bytesOf(QStringLiteral("premios.cds")), premiosBefore);
 }
 
 // "Zera tudo" does not start inside other long work: nothing is erased.

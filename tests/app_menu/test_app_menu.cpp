@@ -610,13 +610,16 @@ void TestAppMenu::exitAnsweredNo()
     QCOMPARE(boxes.seen[0].title, QStringLiteral("Sair do sistema de bingo."));
     QCOMPARE(boxes.seen[0].text, QStringLiteral("Confirma a saida do sistema? "));
     QVERIFY(FormMenu->isVisible());
+    // Every table stays open; the event and the prizes were written as they
+    // changed, the others wait for the exit.
     for (Table *t : exitTables()) {
         if (t == DM->TableRod && !t->active())
             continue;
-        QVERIFY2(t->active() && t->modified(), qPrintable(t->objectName()));
+        const bool writtenAtOnce = t == DM->TableDados || t == DM->TablePre;
+        QVERIFY2(t->active() && t->modified() != writtenAtOnce, qPrintable(t->objectName()));
     }
     QVERIFY(DM->DBRegLoc.connected());
-    QCOMPARE(openTableFile(QStringLiteral("premios.cds"))->recordCount(), 0);
+    QCOMPARE(openTableFile(QStringLiteral("Validadas.cds"))->recordCount(), 0);
     QVERIFY(!QFileInfo::exists(m_show->folder.file(QStringLiteral("ganha1.cds"))));
 }
 
@@ -738,7 +741,7 @@ void TestAppMenu::exitWithATableThatCannotBeWritten()
     }
     QCOMPARE(DM->TableVal->recordCount(), 1);
     QCOMPARE(DM->TableDados->fieldByName(QStringLiteral("Chances")).asString(), QStringLiteral("Dupla chance"));
-    QVERIFY(DM->TablePre->modified());
+    QCOMPARE(DM->TablePre->recordCount(), 1);
     QVERIFY(DM->TableGanha->modified());   // not reached
     QVERIFY(!QFileInfo::exists(m_show->folder.file(QStringLiteral("ganha1.cds"))));
 

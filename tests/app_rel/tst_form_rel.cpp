@@ -9,6 +9,7 @@
 #include "platform/report.h"
 #include "support/a11y.h"
 #include "support/controls.h"
+#include "support/diskfull.h"
 #include "support/fixture.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QtTest>
 
@@ -94,6 +96,10 @@ private slots:
     void typingDiscardedWithoutSave();
     void movingToNextWinnerStores();
     void closingWritesStoredData();
+    void storedPersonalDataIsOnDiskAtOnce_data();
+    void storedPersonalDataIsOnDiskAtOnce();
+    void refusedPersonalDataIsToldAndKept_data();
+    void refusedPersonalDataIsToldAndKept();
     void emptyWinnersFileGainsNoRow();
     void winnersFileAheadOfDrawState();
     void reportContent();
@@ -366,6 +372,115 @@ void TestFormRel::closingWritesStoredData()
     const auto rows = readRows(ganhaFileName(1), QStringLiteral("Numero"));
     QCOMPARE(rows[2].value("Vendedor").toString(), QStringLiteral("Pedro"));
     QCOMPARE(rows[2].value("Cidade").toString(), QString());
+}
+
+// A winner stored ("Salva", or moving to another winner) is in the winners
+// file at once: a kill right after it, with the window still open on the
+// prize, finds the typed data there.
+void TestFormRel::storedPersonalDataIsOnDiskAtOnce_data()
+{
+    QTest::addColumn<bool>("bySalva");   // else by moving to the next winner
+    QTest::newRow("Salva") << true;
+    QTest::newRow("next winner") << false;
+}
+
+void TestFormRel::storedPersonalDataIsOnDiskAtOnce()
+{
+    QFETCH(bool, bySalva);
+    start();
+    showWindow();
+    typeInto("DBEditNome", QStringLiteral("João Inácio"));
+    typeInto("DBEditCidade", QStringLiteral("Mogi"));
+    BoxAnswerer boxes;
+    if (bySalva)
+        QTest::mouseClick(w<QPushButton>("BitBtn1"), Qt::LeftButton);
+    else
+        clickRow("GridGanha", 1);
+    QVERIFY(boxes.none());
+    QVERIFY(FormRel->TableGanha->active());   // still open on the prize
+    const auto rows = readRows(ganhaFileName(1), QStringLiteral("Numero"));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].value("Numero").toString(), QStringLiteral("000089-2 B"));
+    QCOMPARE(rows[0].value("Nome").toString(), QStringLiteral("João Inácio"));
+    QCOMPARE(rows[0].value("Cidade").toString(), QStringLiteral("Mogi"));
+    QCOMPARE(rows[1].value("Nome").toString(), QString());
+    QVERIFY(!FormRel->TableGanha->modified());
+}
+
+// A winners file that refuses the write (full disk, write-protected file):
+// the operator is told that the data was not recorded, the file stays as it
+// was, and the typing stays with its winner, so that "Salva" stores it once
+// the disk takes it.
+void TestFormRel::refusedPersonalDataIsToldAndKept_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<bool>("readOnly");
+    for (const bool readOnly : {false, true})
+        for (const char *moment : {"Salva", "next winner", "report"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromLatin1(moment),
+                                                                  readOnly ? "write-protected" : "full disk")))
+                << QString::fromLatin1(moment) << readOnly;
+}
+
+void TestFormRel::refusedPersonalDataIsToldAndKept()
+{
+    QFETCH(QString, moment);
+    QFETCH(bool, readOnly);
+    start();
+    captureReports();
+    showWindow();
+    const QString file = ganhaFileName(1);
+    const QByteArray before = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
+    typeInto("DBEditNome", QStringLiteral("João Inácio"));
+
+    auto writable = qScopeGuard([&file] { QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    {
+        std::unique_ptr<FileSizeLimit> full;
+        if (!readOnly)
+            full = std::make_unique<FileSizeLimit>(0);
+        BoxAnswerer boxes;
+        if (moment == QLatin1String("Salva"))
+            QTest::mouseClick(w<QPushButton>("BitBtn1"), Qt::LeftButton);
+        else if (moment == QLatin1String("next winner"))
+            clickRow("GridGanha", 1);
+        else
+            QTest::mouseClick(w<QPushButton>("ButtonEmite"), Qt::LeftButton);
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.only().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível gravar o arquivo '%1': ").arg(file)), qPrintable(text));
+        QVERIFY2(text.contains(readOnly ? QStringLiteral("protegido contra gravação") : QStringLiteral("disco cheio")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Os dados do ganhador não foram registrados.")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("quando houver espaço")), qPrintable(text));
+        if (moment == QLatin1String("report"))
+            QVERIFY2(text.endsWith(QStringLiteral("O relatório não foi emitido.")), qPrintable(text));
+    }
+    QCOMPARE(m_previews, 0);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+    // The typing stays with the first winner, still being edited.
+    QCOMPARE(FormRel->TableGanha->state(), DataSet::Edit);
+    QCOMPARE(text("LabelCartela"), QStringLiteral("Cartela 000089-2 B"));
+    QCOMPARE(w<QLineEdit>("DBEditNome")->text(), QStringLiteral("João Inácio"));
+    QVERIFY(!FormRel->TableGanha->modified());
+
+    // The disk takes it again: "Salva" stores it.
+    writable.dismiss();
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    BoxAnswerer boxes;
+    QTest::mouseClick(w<QPushButton>("BitBtn1"), Qt::LeftButton);
+    QVERIFY(boxes.none());
+    const auto rows = readRows(file, QStringLiteral("Numero"));
+    QCOMPARE(rows[0].value("Nome").toString(), QStringLiteral("João Inácio"));
 }
 
 void TestFormRel::emptyWinnersFileGainsNoRow()

@@ -267,6 +267,160 @@ private slots:
         QCOMPARE(t.recordCount(), 1);
     }
 
+    // Write-through: each post and delete is on the disk when it returns, as
+    // a crash would find it (the file read by another table while this one
+    // stays open), with nothing left to write at close.
+    void writeThroughWritesEachChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<QString>("name2");
+        QTest::newRow("append") << "append" << QList<int>{1, 2, 3, 4} << "P2";
+        QTest::newRow("edit in place") << "edit" << QList<int>{1, 2, 3} << "Carro";
+        QTest::newRow("edit that moves the record") << "renumber" << QList<int>{1, 3, 9} << "";
+        QTest::newRow("delete") << "delete" << QList<int>{1, 3} << "";
+    }
+    void writeThroughWritesEachChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(QList<int>, numbers);
+        QFETCH(QString, name2);
+        writePrizeFile(3);
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Premio"));
+        t.setWriteThrough(true);
+        t.open();
+        QVERIFY(t.locate(QStringLiteral("Premio"), {2}));
+        if (change == QLatin1String("append")) {
+            appendPrize(t, 4, QStringLiteral("P4"));
+        } else if (change == QLatin1String("delete")) {
+            t.deleteRecord();
+        } else {
+            t.edit();
+            if (change == QLatin1String("edit"))
+                t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Carro"));
+            else
+                t.fieldByName(QStringLiteral("Premio")).setAsInteger(9);
+            t.post();
+        }
+        QVERIFY(!t.modified());
+        {
+            auto onDisk = std::make_unique<Table>();
+            onDisk->setFileName(QStringLiteral("premios.cds"));
+            onDisk->setIndexFieldNames(QStringLiteral("Premio"));
+            onDisk->open();
+            QList<int> got;
+            for (int r = 0; r < onDisk->recordCount(); ++r)
+                got << onDisk->valueAt(r, 0).toInt();
+            QCOMPARE(got, numbers);
+            if (!name2.isEmpty()) {
+                QVERIFY(onDisk->locate(QStringLiteral("Premio"), {2}));
+                QCOMPARE(onDisk->fieldByName(QStringLiteral("NomePremio")).asString(), name2);
+            }
+            onDisk->closeWithoutWriting();
+        }
+        ageFile(QStringLiteral("premios.cds"));
+        t.close();   // nothing left to write
+        QCOMPARE(mtime(QStringLiteral("premios.cds")), kOldTime);
+    }
+
+    // A change the disk refuses (full, or the file made read-only) is not
+    // taken: the file stays as it was, the table holds again what the file
+    // holds, on the same record and not marked changed (so closing it writes
+    // nothing and cannot fail), and a post leaves the values given in the
+    // edit. Once the disk takes it again, the same post goes through.
+    void writeThroughRefusedChangeIsUndone_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusal");
+        for (const char *refusal : {"full disk", "read-only file"})
+            for (const char *change : {"append", "edit", "renumber", "delete"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(change, refusal))) << change << refusal;
+    }
+    void writeThroughRefusedChangeIsUndone()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        writePrizeFile(3);
+        const QByteArray before = readAll(QStringLiteral("premios.cds"));
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Premio"));
+        t.setWriteThrough(true);
+        t.open();
+        QVERIFY(t.locate(QStringLiteral("Premio"), {2}));
+        const bool readOnly = refusal == QLatin1String("read-only file");
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        auto restore = qScopeGuard([] {
+            QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
+        QSignalSpy changes(&t, &DataSet::dataChanged);
+        QSignalSpy scrolls(&t, &DataSet::afterScroll);
+        auto makeChange = [&] {
+            if (change == QLatin1String("append")) {
+                t.append();
+                t.fieldByName(QStringLiteral("Premio")).setAsInteger(4);
+                t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("P4"));
+                t.post();
+            } else if (change == QLatin1String("delete")) {
+                t.deleteRecord();
+            } else {
+                t.edit();
+                if (change == QLatin1String("edit"))
+                    t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Carro"));
+                else
+                    t.fieldByName(QStringLiteral("Premio")).setAsInteger(9);
+                t.post();
+            }
+        };
+        {
+            std::unique_ptr<FileSizeLimit> full;
+            if (!readOnly)
+                full = std::make_unique<FileSizeLimit>(0);
+            try {
+                makeChange();
+                QFAIL("the refused write raised nothing");
+            } catch (const EFileError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("premios.cds")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(readOnly ? QStringLiteral("protegido contra gravação")
+                                                       : QStringLiteral("disco cheio")),
+                         qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(readAll(QStringLiteral("premios.cds")), before);
+        QCOMPARE(m_dir->entries(), QStringList{QStringLiteral("premios.cds")});
+        QVERIFY(!t.modified());
+        QCOMPARE(t.recordCount(), 3);
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(t.valueAt(r, 0).toInt(), r + 1);
+            QCOMPARE(t.valueAt(r, 1).toString(), QStringLiteral("P%1").arg(r + 1));
+        }
+        QCOMPARE(t.currentRow(), change == QLatin1String("append") ? -1 : 1);
+        QCOMPARE(changes.count(), 0);
+        if (change == QLatin1String("delete")) {
+            QCOMPARE(t.state(), DataSet::Browse);
+            QCOMPARE(t.fieldByName(QStringLiteral("Premio")).asInteger(), 2);
+            QCOMPARE(scrolls.count(), 0);
+        } else {
+            QCOMPARE(t.state(), change == QLatin1String("append") ? DataSet::Insert : DataSet::Edit);
+            QCOMPARE(t.fieldByName(QStringLiteral("Premio")).asInteger(),
+                     change == QLatin1String("append") ? 4 : change == QLatin1String("renumber") ? 9 : 2);
+        }
+
+        // The disk takes it now: the same change goes through.
+        restore.dismiss();
+        QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (change == QLatin1String("delete"))
+            t.deleteRecord();
+        else
+            t.post();
+        QVERIFY(!t.modified());
+        QVERIFY(readAll(QStringLiteral("premios.cds")) != before);
+        QCOMPARE(t.recordCount(), change == QLatin1String("append") ? 4 : change == QLatin1String("delete") ? 2 : 3);
+    }
+
     void createDataSetWritesAnEmptyFileOnClose()
     {
         Table t;
