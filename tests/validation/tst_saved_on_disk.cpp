@@ -59,7 +59,7 @@ extern "C" int fsync(int fd)
     using Fn = int (*)(int);
     static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fsync"));
     const int rc = real(fd);
-    if (rc == 0)
+    if (rc == 0 && g_recording)
         note(QStringLiteral("sync ") + fileOf(fd));
     return rc;
 }
@@ -69,7 +69,7 @@ extern "C" int fdatasync(int fd)
     using Fn = int (*)(int);
     static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fdatasync"));
     const int rc = real(fd);
-    if (rc == 0)
+    if (rc == 0 && g_recording)
         note(QStringLiteral("sync ") + fileOf(fd));
     return rc;
 }
@@ -79,7 +79,7 @@ extern "C" int rename(const char *from, const char *to) noexcept
     using Fn = int (*)(const char *, const char *);
     static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "rename"));
     const int rc = real(from, to);
-    if (rc == 0)
+    if (rc == 0 && g_recording)
         note(QStringLiteral("rename ") + QFileInfo(QFile::decodeName(to)).fileName());
     return rc;
 }
