@@ -575,6 +575,8 @@ void TFormVal::PanelImportarClick()
             }
         });
         showSaveOutcome(r, importedCountCaption);
+        if (r.fileError)
+            std::rethrow_exception(r.fileError);
     });
 }
 

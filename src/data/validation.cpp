@@ -386,6 +386,17 @@ void rewriteMovement(Table &movement)
     movement.open();
 }
 
+QString typedCardNotRecordedSentence(int card, const EFileError &failure)
+{
+    if (failure.noSpace())
+        return QStringLiteral("A cartela %1 não foi registrada; digite-a de novo quando houver espaço.").arg(card);
+    if (failure.writeProtected())
+        return QStringLiteral("A cartela %1 não foi registrada; digite-a de novo depois de liberar a gravação do "
+                              "arquivo (proteção contra gravação ou permissão).")
+            .arg(card);
+    return QStringLiteral("A cartela %1 não foi registrada; digite-a de novo depois de corrigir o problema.").arg(card);
+}
+
 void recordTypedCard(Table &movement, TypedState &state, const TypedResult &added)
 {
     try {
@@ -403,9 +414,7 @@ void recordTypedCard(Table &movement, TypedState &state, const TypedResult &adde
         } else {
             state.wlan -= 1;
         }
-        throw EFileError(e.message()
-                         + QStringLiteral(" A cartela %1 não foi registrada; digite-a de novo quando houver espaço.")
-                               .arg(state.aa));
+        throw EFileError(e.message() + QLatin1Char(' ') + typedCardNotRecordedSentence(state.aa, e), e.sysErrno());
     }
 }
 
@@ -555,41 +564,135 @@ QString alreadySavedSentence(int count)
     return QStringLiteral("%1 cartelas já estavam salvas e foram retiradas do movimento.").arg(count);
 }
 
+QString alreadySavedInImportSentence(int count)
+{
+    if (count == 1)
+        return QStringLiteral("1 cartela já estava salva e foi retirada do arquivo importado.");
+    return QStringLiteral("%1 cartelas já estavam salvas e foram retiradas do arquivo importado.").arg(count);
+}
+
+QString movementNotRewrittenSentence(int saved)
+{
+    if (saved == 1)
+        return QStringLiteral("1 cartela foi salva no banco de dados, mas o arquivo do movimento não pôde ser "
+                              "regravado sem ela. Não a digite de novo: ela já está salva.");
+    return QStringLiteral("%1 cartelas foram salvas no banco de dados, mas o arquivo do movimento não pôde ser "
+                          "regravado sem elas. Não as digite de novo: elas já estão salvas.")
+        .arg(saved);
+}
+
+QString importNotRewrittenSentence(int saved)
+{
+    if (saved == 1)
+        return QStringLiteral("1 cartela foi salva no banco de dados, mas o arquivo importado não pôde ser regravado "
+                              "sem ela; ela continua nele, e importá-lo de novo a retira sem duplicá-la.");
+    return QStringLiteral("%1 cartelas foram salvas no banco de dados, mas o arquivo importado não pôde ser "
+                          "regravado sem elas; elas continuam nele, e importá-lo de novo as retira sem duplicá-las.")
+        .arg(saved);
+}
+
+namespace {
+
+QString messageOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError &e) {
+        return e.message();
+    } catch (...) {
+        return QStringLiteral("Erro inesperado.");
+    }
+}
+
+// After saveRows: the rows left that VALIDADAS already holds as they stand
+// (a crash between an earlier save's commit and the rewrite of the file
+// left them) leave the table too, and the notice says how many.
+void takeOutAlreadySaved(DataSet &rows, Connection &db, SaveReport &report, QString (*sentence)(int),
+                         const QString &title)
+{
+    try {
+        const std::vector<int> leftOver = rowsAlreadySaved(rows, db);
+        report.alreadySaved = int(leftOver.size());
+        deleteRows(rows, leftOver);
+    } catch (const AppError &) {
+        if (!report.error)
+            report.error = std::current_exception();
+    }
+    if (report.alreadySaved > 0) {
+        const QString text = sentence(report.alreadySaved);
+        if (report.notice)
+            report.notice->text += QStringLiteral("\n\n") + text;
+        else
+            report.notice = Notice{text, title};
+    }
+}
+
+// Writes the table's file right after a save took rows out of it, so that
+// the saved rows leave it at once (a crash later must not bring them back).
+// A failed write comes back in report.fileError, its message led by
+// `notRewritten` (how many rows are saved and what that means). Returns
+// whether a write was tried and failed.
+bool rewriteAfterSave(Table &table, SaveReport &report, QString (*notRewritten)(int))
+{
+    if (report.inserted == 0 && report.alreadySaved == 0)
+        return false;
+    const QString lead = notRewritten(report.inserted + report.alreadySaved) + QStringLiteral("\n\n");
+    try {
+        table.saveToFile();
+        return false;
+    } catch (const EFileError &e) {
+        report.fileError = std::make_exception_ptr(EFileError(lead + e.message(), e.sysErrno()));
+    } catch (const AppError &e) {
+        report.fileError = std::make_exception_ptr(EFileError(lead + e.message()));
+    }
+    return true;
+}
+
+// A save whose database part failed (report.error) and whose file could not
+// be written either: one error that tells both.
+void joinFailures(SaveReport &report, const std::exception_ptr &fileFailure)
+{
+    if (!report.error || !fileFailure)
+        return;
+    report.error = std::make_exception_ptr(
+        AppError(messageOf(report.error) + QStringLiteral("\n\n") + messageOf(fileFailure)));
+    report.fileError = nullptr;
+}
+
+// Marks an import table whose rewrite after a save failed and was told, so
+// that closing it does not tell the same again.
+const char *const kImportRewriteFailureTold = "importRewriteFailureTold";
+
+} // namespace
+
 SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia,
                         const std::function<void(int, int)> &progress)
 {
     // Every typed card reaches the disk before any of it goes to the
     // database: a failure in between then loses nothing. A movement file
     // that cannot be written does not stop the save (the database then keeps
-    // the cards), and the table's next close reports it.
+    // the cards); it is told when the database part fails too.
+    std::exception_ptr firstWrite;
     try {
         movement.saveToFile();
     } catch (const AppError &) {
+        firstWrite = std::current_exception();
     }
-    SaveReport report = saveRows(movement, db, senha, copia, progress);
-    // Rows saved by an earlier save that did not get to rewrite the file.
+    SaveReport report;
     try {
-        const std::vector<int> leftOver = rowsAlreadySaved(movement, db);
-        report.alreadySaved = int(leftOver.size());
-        deleteRows(movement, leftOver);
-    } catch (const AppError &) {
-        if (!report.error)
-            report.error = std::current_exception();
+        report = saveRows(movement, db, senha, copia, progress);
+    } catch (const AppError &e) {
+        if (!firstWrite)
+            throw;
+        throw EDatabaseError(e.message() + QStringLiteral("\n\n") + messageOf(firstWrite));
     }
-    if (report.alreadySaved > 0) {
-        const QString sentence = alreadySavedSentence(report.alreadySaved);
-        if (report.notice)
-            report.notice->text += QStringLiteral("\n\n") + sentence;
-        else
-            report.notice = Notice{sentence, QStringLiteral("Salvar o movimento")};
-    }
-    if (report.inserted > 0 || report.alreadySaved > 0) {
-        try {
-            movement.saveToFile();
-        } catch (const AppError &) {
-            report.fileError = std::current_exception();
-        }
-    }
+    // Rows saved by an earlier save that did not get to rewrite the file.
+    takeOutAlreadySaved(movement, db, report, alreadySavedSentence, QStringLiteral("Salvar o movimento"));
+    // The commit is synced (the database syncs every commit), so the file
+    // may now let the saved cards go.
+    const bool rewrites = report.inserted > 0 || report.alreadySaved > 0;
+    rewriteAfterSave(movement, report, movementNotRewrittenSentence);
+    joinFailures(report, rewrites ? report.fileError : firstWrite);
     return report;
 }
 
@@ -613,16 +716,19 @@ QString closeImportFile(Table &import)
         return QString();
     QString warning;
     const QString name = import.fileName();
+    const bool told = import.property(kImportRewriteFailureTold).toBool();
     if (import.modified() && !name.trimmed().isEmpty() && fileExists(name)) {
         try {
             import.saveToFile();
         } catch (const AppError &e) {
-            warning = QStringLiteral("O arquivo importado não pôde ser atualizado com as cartelas que ficaram "
-                                     "sem salvar; ele ficou como estava e as cartelas já salvas continuam "
-                                     "nele (importá-lo de novo não as duplica).\n\n")
-                      + e.message();
+            if (!told)
+                warning = QStringLiteral("O arquivo importado não pôde ser atualizado com as cartelas que ficaram "
+                                         "sem salvar; ele ficou como estava e as cartelas já salvas continuam "
+                                         "nele (importá-lo de novo as retira sem duplicá-las).\n\n")
+                          + e.message();
         }
     }
+    import.setProperty(kImportRewriteFailureTold, QVariant());
     import.closeWithoutWriting();
     return warning;
 }
@@ -648,9 +754,8 @@ int openImportFile(Table &import, const QString &fileName, QString *closeWarning
         throw EDatabaseError(QStringLiteral("O arquivo '%1' tem %2 MB, muito mais do que qualquer movimento de "
                                             "validação (no máximo %3 MB), e não foi lido. Confira se escolheu o "
                                             "arquivo certo.")
-                                 .arg(QDir::toNativeSeparators(fileName))
-                                 .arg(fi.size() / (1024 * 1024))
-                                 .arg(kMaxImportFileBytes / (1024 * 1024)));
+                                 .arg(QDir::toNativeSeparators(fileName), QString::number(fi.size() / (1024 * 1024)),
+                                      QString::number(kMaxImportFileBytes / (1024 * 1024))));
     import.setFileName(path);
     import.open();
     try {
@@ -668,7 +773,21 @@ SaveReport saveImport(Table &import, Connection &db, const QString &senha, int c
     if (!import.active())
         throw EDatabaseError(QStringLiteral("Nenhum arquivo de importação aberto."));
     checkImportLayout(import);
-    return saveRows(import, db, senha, copia, progress);
+    SaveReport report = saveRows(import, db, senha, copia, progress);
+    // Rows of a file whose earlier import was saved and cut before the file
+    // was written again.
+    takeOutAlreadySaved(import, db, report, alreadySavedInImportSentence, QStringLiteral("Salvar cartelas importadas"));
+    // The commit is synced, so the file may now let the saved rows go; a
+    // file that has gone (a stick pulled out) is not made again.
+    const QString name = import.fileName();
+    if (!name.trimmed().isEmpty() && fileExists(name)) {
+        if (rewriteAfterSave(import, report, importNotRewrittenSentence))
+            import.setProperty(kImportRewriteFailureTold, true);
+        else if (!import.modified())
+            import.setProperty(kImportRewriteFailureTold, QVariant());
+    }
+    joinFailures(report, report.fileError);
+    return report;
 }
 
 // ---------------------------------------------------------------- range

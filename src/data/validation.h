@@ -140,8 +140,13 @@ void rewriteMovement(Table &movement);
 // reach the disk is not taken: its record leaves the movement again (so the
 // movement is what the file holds), the batch and entry in `state` go back to
 // the card's own, and EFileError is raised with the write failure followed by
-// "A cartela N não foi registrada; digite-a de novo quando houver espaço."
+// typedCardNotRecordedSentence.
 void recordTypedCard(Table &movement, TypedState &state, const TypedResult &added);
+
+// "A cartela N não foi registrada; digite-a de novo ..." with what to do
+// first: wait for room on a full disk ("quando houver espaço"), free the
+// writing of a write-protected file or medium, or mend the failure named.
+QString typedCardNotRecordedSentence(int card, const EFileError &failure);
 
 // The check-digit calculator: nothing for an empty text, otherwise the notice
 // "O dígito da cartela <s> é <d>". Raises EConvertError for a non-digit.
@@ -177,7 +182,10 @@ struct SaveReport {
     std::exception_ptr error;
     // The saved rows are in the database but the table's file could not be
     // written after them: the caller refreshes the saved list, then shows it.
-    // The table stays marked changed, so its next write tries again.
+    // Its message says first how many rows are saved (so they are not typed
+    // again), then the write failure. The table stays marked changed, so its
+    // next write tries again. When `error` is set too, its message tells
+    // both failures and fileError is empty.
     std::exception_ptr fileError;
 };
 
@@ -201,6 +209,14 @@ std::vector<int> rowsAlreadySaved(DataSet &rows, Connection &db);
 // The sentence that says how many movement rows were found saved already
 // and taken out ("N cartelas já estavam salvas e foram retiradas do movimento.").
 QString alreadySavedSentence(int count);
+// The same for the rows of an import file ("... retiradas do arquivo importado.").
+QString alreadySavedInImportSentence(int count);
+
+// What a failed rewrite after a save means: "N cartelas foram salvas no banco
+// de dados, mas o arquivo do movimento não pôde ser regravado sem elas. Não
+// as digite de novo: ..." (the movement), and the same for an import file.
+QString movementNotRewrittenSentence(int saved);
+QString importNotRewrittenSentence(int saved);
 
 // "Salvar o movimento": the movement's file is written first (so a typed
 // card is on disk before it goes to the database), then saveRows; the rows
@@ -208,7 +224,9 @@ QString alreadySavedSentence(int count);
 // out too, and the end-of-save notice says how many (the sentence follows
 // the inconsistency notice when there is one). Then the file is written
 // again, so that the saved cards leave it at once (a crash later must not
-// bring them back into the movement).
+// bring them back into the movement); the database has synced its commit
+// by then. When the database part fails after the first write of the file
+// failed, the error raised (or SaveReport::error) tells both failures.
 SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia,
                         const std::function<void(int, int)> &progress = {});
 
@@ -225,10 +243,12 @@ constexpr qint64 kMaxImportFileBytes = 32LL * 1024 * 1024;
 
 // Closing the import table (before the next import, at the exit). The import
 // file is the operator's, not the show's: it is written back only when saving
-// took rows out of it and it is still there; a failure to write it never
+// took rows out of it and it is still there (saveImport writes it at once; a
+// write that failed then is tried once more here); a failure to write it never
 // blocks anything: the table is closed anyway and the failure comes back as
-// the text to show (empty when there is nothing to say). An unchanged table,
-// or one whose file has gone (a stick pulled out), closes without writing.
+// the text to show (empty when there is nothing to say, also when saveImport
+// told that failure already). An unchanged table, or one whose file has gone
+// (a stick pulled out), closes without writing.
 QString closeImportFile(Table &import);
 
 // Opening an import file: the import table is closed as closeImportFile does
@@ -240,7 +260,11 @@ QString closeImportFile(Table &import);
 // Returns the number of rows loaded.
 int openImportFile(Table &import, const QString &fileName, QString *closeWarning = nullptr);
 
-// Saving the imported rows: as saveRows; raises when no file is open.
+// Saving the imported rows: as saveRows; raises when no file is open. Then,
+// as for the movement, the rows already saved as they stand leave the table
+// with the count said (alreadySavedInImportSentence), and the import file is
+// written at once without the saved rows (not made again when it has gone);
+// a failed write comes back in fileError (importNotRewrittenSentence first).
 SaveReport saveImport(Table &import, Connection &db, const QString &senha, int copia,
                       const std::function<void(int, int)> &progress = {});
 

@@ -321,7 +321,8 @@ void bindAll(sqlite3 *db, const QString &path, sqlite3_stmt *stmt, const QVarian
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != params.size()) {
         throw EDatabaseError(QStringLiteral("Erro no banco de dados %1: o comando espera %2 parâmetro(s), "
-                                            "mas recebeu %3.").arg(displayName(path)).arg(expected).arg(params.size()));
+                                            "mas recebeu %3.")
+                                 .arg(displayName(path), QString::number(expected), QString::number(params.size())));
     }
     for (int i = 0; i < expected; ++i) {
         int rc = SQLITE_OK;
@@ -441,10 +442,12 @@ void Connection::open(const QString &path, const QByteArray &key)
     }
 
     // WAL: a change is one append to the log, so one statement per change
-    // stays fast; NORMAL sync is safe in WAL (a power cut may lose only the
-    // last commits, never corrupt the file).
+    // stays fast. FULL sync: the log is synced at every commit, so a commit
+    // that returned is on the disk. The operator is told "saved" right after
+    // a commit, and the movement or import file then lets the saved cards go:
+    // with NORMAL a power cut could take them from both places.
     char *err = nullptr;
-    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &err);
+    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         const QByteArray engine(err ? err : sqlite3_errmsg(db));
         sqlite3_free(err);

@@ -58,7 +58,7 @@ public:
 
     // Opens (creating when missing) the database file with the key. A file
     // that cannot be opened with the key raises EDatabaseError with a clear
-    // message. WAL journal; normal locking.
+    // message. WAL journal synced at every commit; normal locking.
     // When the exact name does not exist, a file in the same folder whose
     // name differs only in letter case is opened instead (path() tells which).
     // An empty key is refused: the file is always encrypted. Opening while

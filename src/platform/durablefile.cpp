@@ -73,18 +73,18 @@ DurableFile::~DurableFile()
 
 void DurableFile::fail(int err)
 {
-    failWith(withDetail(errnoPhrase(err), QString::fromLocal8Bit(std::strerror(err))));
+    failWith(withDetail(errnoPhrase(err), QString::fromLocal8Bit(std::strerror(err))), err);
 }
 
 void DurableFile::failSync(int err)
 {
-    failWith(withDetail(syncFailurePhrase(err), QString::fromLocal8Bit(std::strerror(err))));
+    failWith(withDetail(syncFailurePhrase(err), QString::fromLocal8Bit(std::strerror(err))), err);
 }
 
-void DurableFile::failWith(const QString &reason)
+void DurableFile::failWith(const QString &reason, int err)
 {
     cancel();
-    throw EFileError(writeFailureMessage(m_display, reason));
+    throw EFileError(writeFailureMessage(m_display, reason), err);
 }
 
 void DurableFile::requireOpen()
@@ -113,7 +113,7 @@ void DurableFile::openForWriting()
     const bool replacing = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     if (replacing) {
         if ((old.st_mode & 0222) == 0)
-            failWith(QStringLiteral("o arquivo está protegido contra gravação (somente leitura)"));
+            failWith(QStringLiteral("o arquivo está protegido contra gravação (somente leitura)"), EACCES);
         if (::access(target.constData(), W_OK) != 0)
             fail(errno);
     }

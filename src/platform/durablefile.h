@@ -8,7 +8,8 @@
 //
 // A DurableFile is a QIODevice, so text streams and the PDF writer can write
 // through it. Write errors are remembered (the first one wins) and reported by
-// commit(), which raises EFileError with a Portuguese reason.
+// commit(), which raises EFileError with a Portuguese reason (and, when the
+// system gave one, its error number: EFileError::sysErrno()).
 #include <QIODevice>
 #include <QString>
 
@@ -49,7 +50,8 @@ private:
     void requireOpen();
     [[noreturn]] void fail(int err);
     [[noreturn]] void failSync(int err);   // a failed fsync
-    [[noreturn]] void failWith(const QString &reason);
+    // `err`: the system's error number behind the reason, 0 when none.
+    [[noreturn]] void failWith(const QString &reason, int err = 0);
 
     QString m_path;
     QString m_display;

@@ -1,5 +1,6 @@
 #include "errors.h"
 
+#include <cerrno>
 #include <limits>
 
 namespace {
@@ -58,4 +59,14 @@ int StrToInt(const QString &text)
     if (!TryStrToInt(text, v))
         throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido.").arg(text));
     return v;
+}
+
+bool EFileError::noSpace() const
+{
+    return m_errno == ENOSPC || m_errno == EFBIG || m_errno == EDQUOT;
+}
+
+bool EFileError::writeProtected() const
+{
+    return m_errno == EACCES || m_errno == EPERM || m_errno == EROFS;
 }

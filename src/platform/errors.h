@@ -18,8 +18,20 @@ private:
 class EConvertError : public AppError { using AppError::AppError; };
 // Table, query or database failures.
 class EDatabaseError : public AppError { using AppError::AppError; };
-// Files that cannot be read or written.
-class EFileError : public AppError { using AppError::AppError; };
+// Files that cannot be read or written. The system's error number behind a
+// failure, when known (0 otherwise), tells a full disk from a file or medium
+// that refuses writing, so that a message can say what to do.
+class EFileError : public AppError {
+public:
+    explicit EFileError(QString message, int sysErrno = 0) : AppError(std::move(message)), m_errno(sysErrno) {}
+    int sysErrno() const { return m_errno; }
+    // No room left: a full disk or medium, a quota, a file size limit.
+    bool noSpace() const;
+    // Writing refused: a read-only file, no permission, a write-protected medium.
+    bool writeProtected() const;
+private:
+    int m_errno;
+};
 
 // Text to whole number, the strict way: blanks around it allowed, anything
 // else that is not a signed 32-bit integer raises EConvertError.

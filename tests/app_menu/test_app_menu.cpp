@@ -691,13 +691,25 @@ void TestAppMenu::exitAfterAnImportFromALostFolder()
         t.close();
     }
     QCOMPARE(validation::openImportFile(*DM->TableImp, path), 1);
-    QCOMPARE(validation::saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1).inserted, 1);
+    // The stick goes (or is protected) before the save: the save cannot
+    // write the file without the saved row.
     if (!readOnly)
         QVERIFY(QDir(folder).removeRecursively());
     else if (stick.ok())
         QVERIFY(stick.setReadOnly(true));
     else
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const validation::SaveReport saved = validation::saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1);
+    QCOMPARE(saved.inserted, 1);
+    // The protected stick is told by the save itself; a stick that has gone is not made again.
+    QCOMPARE(bool(saved.fileError), readOnly);
+    if (readOnly) {
+        try {
+            std::rethrow_exception(saved.fileError);
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("mov.cds")), qPrintable(e.message()));
+        }
+    }
     DM->TableVal->append();
     DM->TableVal->fieldByName(QStringLiteral("Numero")).setAsInteger(12345);
     DM->TableVal->post();
@@ -705,10 +717,8 @@ void TestAppMenu::exitAfterAnImportFromALostFolder()
     BoxAnswerer boxes({}, QStringLiteral("Sim"));
     QVERIFY(FormMenu->close());
     QVERIFY(!FormMenu->isVisible());
-    // The question, and for the protected stick one notice; the exit went on.
-    QCOMPARE(boxes.seen.size(), readOnly ? 2 : 1);
-    if (readOnly)
-        QVERIFY2(boxes.seen[1].text.contains(QStringLiteral("mov.cds")), qPrintable(boxes.seen[1].text));
+    // The question only (what the save told is not told again); the exit went on.
+    QCOMPARE(boxes.seen.size(), 1);
     QVERIFY(!DM->DBRegLoc.connected());
     QCOMPARE(openTableFile(QStringLiteral("Validadas.cds"))->recordCount(), 1);
     if (!readOnly)

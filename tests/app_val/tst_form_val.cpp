@@ -539,6 +539,35 @@ private slots:
         QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: 2"));
     }
 
+    // The database takes the cards but the movement file cannot be written
+    // again without them (here it is write-protected): the box says how many
+    // cards are saved, so that they are not typed again, and why the file was
+    // not written, without advising to wait for room on the disk.
+    void save_savedButMovementNotRewritten()
+    {
+        typeCard(withDigit(10));
+        typeCard(withDigit(11));
+        typeCard(withDigit(12));
+        QFile file(QStringLiteral("Validadas.cds"));
+        const QFile::Permissions rights = file.permissions();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        {
+            BoxAnswerer boxes;
+            button("ButtonSalva")->click();
+            QVERIFY(file.setPermissions(rights));
+            QCOMPARE(boxes.seen.size(), 1);
+            const QString text = boxes.seen[0].text;
+            QVERIFY2(text.startsWith(QStringLiteral("3 cartelas foram salvas no banco de dados, mas o arquivo do "
+                                                    "movimento não pôde ser regravado sem elas. Não as digite de novo")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("protegido contra gravação")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("quando houver espaço")), qPrintable(text));
+        }
+        QCOMPARE(savedCount(), 3);
+        QVERIFY(movementNumbers().isEmpty());
+        QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: 3"));
+    }
+
     // ------------------------------------------------------------ range
     void range_panelAndComplete()
     {
@@ -786,6 +815,8 @@ private slots:
         QCOMPARE(label("PanelCV")->text(), QStringLiteral("Cartelas validadas: 200"));
         QCOMPARE(label("PanelImportar")->text(), QStringLiteral("Salvar as 200 cartelas importadas"));
         QCOMPARE(DM->TableImp->recordCount(), 50);
+        // The file lets the saved rows go at once.
+        QCOMPARE(fileNumbers(path).size(), 50);
         button("ButtonSaiImp")->click();
         QVERIFY(!w("PanelImp")->isVisible());
         QVERIFY(DM->TableImp->active());
@@ -794,6 +825,57 @@ private slots:
         QVERIFY(!DM->TableImp->active());
         QCOMPARE(fileNumbers(path).size(), 50);
         QCOMPARE(fileNumbers(path).first(), 2000);
+    }
+
+    // The import file cannot be written again after its rows were saved
+    // (here it is write-protected): the box says so, once.
+    void import_fileNotRewrittenIsTold()
+    {
+        const QString path = m_fx->folder.file(QStringLiteral("outra.cds"));
+        {
+            Table t;
+            t.setFileName(path);
+            TDM::defineValidadas(&t);
+            t.createDataSet();
+            for (int n : {10, 11}) {
+                t.append();
+                t.fieldByName("Numero").setAsInteger(n);
+                t.fieldByName("Digito").setAsInteger(dg11(QString::number(n)).toInt());
+                t.fieldByName("Lote").setAsInteger(5);
+                t.fieldByName("Lan").setAsInteger(n);
+                t.fieldByName("Regional").setAsInteger(0);
+                t.post();
+            }
+            t.close();
+        }
+        QFile file(path);
+        const QFile::Permissions rights = file.permissions();
+        button("ButtonImp")->click();
+        TFormVal::openDialogHook = [path](QWidget *) { return path; };
+        button("ButtonSelImp")->click();
+        QCOMPARE(label("PanelImportar")->text(), QStringLiteral("Salvar as 2 cartelas importadas"));
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        {
+            BoxAnswerer boxes;
+            clickPanel("PanelImportar");
+            QCOMPARE(boxes.seen.size(), 1);
+            const QString text = boxes.seen[0].text;
+            QVERIFY2(text.startsWith(QStringLiteral("2 cartelas foram salvas no banco de dados, mas o arquivo importado "
+                                                    "não pôde ser regravado sem elas")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("outra.cds")), qPrintable(text));
+        }
+        QCOMPARE(savedCount(), 2);
+        QCOMPARE(label("PanelCV")->text(), QStringLiteral("Cartelas validadas: 2"));
+        // Told once: the next "Importar" closes the table without a box.
+        {
+            BoxAnswerer boxes;
+            button("ButtonImp")->click();
+            QVERIFY(boxes.none());
+        }
+        QVERIFY(file.setPermissions(rights));
+        QVERIFY(!DM->TableImp->active());
+        QCOMPARE(fileNumbers(path), (QList<int>{10, 11}));
     }
 
     void import_withoutFileOpen()

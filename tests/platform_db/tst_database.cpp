@@ -137,12 +137,14 @@ private slots:
         QCOMPARE(v.rows[0][1], QVariant(QStringLiteral("54321")));
     }
 
-    void walAndNormalSync()
+    // Every commit is synced: WAL with FULL sync (NORMAL syncs the log only
+    // at checkpoints, so a power cut could take back a save already told).
+    void walSyncedAtEveryCommit()
     {
         Connection c;
         freshValidadas(c);
         QCOMPARE(c.select(QStringLiteral("PRAGMA journal_mode")).rows[0][0].toString().toLower(), QStringLiteral("wal"));
-        QCOMPARE(c.select(QStringLiteral("PRAGMA synchronous")).rows[0][0].toInt(), 1);   // NORMAL
+        QCOMPARE(c.select(QStringLiteral("PRAGMA synchronous")).rows[0][0].toInt(), 2);   // FULL
     }
 
     void cannotOpen_data()
@@ -496,6 +498,23 @@ private slots:
         const ResultSet r = c.select(QStringLiteral("SELECT NUMERO FROM VALIDADAS"));
         QCOMPARE(r.rows.size(), size_t(1));
         QCOMPARE(r.rows[0][0], QVariant(50));
+    }
+
+    // A database whose file name holds "%2" is named as it is in a message
+    // that has more values after the name.
+    void percentInFileNameKept()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("Reg%2Show.db"));
+        Connection c;
+        c.open(path, kKey);
+        c.exec(QString::fromLatin1(kCreateValidadas));
+        try {
+            c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO, LOTE) VALUES (?, ?)"), {1});
+            QFAIL("a statement with a missing value ran");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Reg%2Show.db")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("espera 2 parâmetro(s), mas recebeu 1")), qPrintable(e.message()));
+        }
     }
 
     void trailingSemicolonsAndCommentsAreFine()

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
+#include <optional>
 
 using namespace validation;
 
@@ -312,40 +313,56 @@ private slots:
 
     // A typed card that cannot reach the disk is not taken: its record leaves
     // the movement, the numbering goes back to the card's own batch and
-    // entry, and the failure names the card. The file keeps what it had.
+    // entry, and the failure names the card and what to do: wait for room on
+    // a full disk, free the writing of a write-protected file (never wait
+    // "quando houver espaço" for it). The file keeps what it had.
     void recordTypedCard_fullDisk_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("rollOver");
-        QTest::newRow("next entry") << QStringLiteral("7") << false;
-        QTest::newRow("batch roll-over") << QStringLiteral("100") << true;
+        QTest::addColumn<bool>("writeProtected");
+        QTest::addColumn<QString>("advice");
+        const QString space = QStringLiteral(" A cartela 12 não foi registrada; digite-a de novo quando houver espaço.");
+        const QString writing = QStringLiteral(" A cartela 12 não foi registrada; digite-a de novo depois de liberar a "
+                                               "gravação do arquivo (proteção contra gravação ou permissão).");
+        QTest::newRow("full disk, next entry") << QStringLiteral("7") << false << false << space;
+        QTest::newRow("full disk, batch roll-over") << QStringLiteral("100") << true << false << space;
+        QTest::newRow("write-protected, next entry") << QStringLiteral("7") << false << true << writing;
+        QTest::newRow("write-protected, batch roll-over") << QStringLiteral("100") << true << true << writing;
     }
     void recordTypedCard_fullDisk()
     {
         QFETCH(QString, entry);
         QFETCH(bool, rollOver);
+        QFETCH(bool, writeProtected);
+        QFETCH(QString, advice);
         recordTypedCard(*mov(), m_state, type(withDigit(10), QStringLiteral("5"), QStringLiteral("1")));
         recordTypedCard(*mov(), m_state, type(withDigit(11), QStringLiteral("5"), QStringLiteral("2")));
         QFile file(QStringLiteral("Validadas.cds"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
+        const QFile::Permissions rights = file.permissions();
 
         const TypedResult r = type(withDigit(12), QStringLiteral("5"), entry);
         QCOMPARE(int(r.kind), int(TypedResult::Added));
         QCOMPARE(r.rolledOver, rollOver);
         QString message;
         {
-            FileSizeLimit full(before.size());
+            std::optional<FileSizeLimit> full;
+            if (writeProtected)
+                QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            else
+                full.emplace(before.size());
             try {
                 recordTypedCard(*mov(), m_state, r);
             } catch (const EFileError &e) {
                 message = e.message();
             }
         }
+        QVERIFY(file.setPermissions(rights));
         QVERIFY2(message.contains(QStringLiteral("Validadas.cds")), qPrintable(message));
-        QVERIFY2(message.endsWith(QStringLiteral(" A cartela 12 não foi registrada; digite-a de novo quando houver espaço.")),
-                 qPrintable(message));
+        QVERIFY2(message.endsWith(advice), qPrintable(message));
         QVERIFY(mov()->active());
         QCOMPARE(numbersOf(*mov()), (QList<int>{10, 11}));
         QCOMPARE(m_state.aa, 12);
@@ -929,13 +946,77 @@ private slots:
         QCOMPARE(savedCount(), 200);
         QCOMPARE(DM->TableImp->recordCount(), 50);
         QCOMPARE(savedRow(1001), (QVariantList{1001, dg11("1001").toInt(), 1, 2, 3, QString()}));
-        // The file keeps exactly the rows not saved, once the table is closed.
-        QCOMPARE(numbersInFile(path).size(), 200);
-        DM->TableImp->close();
+        // The file keeps exactly the rows not saved, at once (a crash later
+        // must not offer the saved rows again), and after the table closes.
         QList<int> expected;
         for (int i = 0; i < 200; i += 4)
             expected << 1000 + i;
         QCOMPARE(numbersInFile(path), expected);
+        QVERIFY(!DM->TableImp->modified());
+        DM->TableImp->close();
+        QCOMPARE(numbersInFile(path), expected);
+    }
+
+    // An import saved and then cut by a crash before its file was written
+    // again: the file still holds the saved rows. Saving it again takes out
+    // those saved as they stand, says how many, and writes the file at once;
+    // a row whose card was saved with other data stays, as in the movement.
+    void import_afterCrashBetweenCommitAndRewrite_data()
+    {
+        QTest::addColumn<QList<int>>("cards");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("three") << QList<int>{10, 11, 12}
+                               << QStringLiteral("3 cartelas já estavam salvas e foram retiradas do arquivo importado.");
+        QTest::newRow("one") << QList<int>{12}
+                             << QStringLiteral("1 cartela já estava salva e foi retirada do arquivo importado.");
+    }
+    void import_afterCrashBetweenCommitAndRewrite()
+    {
+        QFETCH(QList<int>, cards);
+        QFETCH(QString, sentence);
+        const QString path = m_fx->folder.file(QStringLiteral("externa.cds"));
+        QList<QVariantList> rows;
+        for (int n : cards)
+            rows << QVariantList{n, dg11(QString::number(n)).toInt(), 1, n, QString(), 0};
+        rows << QVariantList{500, dg11("500").toInt(), 1, 50, QString(), 0};
+        writeImportFile(path, rows);
+        saveDirect(500, 9, 9);   // saved before with other data
+        QCOMPARE(openImportFile(*DM->TableImp, path), cards.size() + 1);
+        QCOMPARE(saveRows(*DM->TableImp, DM->DBRegLoc, QString(), 1).inserted, cards.size());   // committed
+        DM->TableImp->closeWithoutWriting();   // the crash: the file was not written again
+        QCOMPARE(numbersInFile(path).size(), cards.size() + 1);
+
+        QCOMPARE(openImportFile(*DM->TableImp, path), cards.size() + 1);   // the next import
+        const SaveReport r = saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1);
+        QCOMPARE(r.inserted, 0);
+        QCOMPARE(r.alreadySaved, cards.size());
+        QVERIFY(r.notice);
+        QCOMPARE(r.notice->text, sentence);
+        QCOMPARE(r.notice->title, QStringLiteral("Salvar cartelas importadas"));
+        QVERIFY(!r.error);
+        QVERIFY(!r.fileError);
+        QCOMPARE(numbersOf(*DM->TableImp), QList<int>{500});
+        QCOMPARE(numbersInFile(path), QList<int>{500});
+        QCOMPARE(savedRow(500).value(2).toInt(), 9);
+        // Nothing more to take out.
+        QCOMPARE(saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1).alreadySaved, 0);
+    }
+
+    // A chosen file name holding "%2" is named as it is.
+    void import_percentInFileNameKept()
+    {
+        const QString path = m_fx->folder.file(QStringLiteral("mov%2b%1.cds"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(kMaxImportFileBytes + 1));   // sparse: costs no disk
+        f.close();
+        try {
+            openImportFile(*DM->TableImp, path);
+            QFAIL("a file far larger than any movement was accepted");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("mov%2b%1.cds' tem 32 MB")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("(no máximo 32 MB)")), qPrintable(e.message()));
+        }
     }
 
     void import_withoutCodeWhilePassword()
@@ -1123,7 +1204,6 @@ private slots:
         const QString path = folder + QStringLiteral("/mov.cds");
         writeImportFile(path, {{10, dg11("10").toInt(), 1, 1, QString(), 0}, {11, dg11("11").toInt(), 1, 2, QString(), 0}});
         QCOMPARE(openImportFile(*DM->TableImp, path), 2);
-        QCOMPARE(saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1).inserted, 2);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray before = f.readAll();
@@ -1133,20 +1213,142 @@ private slots:
         else
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
 
-        const QString warning = closeImportFile(*DM->TableImp);
-        QVERIFY2(warning.contains(QStringLiteral("não pôde ser atualizado")), qPrintable(warning));
-        QVERIFY2(warning.contains(QStringLiteral("mov.cds")), qPrintable(warning));
+        // The save tells it: the cards are saved, the file keeps them.
+        const SaveReport r = saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1);
+        QCOMPARE(r.inserted, 2);
+        QVERIFY(!r.error);
+        QVERIFY(r.fileError);
+        try {
+            std::rethrow_exception(r.fileError);
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("2 cartelas foram salvas no banco de dados, mas o arquivo "
+                                                           "importado não pôde ser regravado sem elas")),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("mov.cds")), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QStringLiteral("quando houver espaço")), qPrintable(e.message()));
+        }
+        QCOMPARE(savedCount(), 2);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        f.close();
+        // Told once: closing has nothing more to say, and a new import goes ahead.
+        QCOMPARE(closeImportFile(*DM->TableImp), QString());
         QVERIFY(!DM->TableImp->active());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         f.close();
-        // Told once: closing again has nothing more to say, and a new import goes ahead.
         QCOMPARE(closeImportFile(*DM->TableImp), QString());
         const QString other = m_fx->folder.file(QStringLiteral("outra.cds"));
         writeImportFile(other, {{12, dg11("12").toInt(), 1, 1, QString(), 0}});
         QCOMPARE(openImportFile(*DM->TableImp, other), 1);
         if (!stick.ok())
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The database took the cards but the movement file cannot be written
+    // again without them: the failure says first how many cards are saved
+    // (so that they are not typed again), then why the file was not written.
+    void saveMovement_savedButNotRewritten_data()
+    {
+        QTest::addColumn<bool>("fullDisk");   // else the file's folder has gone
+        QTest::newRow("full disk") << true;
+        QTest::newRow("folder gone") << false;
+    }
+    void saveMovement_savedButNotRewritten()
+    {
+        QFETCH(bool, fullDisk);
+        TinyFs stick(64 * 1024);
+        QTemporaryDir elsewhere;
+        if (fullDisk && !stick.ok())
+            QSKIP("a small file system of its own needs root");
+        const QString folder = fullDisk ? stick.path() : elsewhere.filePath(QStringLiteral("mov"));
+        QVERIFY(QDir().mkpath(folder));
+        mov()->setFileName(folder + QStringLiteral("/Validadas.cds"));
+        appendMovement(*mov(), 10, 0, 0);
+        appendMovement(*mov(), 11, 0, 0);
+        appendMovement(*mov(), 12, 0, 0);
+        mov()->saveToFile();
+        if (fullDisk) {
+            QFile filler(stick.file(QStringLiteral("enche")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+        } else {
+            QVERIFY(QDir(folder).removeRecursively());
+        }
+
+        const SaveReport r = saveMovement(*mov(), DM->DBRegLoc, QString(), 1);
+        QCOMPARE(r.inserted, 3);
+        QVERIFY(!r.error);
+        QVERIFY(r.fileError);
+        try {
+            std::rethrow_exception(r.fileError);
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("3 cartelas foram salvas no banco de dados, mas o arquivo do "
+                                                           "movimento não pôde ser regravado sem elas. Não as digite "
+                                                           "de novo")),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("Validadas.cds")), qPrintable(e.message()));
+            if (fullDisk)
+                QVERIFY2(e.message().contains(QStringLiteral("disco cheio")), qPrintable(e.message()));
+        }
+        QCOMPARE(savedCount(), 3);
+        QVERIFY(mov()->isEmpty());
+        mov()->closeWithoutWriting();
+        mov()->setFileName(QStringLiteral("Validadas.cds"));
+    }
+
+    // The database part of a save fails and the movement file cannot be
+    // written either: both failures are told.
+    void saveMovement_databaseAndFileBothFail_data()
+    {
+        QTest::addColumn<bool>("engineFails");   // else a code cannot be computed
+        QTest::newRow("the database refuses") << true;
+        QTest::newRow("a code cannot be computed") << false;
+    }
+    void saveMovement_databaseAndFileBothFail()
+    {
+        QFETCH(bool, engineFails);
+        QTemporaryDir elsewhere;
+        const QString folder = elsewhere.filePath(QStringLiteral("mov"));
+        QVERIFY(QDir().mkpath(folder));
+        mov()->setFileName(folder + QStringLiteral("/Validadas.cds"));
+        QString databasePart;
+        if (engineFails) {
+            // The engine fails at run time at card 12 (integer overflow).
+            DM->DBRegLoc.exec(QStringLiteral("CREATE TRIGGER FALHA BEFORE INSERT ON VALIDADAS WHEN NEW.NUMERO = 12 "
+                                             "BEGIN SELECT abs(NEW.NUMERO - 12 - 9223372036854775807 - 1); END"));
+            appendMovement(*mov(), 10, 1, 1);
+            appendMovement(*mov(), 12, 1, 2);
+            databasePart = QStringLiteral("RegShow.db");
+        } else {
+            appendMovement(*mov(), 10, 1, 1, QStringLiteral("12345"));
+            appendMovement(*mov(), 11, 1, 2, QStringLiteral("12345"));
+        }
+        QVERIFY(QDir(folder).removeRecursively());   // the movement file cannot be written
+
+        QString message;
+        try {
+            const SaveReport r = saveMovement(*mov(), DM->DBRegLoc, engineFails ? QString() : kSenha,
+                                              engineFails ? 1 : 1234);
+            QVERIFY(r.error);
+            QVERIFY(!r.fileError);
+            std::rethrow_exception(r.error);
+        } catch (const AppError &e) {
+            message = e.message();
+        }
+        if (engineFails)
+            QVERIFY2(message.contains(databasePart), qPrintable(message));
+        else
+            QVERIFY2(message.contains(QStringLiteral("não é um valor inteiro válido")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Não foi possível gravar o arquivo")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Validadas.cds")), qPrintable(message));
+        QCOMPARE(savedCount(), 0);
+        QCOMPARE(mov()->recordCount(), 2);
+        mov()->closeWithoutWriting();
+        mov()->setFileName(QStringLiteral("Validadas.cds"));
     }
 
     // The movement file is written again right after the commit; when that

@@ -1,0 +1,204 @@
+// Cards the operator is told are saved are on the disk at that moment: the
+// database's commit is synced before the movement or the import file is
+// rewritten without them, and before a range validation ends.
+//
+// A power cut is modelled by the order of what the process syncs: every
+// fsync, fdatasync and rename, and every commit of the database, is recorded
+// as it happens. A power cut right after the rename that rewrites a file
+// (or right after the command ends) keeps only what was synced before it:
+// when the database's log was not synced after the commit, the saved cards
+// would be neither in the database nor in the file.
+#include "data/validation.h"
+
+#include "data/UnitDM.h"
+#include "support/cards.h"
+#include "support/fixture.h"
+#include "UnitCart.h"
+
+#include <QFileInfo>
+#include <QtTest>
+
+#include <dlfcn.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace validation;
+
+namespace {
+
+bool g_recording = false;
+QStringList g_events;
+
+// The bare name of the file an open descriptor stands for.
+QString fileOf(int fd)
+{
+    char buf[4096];
+    const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buf, sizeof buf - 1);
+    if (n <= 0)
+        return QStringLiteral("?");
+    return QFileInfo(QFile::decodeName(QByteArray(buf, int(n)))).fileName();
+}
+
+void note(const QString &event)
+{
+    if (g_recording)
+        g_events << event;
+}
+
+int onCommit(void *)
+{
+    note(QStringLiteral("commit"));
+    return 0;   // let it commit
+}
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    using Fn = int (*)(int);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fsync"));
+    const int rc = real(fd);
+    if (rc == 0 && g_recording)
+        note(QStringLiteral("sync ") + fileOf(fd));
+    return rc;
+}
+
+extern "C" int fdatasync(int fd)
+{
+    using Fn = int (*)(int);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fdatasync"));
+    const int rc = real(fd);
+    if (rc == 0 && g_recording)
+        note(QStringLiteral("sync ") + fileOf(fd));
+    return rc;
+}
+
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    using Fn = int (*)(const char *, const char *);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "rename"));
+    const int rc = real(from, to);
+    if (rc == 0 && g_recording)
+        note(QStringLiteral("rename ") + QFileInfo(QFile::decodeName(to)).fileName());
+    return rc;
+}
+
+namespace {
+
+void appendRow(DataSet &t, int numero, int lote, int lan)
+{
+    t.append();
+    t.fieldByName(QStringLiteral("Numero")).setAsInteger(numero);
+    t.fieldByName(QStringLiteral("Digito")).setAsInteger(dg11(QString::number(numero)).toInt());
+    t.fieldByName(QStringLiteral("Lote")).setAsInteger(lote);
+    t.fieldByName(QStringLiteral("Lan")).setAsInteger(lan);
+    t.fieldByName(QStringLiteral("CodAut")).setAsString(QString());
+    t.fieldByName(QStringLiteral("Regional")).setAsInteger(0);
+    t.post();
+}
+
+int savedCount()
+{
+    return DM->DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS")).rows[0][0].toInt();
+}
+
+} // namespace
+
+class TestSavedOnDisk : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<ShowFixture>(ShowFixture::DataModuleOnly);
+        QVERIFY(m_fx->ok);
+        for (int n : {10, 11, 12})
+            needCard(n);
+        sqlite3_commit_hook(DM->DBRegLoc.handle(), onCommit, nullptr);
+        g_events.clear();
+    }
+    void cleanup()
+    {
+        g_recording = false;
+        if (DM && DM->DBRegLoc.connected())
+            sqlite3_commit_hook(DM->DBRegLoc.handle(), nullptr, nullptr);
+        m_fx.reset();
+    }
+
+    // Each command that saves three cards: after its commit, the database's
+    // log is synced before the file that held the cards is rewritten without
+    // them (none for the range: before the command ends).
+    void commitSyncedBeforeTheFileLetsGo_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("rewritten");   // empty: no file lets the cards go
+        QTest::newRow("Salvar o movimento") << QStringLiteral("movement") << QStringLiteral("Validadas.cds");
+        QTest::newRow("import save") << QStringLiteral("import") << QStringLiteral("externo.cds");
+        QTest::newRow("range validation") << QStringLiteral("range") << QString();
+    }
+    void commitSyncedBeforeTheFileLetsGo()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, rewritten);
+        if (command == QLatin1String("movement")) {
+            for (int n : {10, 11, 12})
+                appendRow(*DM->TableVal, n, 1, n);
+            DM->TableVal->saveToFile();
+            g_recording = true;
+            const SaveReport r = saveMovement(*DM->TableVal, DM->DBRegLoc, QString(), 1);
+            g_recording = false;
+            QCOMPARE(r.inserted, 3);
+            QVERIFY(!r.fileError);
+        } else if (command == QLatin1String("import")) {
+            const QString path = m_fx->folder.file(QStringLiteral("externo.cds"));
+            {
+                Table t;
+                t.setFileName(path);
+                for (const char *name : {"Numero", "Digito", "Lote", "Lan", "Regional"})
+                    t.addFieldDef(QLatin1String(name), FieldType::Integer);
+                t.addFieldDef(QStringLiteral("CodAut"), FieldType::String, 5);
+                t.createDataSet();
+                for (int n : {10, 11, 12})
+                    appendRow(t, n, 1, n);
+                t.close();
+            }
+            QCOMPARE(openImportFile(*DM->TableImp, path), 3);
+            g_recording = true;
+            const SaveReport r = saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1);
+            g_recording = false;
+            QCOMPARE(r.inserted, 3);
+            QVERIFY(!r.fileError);
+        } else {
+            g_recording = true;
+            const RangeResult r = validateRange(QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("12"),
+                                                *DM->TableVal, *DM->QueryVal, DM->DBRegLoc);
+            g_recording = false;
+            QVERIFY(r.complete());
+            QCOMPARE(r.inserted, 3);
+        }
+        QCOMPARE(savedCount(), 3);
+
+        const QString trace = g_events.join(QStringLiteral(" | "));
+        const qsizetype commit = g_events.lastIndexOf(QStringLiteral("commit"));
+        QVERIFY2(commit >= 0, qPrintable(trace));
+        // The moment the operator may take the cards as saved: the file
+        // rewritten without them, or the end of the command.
+        qsizetype letGo = g_events.size();
+        if (!rewritten.isEmpty()) {
+            letGo = g_events.indexOf(QStringLiteral("rename ") + rewritten, commit);
+            QVERIFY2(letGo > commit, qPrintable(QStringLiteral("the file was not rewritten after the commit: ") + trace));
+        }
+        bool synced = false;
+        for (qsizetype i = commit + 1; i < letGo; ++i)
+            synced = synced || g_events[i] == QLatin1String("sync RegShow.db-wal")
+                     || g_events[i] == QLatin1String("sync RegShow.db");
+        QVERIFY2(synced, qPrintable(QStringLiteral("a power cut then finds the cards in neither place: ") + trace));
+    }
+
+private:
+    std::unique_ptr<ShowFixture> m_fx;
+};
+
+QTEST_MAIN(TestSavedOnDisk)
+#include "tst_saved_on_disk.moc"
