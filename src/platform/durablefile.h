@@ -63,7 +63,3 @@ void writeFileDurably(const QString &path, const QByteArray &bytes, const QStrin
 // The file a scratch file of a DurableFile stands for: "dados.cds" for
 // "dados.cds.tmp-a1B2c3" (six letters or digits); empty for any other name.
 QString scratchFileTarget(const QString &fileName);
-
-// The message for a file that could not be written: "Não foi possível gravar
-// o arquivo '<name>': <reason>."
-QString writeFailureMessage(const QString &displayName, const QString &reason);
