@@ -169,14 +169,3 @@ ScanResult scanWinners(const TCValiE &cards, const BallSet &drawn, int sorteadas
     r.c0 = histogram[0];
     return r;
 }
-
-std::vector<std::string_view> groupNumbers(const TCValiE &cards, int entry, int dezenas, int chance)
-{
-    std::vector<std::string_view> out;
-    const std::string_view e = cards.entry(entry);
-    const int first = groupStartDigit(dezenas) + 60 * (chance - 1);
-    out.reserve(std::size_t(dezenas));
-    for (int k = 0; k < dezenas; ++k)
-        out.push_back(e.substr(std::size_t(first - 1 + 2 * k), 2));
-    return out;
-}

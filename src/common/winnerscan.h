@@ -125,7 +125,3 @@ struct ScanResult {
 // played per card (1..3; others count no chance). Cards are looked at only
 // when sorteadas >= dezenas - 3; below that every chance lacks more than 3.
 ScanResult scanWinners(const TCValiE &cards, const BallSet &drawn, int sorteadas, int dezenas, int chances);
-
-// The numbers of the playing group of a chance, in card order, as the
-// two-character texts of the entry ("07").
-std::vector<std::string_view> groupNumbers(const TCValiE &cards, int entry, int dezenas, int chance);

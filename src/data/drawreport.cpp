@@ -100,21 +100,6 @@ WinnersPersonalData readWinnersPersonalData(const QString &fileName)
     return data;
 }
 
-void restoreWinnerPersonalData(DataSet &ganha, const WinnersPersonalData &data)
-{
-    if (data.isEmpty())
-        return;
-    const auto it = data.constFind(ganha.fieldByName(QStringLiteral("Numero")).asString());
-    if (it == data.constEnd())
-        return;
-    int i = 0;
-    for (const char *f : kPersonalFields) {
-        const QString &v = it.value().at(i++);
-        if (!v.isEmpty())
-            ganha.fieldByName(QString::fromLatin1(f)).setAsString(v);
-    }
-}
-
 void defineOrdem(Table *t)
 {
     t->clearFieldDefs();

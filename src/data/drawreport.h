@@ -46,9 +46,6 @@ const QStringList &winnerPersonalFields();
 // Reads it from a winners file, only the rows that hold some (without loading
 // the whole file); a missing or unreadable file gives none.
 WinnersPersonalData readWinnersPersonalData(const QString &fileName);
-// Puts a winner's data into the current record (in insert or edit state) of a
-// winners table whose Numero is already set.
-void restoreWinnerPersonalData(DataSet &ganha, const WinnersPersonalData &data);
 
 // The first field a loaded winners file lacks (empty when it has all 26);
 // likewise the draw-state fields the report reads (Premio, NomePremio,

@@ -476,39 +476,12 @@ int DataSet::recNo() const
 
 void DataSet::rowMoved()
 {
-    if (m_disableCount > 0) {
-        m_heldRow = true;
-        return;
-    }
     emit currentRowChanged(currentRow());
 }
 
 void DataSet::changed()
 {
-    if (m_disableCount > 0) {
-        m_heldChange = true;
-        return;
-    }
     emit dataChanged();
-}
-
-void DataSet::disableControls()
-{
-    ++m_disableCount;
-}
-
-void DataSet::enableControls()
-{
-    if (m_disableCount == 0)
-        return;
-    if (--m_disableCount > 0)
-        return;
-    const bool change = m_heldChange, row = m_heldRow;
-    m_heldChange = m_heldRow = false;
-    if (change)
-        emit dataChanged();
-    if (change || row)
-        emit currentRowChanged(currentRow());
 }
 
 void DataSet::scrolled()

@@ -150,14 +150,6 @@ public:
     // Whether records changed since loading (a table then writes itself on close).
     bool modified() const { return m_modified; }
 
-    // For bulk work: while disabled (calls nest), dataChanged and
-    // currentRowChanged are held back, so grids and bound edits do not follow
-    // every record; the last enableControls() sends both once. afterScroll
-    // still fires.
-    void disableControls();
-    void enableControls();
-    bool controlsDisabled() const { return m_disableCount > 0; }
-
     // Direct read access for grids and scans (row = 0-based index in order);
     // out of range gives a null value / an empty record.
     QVariant valueAt(int row, int column) const;
@@ -225,9 +217,6 @@ private:
     int m_insertAt = -1;     // where an inserted record is shown before posting
     bool m_bufferModified = false;   // a field was set since edit()/insert()
     QHash<QString, int> m_fieldLookup;   // lower-case name -> index
-    int m_disableCount = 0;
-    bool m_heldChange = false;   // dataChanged held back while controls are disabled
-    bool m_heldRow = false;      // currentRowChanged likewise
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;

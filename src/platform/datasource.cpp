@@ -206,7 +206,7 @@ FieldLink::FieldLink(QLineEdit *edit, DataSet *ds, const QString &fieldName, QOb
 
 void FieldLink::refresh()
 {
-    if (!m_edit || m_startingEdit || (m_ds && m_ds->controlsDisabled()))
+    if (!m_edit || m_startingEdit)
         return;
     m_dirty = false;
     QString text;

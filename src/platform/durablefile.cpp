@@ -56,7 +56,9 @@ QString scratchFileTarget(const QString &fileName)
     return fileName.mid(prefix, cut - prefix);
 }
 
-QString writeFailureMessage(const QString &displayName, const QString &reason)
+// The message for a file that could not be written: "Não foi possível gravar
+// o arquivo '<name>': <reason>."
+static QString writeFailureMessage(const QString &displayName, const QString &reason)
 {
     return QStringLiteral("Não foi possível gravar o arquivo '%1': %2.").arg(displayName, reason);
 }

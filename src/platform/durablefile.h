@@ -69,7 +69,3 @@ void writeFileDurably(const QString &path, const QByteArray &bytes, const QStrin
 // ".dados.cds.quelvo-tmp-a1B2c3" (six letters or digits, the rest exactly so,
 // letter case included); empty for any other name.
 QString scratchFileTarget(const QString &fileName);
-
-// The message for a file that could not be written: "Não foi possível gravar
-// o arquivo '<name>': <reason>."
-QString writeFailureMessage(const QString &displayName, const QString &reason);

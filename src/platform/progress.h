@@ -21,9 +21,9 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 
-class QProgressDialog;
 class QWidget;
 
 class Progress {
@@ -60,6 +60,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastUpdate = -1000;
     bool m_cancelled = false;
-    QProgressDialog *m_dialog = nullptr;
+    // Null until the window appears, and again if its parent window takes it
+    // down with itself.
+    QPointer<QProgressDialog> m_dialog;
     BusyWork m_busy;
 };

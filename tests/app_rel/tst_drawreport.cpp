@@ -26,7 +26,7 @@ private slots:
     void headerTexts();
     void todosGRoundTrip();
     void missingFields();
-    void personalDataCarriedOver();
+    void personalDataOfWinnersFile();
     void personalDataOfUnreadableFile_data();
     void personalDataOfUnreadableFile();
 };
@@ -294,10 +294,9 @@ void TestDrawReport::missingFields()
     QCOMPARE(missingDrawStateField(o), QStringLiteral("NomePremio"));
 }
 
-// What the winner scan carries over when it rebuilds a winners file: only the
-// winners with some personal data, by Numero; an empty value never blanks one
-// already there.
-void TestDrawReport::personalDataCarriedOver()
+// The personal data read from a winners file: only the winners that have
+// some, by Numero, in the order of winnerPersonalFields.
+void TestDrawReport::personalDataOfWinnersFile()
 {
     ScratchFolder folder;
     Winner a{QStringLiteral("000512-6 A"), numbersFrom(1, 1, 5), 3, 12, 2};
@@ -308,31 +307,7 @@ void TestDrawReport::personalDataCarriedOver()
 
     const WinnersPersonalData data = readWinnersPersonalData(ganhaFileName(2));
     QCOMPARE(data.size(), 1);
-    QVERIFY(data.contains(a.numero));
-
-    // The rebuilt file: the same winner again, and a new one.
-    Table t;
-    t.setFileName(QStringLiteral("novo.cds"));
-    defineGanhaFields(&t);
-    t.createDataSet();
-    for (const QString &numero : {a.numero, QStringLiteral("000700-4 C")}) {
-        t.append();
-        t.fieldByName(QStringLiteral("Numero")).setAsString(numero);
-        t.fieldByName(QStringLiteral("Cidade")).setAsString(QStringLiteral("Recife"));
-        restoreWinnerPersonalData(t, data);
-        t.post();
-    }
-    QCOMPARE(t.valueAt(0, t.fieldIndex(QStringLiteral("Nome"))).toString(), a.nome);
-    QCOMPARE(t.valueAt(0, t.fieldIndex(QStringLiteral("Vendedor"))).toString(), a.vendedor);
-    QCOMPARE(t.valueAt(0, t.fieldIndex(QStringLiteral("Cidade"))).toString(), QStringLiteral("Recife"));
-    QVERIFY(t.valueAt(1, t.fieldIndex(QStringLiteral("Nome"))).toString().isEmpty());
-    // Nothing to carry over changes nothing.
-    t.append();
-    t.fieldByName(QStringLiteral("Numero")).setAsString(a.numero);
-    restoreWinnerPersonalData(t, {});
-    QVERIFY(t.fieldByName(QStringLiteral("Nome")).asString().isEmpty());
-    t.cancel();
-    t.DataSet::close();
+    QCOMPARE(data.value(a.numero), (QStringList{a.nome, {}, {}, {}, {}, a.vendedor}));
 }
 
 void TestDrawReport::personalDataOfUnreadableFile_data()

@@ -671,9 +671,11 @@ private slots:
     {
         QTest::addColumn<bool>("saving");   // the movement save, else a range
         QTest::addColumn<QString>("second");
-        for (const char *second : {"card", "delete", "batch", "discard", "range"})
+        // "import": the "Importar" button; "import file": the file field left
+        // with Enter; "save import": "Salvar as N cartelas importadas".
+        for (const char *second : {"card", "delete", "batch", "discard", "range", "import", "import file", "save import"})
             QTest::newRow(qPrintable(QStringLiteral("save, then %1").arg(QLatin1String(second)))) << true << second;
-        for (const char *second : {"card", "save", "range"})
+        for (const char *second : {"card", "save", "range", "import", "import file", "save import"})
             QTest::newRow(qPrintable(QStringLiteral("range, then %1").arg(QLatin1String(second)))) << false << second;
     }
     void longWork_secondCommandRefused()
@@ -697,7 +699,34 @@ private slots:
         UnitVal::wlote = 4;
         UnitVal::wlan = 6;
 
-        auto fire = [this, &second] {
+        // An import file of 20 cards; open in the import table beforehand
+        // except where the second command is the one that opens it.
+        constexpr int kImported = 20;
+        const bool importing = second.startsWith(QLatin1String("import")) || second == QLatin1String("save import");
+        const QString importPath = m_fx->folder.file(QStringLiteral("externa.cds"));
+        if (importing) {
+            Table t;
+            t.setFileName(importPath);
+            TDM::defineValidadas(&t);
+            t.createDataSet();
+            for (int i = 0; i < kImported; ++i) {
+                t.append();
+                t.fieldByName("Numero").setAsInteger(30000 + i);
+                t.fieldByName("Digito").setAsInteger(dg11(QString::number(30000 + i)).toInt());
+                t.fieldByName("Lote").setAsInteger(5);
+                t.fieldByName("Lan").setAsInteger(i);
+                t.fieldByName("Regional").setAsInteger(0);
+                t.post();
+            }
+            t.close();
+            if (second != QLatin1String("import file")) {
+                setField("EditArquivo", importPath);
+                FormVal->EditArquivoExit();
+                QVERIFY(DM->TableImp->active());
+            }
+        }
+
+        auto fire = [this, &second, &importPath] {
             if (second == QLatin1String("card")) {
                 setField("EditVal", withDigit(500));
                 FormVal->SaiEnterV();
@@ -713,6 +742,13 @@ private slots:
                 button("ButtonDescConfirma")->click();
             } else if (second == QLatin1String("save")) {
                 button("ButtonSalva")->click();
+            } else if (second == QLatin1String("import")) {
+                button("ButtonImp")->click();
+            } else if (second == QLatin1String("import file")) {
+                setField("EditArquivo", importPath);
+                FormVal->EditArquivoExit();
+            } else if (second == QLatin1String("save import")) {
+                FormVal->PanelImportarClick();
             } else {
                 setField("EditCI", QStringLiteral("20000"));
                 setField("EditCF", QStringLiteral("20010"));
@@ -753,6 +789,13 @@ private slots:
         QVERIFY(!qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
         QVERIFY(!isSaved(20000));
         QVERIFY(!movementNumbers().contains(500));
+        if (importing) {
+            // The import table stays as it was: open with all its cards, or closed.
+            QCOMPARE(DM->TableImp->active(), second != QLatin1String("import file"));
+            if (DM->TableImp->active())
+                QCOMPARE(DM->TableImp->recordCount(), kImported);
+            QVERIFY(!isSaved(30000));
+        }
         if (saving) {
             QCOMPARE(savedCount(), kMovement);
             QVERIFY(movementNumbers().isEmpty());

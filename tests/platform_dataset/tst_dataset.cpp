@@ -502,30 +502,6 @@ private slots:
             QCOMPARE(t.valueAt(r, 0).toInt(), numbers.at(r));
     }
 
-    void disableControlsHoldsViewSignals()
-    {
-        Table t;
-        fillPrizes(t, 2);
-        QSignalSpy changed(&t, &DataSet::dataChanged);
-        QSignalSpy rows(&t, &DataSet::currentRowChanged);
-        QSignalSpy scroll(&t, &DataSet::afterScroll);
-        t.disableControls();
-        t.disableControls();
-        for (int i = 3; i <= 50; ++i)
-            appendPrize(t, i, QStringLiteral("P%1").arg(i));
-        t.first();
-        t.enableControls();
-        QCOMPARE(changed.count(), 0);
-        QCOMPARE(rows.count(), 0);
-        QCOMPARE(scroll.count(), 49);   // 48 appends and the first(): events still run
-        t.enableControls();
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(rows.count(), 1);
-        QCOMPARE(rows.last().at(0).toInt(), 0);
-        t.enableControls();   // unbalanced: ignored
-        QCOMPARE(changed.count(), 1);
-    }
-
     void appendRecords_sameAsAppendAndPost_data()
     {
         QTest::addColumn<QString>("index");

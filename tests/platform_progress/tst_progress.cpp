@@ -53,6 +53,23 @@ private slots:
         QVERIFY(!shownProgress());
     }
 
+    // A parent window closed for good while the work runs takes the progress
+    // window with it; the work goes on and ends without touching it again.
+    void parentGoneWhileWorkRuns()
+    {
+        auto *parent = new QWidget;
+        parent->show();
+        {
+            Progress progress(QStringLiteral("Salvar o movimento"), 100, Progress::NoCancel, parent);
+            QVERIFY(progress.step(1, QStringLiteral("Gravando a cartela 1 de 100…")));
+            QVERIFY(progress.shown());
+            delete parent;
+            QVERIFY(!progress.shown());
+            QVERIFY(!shownProgress());
+        }
+        QVERIFY(!BusyWork::running());
+    }
+
     // The program is busy exactly while some work shows (or may show) its
     // progress, nested work included.
     void busyWhileWorkRuns()

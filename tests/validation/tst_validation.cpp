@@ -666,6 +666,9 @@ private slots:
         QTest::addColumn<int>("lan");
         QTest::addColumn<bool>("coded");
         QTest::addColumn<bool>("found");
+        // The code comes from the card's row: the bank is filled here, as this
+        // runs before init() (and first of all when the test runs alone).
+        needCard(11);
         const QVariant code = CodAut(11, kSenha, 1);
         QTest::newRow("same data") << true << 3 << 7 << code << 3 << 7 << true << true;
         QTest::newRow("same data, no code") << true << 3 << 7 << QVariant(QString()) << 3 << 7 << false << true;

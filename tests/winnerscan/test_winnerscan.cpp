@@ -149,10 +149,6 @@ void TestWinnerScan::groups_followPositionRule()
     for (int n : numbers)
         expected.add(n);
     QVERIFY(t.group(dezenas, chance, 1) == expected);
-    const auto texts = groupNumbers(t, 1, dezenas, chance);
-    QCOMPARE(int(texts.size()), numbers.size());
-    for (int k = 0; k < numbers.size(); ++k)
-        QCOMPARE(std::stoi(std::string(texts[size_t(k)])), numbers[k]);
 }
 
 void TestWinnerScan::threshold_data()
@@ -175,11 +171,13 @@ void TestWinnerScan::threshold()
     QFETCH(bool, counted);
     TCValiE t;
     t.add(kRow, 1, 0, 0, 0);
-    // The first `sorteadas` numbers of chance A's group are drawn.
+    // `sorteadas` numbers of chance A's group are drawn.
     BallSet drawn;
-    const auto texts = groupNumbers(t, 1, dezenas, 1);
-    for (int k = 0; k < sorteadas && k < int(texts.size()); ++k)
-        drawn.add(std::stoi(std::string(texts[size_t(k)])));
+    for (int n = 1, k = 0; n <= 75 && k < sorteadas; ++n)
+        if (t.group(dezenas, 1, 1).contains(n)) {
+            drawn.add(n);
+            ++k;
+        }
     const ScanResult r = scanWinners(t, drawn, sorteadas, dezenas, 1);
     QCOMPARE(r.counted, counted);
     if (counted)

@@ -8,6 +8,7 @@
 #include "data/winnersfile.h"
 #include "platform/table.h"
 #include "support/fixture.h"
+#include "support/scratch.h"
 #include "UnitCart.h"
 
 #include <QtTest>
@@ -38,6 +39,7 @@ private slots:
     void rows_data();
     void rows();
     void personalDataCarriedOver();
+    void personalDataKeptWhenFileRebuilt();
     void calledRows_data();
     void calledRows();
 };
@@ -87,15 +89,17 @@ void TestWinnersFile::rows_data()
 {
     QTest::addColumn<int>("dezenas");
     QTest::addColumn<int>("chances");
-    QTest::newRow("5, one chance") << 5 << 1;
-    QTest::newRow("10, two chances") << 10 << 2;
-    QTest::newRow("15, three chances") << 15 << 3;
+    QTest::addColumn<QString>("firstNumbers");   // chance A of the first card, in card order
+    QTest::newRow("5, one chance") << 5 << 1 << QStringLiteral("01 07 25 50 51");
+    QTest::newRow("10, two chances") << 10 << 2 << QStringLiteral("12 14 21 24 29 30 61 64 69 70");
+    QTest::newRow("15, three chances") << 15 << 3 << QStringLiteral("04 09 17 22 25 32 40 41 44 45 48 57 59 66 73");
 }
 
 void TestWinnersFile::rows()
 {
     QFETCH(int, dezenas);
     QFETCH(int, chances);
+    QFETCH(QString, firstNumbers);
     TCValiE cards;
     QVERIFY(cards.add(kRow, 512, 3, 12, 7));
     // A batch and an entry wider than the entry keeps: its last digits count.
@@ -107,6 +111,7 @@ void TestWinnersFile::rows()
     QCOMPARE(int(scan.winners.size()), 2 * chances);
     const std::vector<DataSet::Record> rows = winnersRows(cards, scan, dezenas, chances, {});
     QCOMPARE(rows.size(), scan.winners.size());
+    QCOMPARE(numbersOf(rows[0]).mid(0, dezenas).join(QLatin1Char(' ')), firstNumbers);
     const int first = groupStartDigit(dezenas);
     for (size_t i = 0; i < rows.size(); ++i) {
         const DataSet::Record &r = rows[i];
@@ -156,6 +161,48 @@ void TestWinnersFile::personalDataCarriedOver()
     QCOMPARE(back.size(), 1);
     QCOMPARE(back.value(winnerCardText(512, 2, 2)),
              (QStringList{QStringLiteral("Maria"), {}, {}, {}, {}, QStringLiteral("Carlos")}));
+    t.DataSet::close();
+}
+
+// The file rebuilt at a later ball: the winners that stay keep what was typed
+// for them (an empty value stays empty), a new winner comes without any.
+void TestWinnersFile::personalDataKeptWhenFileRebuilt()
+{
+    ScratchFolder folder;
+    TCValiE cards;
+    QVERIFY(cards.add(kRow, 512, 3, 12, 7));
+    BallSet all;
+    for (int n = 1; n <= 75; ++n)
+        all.add(n);
+    writeWinnersFile(2, cards, scanWinners(cards, all, 75, 5, 1), 5, 1);
+    {
+        Table t;
+        t.setFileName(ganhaFileName(2));
+        t.open();
+        QCOMPARE(t.recordCount(), 1);
+        t.first();
+        t.edit();
+        t.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("Maria Antônia"));
+        t.fieldByName(QStringLiteral("Vendedor")).setAsString(QStringLiteral("Carlos"));
+        t.post();
+        t.close();
+    }
+
+    QVERIFY(cards.add(kRow, 89, 1, 4, 0));
+    writeWinnersFile(2, cards, scanWinners(cards, all, 75, 5, 1), 5, 1);
+    Table t;
+    t.setFileName(ganhaFileName(2));
+    t.setIndexFieldNames(QStringLiteral("Numero"));
+    t.open();
+    QCOMPARE(t.recordCount(), 2);
+    const auto value = [&t](int row, int column) { return t.valueAt(row, column).toString(); };
+    // In Numero order: card 89, then card 512.
+    QCOMPARE(value(0, GanhaColumn::Numero), winnerCardText(89, 1, 1));
+    QVERIFY(value(0, GanhaColumn::Nome).isEmpty());
+    QCOMPARE(value(1, GanhaColumn::Numero), winnerCardText(512, 1, 1));
+    QCOMPARE(value(1, GanhaColumn::Nome), QStringLiteral("Maria Antônia"));
+    QCOMPARE(value(1, GanhaColumn::Nome + 5), QStringLiteral("Carlos"));
+    QVERIFY(value(1, GanhaColumn::Nome + 3).isEmpty());
     t.DataSet::close();
 }
 
