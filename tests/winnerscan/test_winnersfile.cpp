@@ -164,6 +164,22 @@ void TestWinnersFile::personalDataCarriedOver()
     t.DataSet::close();
 }
 
+// The winners file of a prize rebuilt as the draw window's scan does: the
+// rows of the scan, with what was typed for the winners that stay.
+static void rebuildWinnersFile(int premio, const TCValiE &cards, const ScanResult &scan, int dezenas, int chances)
+{
+    const QString fileName = ganhaFileName(premio);
+    const WinnersPersonalData personal = readWinnersPersonalData(fileName);
+    Table t;
+    t.setFileName(fileName);
+    t.setIndexFieldNames(QStringLiteral("Numero"));
+    defineGanhaFields(&t);
+    t.createDataSet();
+    t.appendRecords(winnersRows(cards, scan, dezenas, chances, personal));
+    t.saveToFile();
+    t.closeWithoutWriting();
+}
+
 // The file rebuilt at a later ball: the winners that stay keep what was typed
 // for them (an empty value stays empty), a new winner comes without any.
 void TestWinnersFile::personalDataKeptWhenFileRebuilt()
@@ -174,7 +190,7 @@ void TestWinnersFile::personalDataKeptWhenFileRebuilt()
     BallSet all;
     for (int n = 1; n <= 75; ++n)
         all.add(n);
-    writeWinnersFile(2, cards, scanWinners(cards, all, 75, 5, 1), 5, 1);
+    rebuildWinnersFile(2, cards, scanWinners(cards, all, 75, 5, 1), 5, 1);
     {
         Table t;
         t.setFileName(ganhaFileName(2));
@@ -189,7 +205,7 @@ void TestWinnersFile::personalDataKeptWhenFileRebuilt()
     }
 
     QVERIFY(cards.add(kRow, 89, 1, 4, 0));
-    writeWinnersFile(2, cards, scanWinners(cards, all, 75, 5, 1), 5, 1);
+    rebuildWinnersFile(2, cards, scanWinners(cards, all, 75, 5, 1), 5, 1);
     Table t;
     t.setFileName(ganhaFileName(2));
     t.setIndexFieldNames(QStringLiteral("Numero"));
