@@ -70,6 +70,7 @@ signals:
     void TablePreAfterScroll();
 
 private:
+    void dropDamagedOldMovement(QStringList &notes);
     void joinOldMovements();
     void carryOldMovement();
 };
