@@ -1,5 +1,6 @@
 #include "UnitDM.h"
 
+#include "EraseAll.h"
 #include "cardexport.h"
 #include "cardlayout.h"
 #include "drawreport.h"
@@ -70,7 +71,8 @@ QStringList workingFolderDataFiles()
     QStringList names{QStringLiteral("dados.cds"),     QStringLiteral("premios.cds"),   QStringLiteral("Sorteio.cds"),
                       QStringLiteral("Validadas.cds"), QStringLiteral("OldVali.cds"),   QStringLiteral("RodaSorte.cds"),
                       QStringLiteral("apresenta.cds"), ordemFileName(),                 todosGFileName(),
-                      cardlayout::layoutFileName(),    cardlayout::issuedCardFileName(), cardexport::fileName()};
+                      cardlayout::layoutFileName(),    cardlayout::issuedCardFileName(), cardexport::fileName(),
+                      eraseAllMarkName()};
     for (int premio = 1; premio <= 20; ++premio)
         names << ganhaFileName(premio);
     return names;
@@ -138,8 +140,16 @@ TDM::TDM(const QByteArray &databaseKey, QObject *parent)
     // cannot be opened stops the start-up (the caller ends the program).
     DBRegLoc.open(resolveFile(QStringLiteral("RegShow.db")), databaseKey);
 
-    // A failure of the preparation is shown and start-up goes on.
-    runGuarded([this] { DataModuleCreate(); });
+    // A failure of the preparation is shown and start-up goes on. An erase
+    // that a crash cut short is finished first (it prepares the files
+    // itself), and the operator is told.
+    runGuarded([this] {
+        const QString finished = finishInterruptedEraseAll(*this);
+        if (finished.isEmpty())
+            DataModuleCreate();
+        else
+            MessageBox(finished, QStringLiteral("Zera tudo concluído"), MB_OK_INFO);
+    });
 }
 
 TDM::~TDM()
