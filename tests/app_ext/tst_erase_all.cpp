@@ -3,6 +3,7 @@
 #include "data/EraseAll.h"
 #include "exthelpers.h"
 #include "platform/files.h"
+#include "support/diskfull.h"
 #include "support/fixture.h"
 
 #include <QtTest>
@@ -15,6 +16,7 @@ private slots:
     void unsavedChangesDoNotSurvive();
     void missingFilesArePassedOver();
     void databaseFailureErasesNothing();
+    void unwritableMarkErasesNothing();
     void interruptedEraseNeverLooksFinished_data();
     void interruptedEraseNeverLooksFinished();
 };
@@ -151,6 +153,35 @@ void TestEraseAll::databaseFailureErasesNothing()
     DM->TablePre->close();
     DM->TablePre->open();
     QCOMPARE(DM->TablePre->recordCount(), 3);
+    // No mark is left for the next start to act on.
+    QVERIFY(!eraseAllInterrupted());
+}
+
+// Without its mark on the disk the erase is not safe to begin.
+void TestEraseAll::unwritableMarkErasesNothing()
+{
+    ShowFixture fx(ShowFixture::DataModuleOnly);
+    QVERIFY(fx.ok);
+    fillShowData();
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod})
+        t->saveToFile();
+    try {
+        FileSizeLimit full(8);
+        EraseAllShowData(*DM);
+        QFAIL("the erase began without its mark");
+    } catch (const EFileError &e) {
+        QVERIFY2(e.message().contains(eraseAllMarkName()), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("Nada foi apagado")), qPrintable(e.message()));
+    }
+    QCOMPARE(countRows("VALIDADAS"), 2);
+    QCOMPARE(DM->TablePre->recordCount(), 3);
+    QVERIFY(!eraseAllInterrupted());
+    BoxAnswerer boxes;
+    delete DM;
+    DM = new TDM(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+    QCOMPARE(DM->TablePre->recordCount(), 3);
+    QCOMPARE(DM->TableDados->fieldByName("Chances").asString(), QStringLiteral("Tripla chance"));
 }
 
 namespace {
