@@ -56,6 +56,26 @@ namespace {
 
 DrawDelayFn g_delay;
 
+// "apresenta.cds" as a new file starts: its one field and the default picture.
+void createPresentationTable(Table &t)
+{
+    t.clearFieldDefs();
+    t.addFieldDef(QStringLiteral("CApresenta"), FieldType::String, 100);
+    t.createDataSet();
+    t.append();
+    t.fieldByName(QStringLiteral("CApresenta")).setAsString(QStringLiteral("Apresenta.jpg"));
+    t.post();
+}
+
+// Opens the presentation file; returns the message for a damaged one that
+// started anew (empty otherwise).
+QString openPresentationTable(Table *t)
+{
+    return openRenewingDamaged(*t, createPresentationTable,
+                               QStringLiteral("A imagem de apresentação voltou a ser Apresenta.jpg: escolha de novo "
+                                              "a imagem que estava nele."));
+}
+
 void drawDelay(int ms)
 {
     if (g_delay)
@@ -380,18 +400,25 @@ void TFormSorteio::FormCreate()
     ui->PanelGanha->move(265, 180);
     ui->PanelApresenta->move(456, 140);
 
-    // 3. The presentation file.
-    if (DM && !fileExists(QStringLiteral("apresenta.cds"))) {
+    // 3. The presentation file; a damaged one starts anew as a new one does.
+    if (DM) {
         Table *t = DM->TableApr;
         if (t->active())
             t->close();
-        t->clearFieldDefs();
-        t->addFieldDef(QStringLiteral("CApresenta"), FieldType::String, 100);
-        t->createDataSet();
-        t->append();
-        t->fieldByName(QStringLiteral("CApresenta")).setAsString(QStringLiteral("Apresenta.jpg"));
-        t->post();
-        t->close();
+        QString renewed;
+        if (!fileExists(QStringLiteral("apresenta.cds"))) {
+            createPresentationTable(*t);
+            t->close();
+        } else {
+            try {
+                renewed = openPresentationTable(t);
+                t->close();
+            } catch (const AppError &) {
+                // Unreadable otherwise: the window shows no picture.
+            }
+        }
+        if (!renewed.isEmpty())
+            showErrorBox(renewed);
     }
 }
 
@@ -425,13 +452,15 @@ void TFormSorteio::FormActivate()
         chances = DM->TableDados->fieldByName(QStringLiteral("Chances")).asString();
     setWindowTitle(QStringLiteral("Sorteio - ") + chances);
 
-    // 3. The presentation picture; any failure leaves it empty.
+    // 3. The presentation picture; any failure leaves it empty. A damaged
+    // file, once its copy is kept, starts anew, and the operator is told.
     QString name;
+    QString renewed;
     try {
         Table *t = DM->TableApr;
         if (t->active())
             t->close();
-        t->open();
+        renewed = openPresentationTable(t);
         t->first();
         name = t->fieldByName(QStringLiteral("CApresenta")).asString();
         t->close();
@@ -441,6 +470,8 @@ void TFormSorteio::FormActivate()
     ui->EditImagemTitulo->setText(name);
     if (!loadPresentationPicture(name))
         ui->ImagemTitulo->clear();
+    if (!renewed.isEmpty())
+        showErrorBox(renewed);
 }
 
 void TFormSorteio::LimpaSorteio()
@@ -1295,13 +1326,10 @@ void storePresentationName(const QString &name)
     Table *t = DM->TableApr;
     if (t->active())
         t->close();
-    if (!fileExists(QStringLiteral("apresenta.cds"))) {
-        t->clearFieldDefs();
-        t->addFieldDef(QStringLiteral("CApresenta"), FieldType::String, 100);
-        t->createDataSet();
-    } else {
-        t->open();
-    }
+    if (!fileExists(QStringLiteral("apresenta.cds")))
+        createPresentationTable(*t);
+    else
+        openPresentationTable(t);   // a damaged file gets the new name all the same
     t->first();
     t->edit();
     t->fieldByName(QStringLiteral("CApresenta")).setAsString(name);

@@ -287,11 +287,21 @@ void TFormVar::FormCreate()
         // The layout is written whole when this window closes: the file as
         // the operator left it is kept aside first (once; a copy the table
         // already made on reading is the same one).
+        // Once the copy is kept, the layout the window now shows is written
+        // at once, so that the next start finds a sound file.
         QString message = read.error;
         try {
             const QString copy = QFileInfo(keepDamagedCopy(layoutFileName())).fileName();
             if (!message.contains(copy))
                 message += QStringLiteral(" Uma cópia do arquivo como estava foi guardada em '%1'.").arg(copy);
+            message += QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o layout das cartelas foi gravado de "
+                                      "novo com o que pôde ser aproveitado e os valores padrão no resto: confira-o e "
+                                      "ajuste-o de novo.");
+            try {
+                writeLayout(*TableVar, layout());
+            } catch (const AppError &e) {
+                message += QLatin1Char(' ') + e.message();
+            }
         } catch (const EFileError &e) {
             if (!message.contains(e.message()))
                 message += QLatin1Char(' ') + e.message();

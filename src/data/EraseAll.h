@@ -6,17 +6,23 @@
 // points, the card layout, the presentation file and every other file of
 // the folder stay.
 //
-// The order makes an interruption (a crash, a power cut) safe: the sold
-// cards go first, in one statement, and the event file last. Stopped before
-// the sold cards went, the show is whole; stopped after, the event and its
-// prizes are still there although the sold cards are gone, which shows the
-// erase did not finish, and a second erase completes it.
+// An interruption (a crash, a power cut) never leaves a half-erased show
+// unnoticed: before its first step the erase marks itself on the disk (a
+// small file of its own in the working folder, see eraseAllMarkName()), and
+// it clears the mark at its end. A start that finds the mark finishes the
+// erase and says so. Within the erase the sold cards go first, in one
+// statement, and the event file last.
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class TDM;
+
+// The file that marks an erase under way, in the working folder.
+QString eraseAllMarkName();
+// Whether an erase was started and never finished (its mark is there).
+bool eraseAllInterrupted();
 
 // The files erase-all deletes, in the order it deletes them:
 // "Validadas.cds", "Sorteio.cds", "RodaSorte.cds", "ganha1.cds" ...
@@ -32,15 +38,29 @@ struct EraseAllOutcome {
 };
 
 // Runs the erase on the data module, in this order:
-//  1. runs "DELETE FROM VALIDADAS;" and closes and reopens QueryVal; when the
-//     database refuses, raises EDatabaseError and nothing at all is erased;
-//  2. closes each table without writing it and deletes its file, in the
+//  1. writes the mark (through the durable writer); when it cannot be
+//     written, raises EFileError and nothing is erased;
+//  2. runs "DELETE FROM VALIDADAS;" and closes and reopens QueryVal; when the
+//     database refuses, raises EDatabaseError and nothing at all is erased
+//     (the mark goes again, unless an earlier erase had left it);
+//  3. closes each table without writing it and deletes its file, in the
 //     order of eraseAllFileNames() (the winners table before "ganha1.cds");
-//     a file that is missing or cannot be deleted is passed over;
-//  3. runs the data module's preparation (DataModuleCreate) again.
+//     a file that is missing or cannot be deleted is passed over; then syncs
+//     the folder, so that the deletions are on the disk;
+//  4. runs the data module's preparation (DataModuleCreate) again;
+//  5. removes the mark and syncs the folder (also when step 4 failed: what
+//     the erase had to take away is gone by then).
 // `afterStep`, when given, is called after the statement and after each
 // file with what was just done ("VALIDADAS" or the file's name).
 EraseAllOutcome EraseAllShowData(TDM &dm, const std::function<void(const QString &)> &afterStep = {});
+
+// At start-up, before the data module's preparation: when an erase was
+// interrupted, finishes it (EraseAllShowData, which prepares the files) and
+// returns the operator's message saying so; otherwise returns an empty text
+// and does nothing. When the erase cannot be finished, the preparation runs
+// all the same, the mark stays for the next start, and EFileError is raised
+// with a message that says so.
+QString finishInterruptedEraseAll(TDM &dm);
 
 // The operator's message for a failed emptying of the validated cards.
 QString eraseAllDatabaseFailureText(const QString &databaseError);

@@ -1,5 +1,6 @@
 #include "UnitDM.h"
 
+#include "EraseAll.h"
 #include "cardexport.h"
 #include "cardlayout.h"
 #include "drawreport.h"
@@ -45,6 +46,25 @@ void createEmpty(Table *t, void (*define)(Table *))
     t->close();
 }
 
+// A new table in memory, as its file starts: its fields, no record.
+template <void (*define)(Table *)>
+void createNewEmpty(Table *t)
+{
+    define(t);
+    t->createDataSet();
+}
+
+// The new event record: today's date and "Única".
+void createNewDados(Table *t)
+{
+    TDM::defineDados(t);
+    t->createDataSet();
+    t->append();
+    t->fieldByName(QStringLiteral("Data")).setAsDate(QDate::currentDate());
+    t->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Única"));
+    t->post();
+}
+
 } // namespace
 
 QStringList workingFolderDataFiles()
@@ -52,7 +72,8 @@ QStringList workingFolderDataFiles()
     QStringList names{QStringLiteral("dados.cds"),     QStringLiteral("premios.cds"),   QStringLiteral("Sorteio.cds"),
                       QStringLiteral("Validadas.cds"), QStringLiteral("OldVali.cds"),   QStringLiteral("RodaSorte.cds"),
                       QStringLiteral("apresenta.cds"), ordemFileName(),                 todosGFileName(),
-                      cardlayout::layoutFileName(),    cardlayout::issuedCardFileName(), cardexport::fileName()};
+                      cardlayout::layoutFileName(),    cardlayout::issuedCardFileName(), cardexport::fileName(),
+                      eraseAllMarkName()};
     for (int premio = 1; premio <= 20; ++premio)
         names << ganhaFileName(premio);
     return names;
@@ -141,8 +162,16 @@ TDM::TDM(const QByteArray &databaseKey, QObject *parent)
     // cannot be opened stops the start-up (the caller ends the program).
     DBRegLoc.open(resolveFile(QStringLiteral("RegShow.db")), databaseKey);
 
-    // A failure of the preparation is shown and start-up goes on.
-    runGuarded([this] { DataModuleCreate(); });
+    // A failure of the preparation is shown and start-up goes on. An erase
+    // that a crash cut short is finished first (it prepares the files
+    // itself), and the operator is told.
+    runGuarded([this] {
+        const QString finished = finishInterruptedEraseAll(*this);
+        if (finished.isEmpty())
+            DataModuleCreate();
+        else
+            MessageBox(finished, QStringLiteral("Zera tudo concluído"), MB_OK_INFO);
+    });
 }
 
 TDM::~TDM()
@@ -225,14 +254,17 @@ void TDM::execSQL(const QString &sql, const QVariantList &params)
 
 void TDM::DataModuleCreate()
 {
-    // A file that exists but cannot be read (damaged; its bytes are kept
-    // aside by the table) leaves its table closed, so that nothing is written
-    // over it; the rest of the preparation still runs and the failure is
-    // reported at its end.
+    // A file that exists but cannot be read leaves its table closed, so that
+    // nothing is written over it; the rest of the preparation still runs and
+    // the failure is reported at its end. A damaged one whose bytes the table
+    // kept aside starts anew, as a new file would, so that the show goes on;
+    // what it held must be typed again, and the report at the end says so.
     QStringList unreadable;
-    auto openOrNote = [&unreadable](Table *t) {
+    auto openOrNote = [&unreadable](Table *t, void (*fresh)(Table *), const QString &whatToRedo) {
         try {
-            t->open();
+            const QString renewed = openRenewingDamaged(*t, [fresh](Table &table) { fresh(&table); }, whatToRedo);
+            if (!renewed.isEmpty())
+                unreadable << renewed;
         } catch (const EDatabaseError &e) {
             unreadable << e.message();
         }
@@ -240,25 +272,25 @@ void TDM::DataModuleCreate()
 
     // 1. The event record.
     if (!fileExists(QStringLiteral("dados.cds"))) {
-        defineDados(TableDados);
-        TableDados->createDataSet();
-        TableDados->append();
-        TableDados->fieldByName(QStringLiteral("Data")).setAsDate(QDate::currentDate());
-        TableDados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Única"));
-        TableDados->post();
+        createNewDados(TableDados);
         TableDados->close();
     }
-    openOrNote(TableDados);
+    openOrNote(TableDados, createNewDados,
+               QStringLiteral("A extração voltou à data de hoje e à chance \"Única\": informe de novo a data e as "
+                              "chances da extração."));
 
     // 2. Prizes.
     if (!fileExists(QStringLiteral("premios.cds")))
         createEmpty(TablePre, definePremios);
-    openOrNote(TablePre);
+    openOrNote(TablePre, createNewEmpty<definePremios>,
+               QStringLiteral("A lista de prêmios começou vazia: os prêmios precisam ser cadastrados de novo."));
 
     // 3. Draw state.
     if (!fileExists(QStringLiteral("Sorteio.cds")))
         createEmpty(TableSort, defineSorteio);
-    openOrNote(TableSort);
+    openOrNote(TableSort, createNewEmpty<defineSorteio>,
+               QStringLiteral("O sorteio começou do início: os prêmios precisam ser selecionados e as pedras já "
+                              "sorteadas chamadas de novo."));
 
     // 4. An empty movement file is dropped (every failure ignored).
     try {
@@ -278,8 +310,12 @@ void TDM::DataModuleCreate()
     // run and is reported at its end.
     QString carryFailure;
     bool movementUnreadable = false;
+    if (fileExists(QStringLiteral("OldVali.cds")))
+        dropDamagedOldMovement(unreadable);
     if (fileExists(QStringLiteral("Validadas.cds"))) {
-        openOrNote(TableVal);
+        openOrNote(TableVal, createNewEmpty<defineValidadas>,
+                   QStringLiteral("O movimento começou vazio: as cartelas que estavam nele precisam ser digitadas "
+                                  "de novo."));
         movementUnreadable = !TableVal->active();
         if (!movementUnreadable && !TableVal->findField(QStringLiteral("CodAut")).isValid()) {
             TableVal->closeWithoutWriting();
@@ -312,7 +348,9 @@ void TDM::DataModuleCreate()
     // 8. Lucky-spin results.
     if (!fileExists(QStringLiteral("RodaSorte.cds")))
         createEmpty(TableRod, defineRodaSorte);
-    openOrNote(TableRod);
+    openOrNote(TableRod, createNewEmpty<defineRodaSorte>,
+               QStringLiteral("Os resultados da roda da sorte começaram vazios: os giros que estavam nele não "
+                              "aparecem mais."));
 
     // 9. The connection (opened with the module).
     if (!DBRegLoc.connected())
@@ -370,6 +408,24 @@ QString TDM::oldMovementFailureText(const QString &reason)
                           "trabalho e abra o programa de novo: a passagem é feita na abertura. Se o erro continuar, "
                           "guarde uma cópia dos dois arquivos antes de qualquer outra coisa.")
         .arg(reason);
+}
+
+void TDM::dropDamagedOldMovement(QStringList &notes)
+{
+    // An old movement that cannot be read cannot be carried over: once its
+    // bytes are kept aside it goes, and its cards must be typed again.
+    try {
+        TableOldVal->open();
+        TableOldVal->closeWithoutWriting();
+    } catch (const EDamagedFile &e) {
+        if (e.copy().isEmpty() || !deleteFile(QStringLiteral("OldVali.cds")))
+            return;   // the carry-over reports it
+        notes << e.message()
+                     + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o movimento antigo foi deixado de "
+                                      "lado: as cartelas dele precisam ser digitadas de novo.");
+    } catch (const AppError &) {
+        // Unreadable for another reason: the carry-over reports it.
+    }
 }
 
 void TDM::joinOldMovements()

@@ -72,6 +72,7 @@ signals:
     void TablePreAfterScroll();
 
 private:
+    void dropDamagedOldMovement(QStringList &notes);
     void joinOldMovements();
     void carryOldMovement();
 };

@@ -506,16 +506,16 @@ void Table::open()
             damagedNotKept().insert(absoluteOf(name));
             throw;
         }
-        QString kept;
+        QString kept, copy;
         try {
-            kept = QStringLiteral(" Uma cópia do arquivo como estava foi guardada em '%1'.")
-                       .arg(QFileInfo(keepDamagedCopy(name)).fileName());
+            copy = QFileInfo(keepDamagedCopy(name)).fileName();
+            kept = QStringLiteral(" Uma cópia do arquivo como estava foi guardada em '%1'.").arg(copy);
         } catch (const EFileError &copyError) {
             kept = QStringLiteral(" %1 O arquivo não será substituído enquanto a cópia não puder ser feita: "
                                   "libere espaço no disco ou copie o arquivo para outro lugar.")
                        .arg(copyError.message());
         }
-        throw EDatabaseError(e.message() + kept);
+        throw EDamagedFile(e.message() + kept, copy);
     }
     m_aside.clear();
     if (m_rowFilter) {
@@ -539,6 +539,27 @@ void Table::open()
         throw;
     }
     m_pendingDefs = std::move(defs);
+}
+
+QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew, const QString &whatToRedo)
+{
+    try {
+        t.open();
+        return QString();
+    } catch (const EDamagedFile &e) {
+        if (e.copy().isEmpty())
+            throw;   // nothing may be written over it yet
+        renew(t);
+        QString message = e.message()
+                          + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o arquivo foi criado de novo e o "
+                                           "programa segue com ele. %1").arg(whatToRedo);
+        try {
+            t.saveToFile();
+        } catch (const AppError &writeError) {
+            message += QLatin1Char(' ') + writeError.message();
+        }
+        return message;
+    }
 }
 
 bool Table::fileHeldOpen(const QString &path, const Table *except)

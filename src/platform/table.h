@@ -7,6 +7,17 @@
 #include <functional>
 #include <utility>
 
+// A table file whose content cannot be read (cut short, empty, foreign or
+// mangled), as opposed to one that cannot be opened at all. `copy` names the
+// copy of its bytes kept beside it (a bare name), empty when none could be made.
+class EDamagedFile : public EDatabaseError {
+public:
+    EDamagedFile(QString message, QString copy) : EDatabaseError(std::move(message)), m_copy(std::move(copy)) {}
+    const QString &copy() const { return m_copy; }
+private:
+    QString m_copy;
+};
+
 class Table : public DataSet {
     Q_OBJECT
 public:
@@ -27,7 +38,8 @@ public:
     void createDataSet();
 
     // Loads the file. Missing, damaged or foreign files raise EDatabaseError
-    // with a clear message; the table then stays closed.
+    // with a clear message (EDamagedFile for a file of the working folder
+    // whose content cannot be read); the table then stays closed.
     void open() override;
     // Writes the file when changed or missing (atomically), then closes.
     // A write failure raises EFileError and leaves the table open.
@@ -98,3 +110,14 @@ private:
 QString keepDamagedCopy(const QString &name);
 // Whether `name` is a damaged file whose copy is still to be made.
 bool damagedFileNotKept(const QString &name);
+
+// Opens `t` on its file of the working folder. When the file is damaged and
+// its copy was kept, the table starts anew instead: `renew` builds it in
+// memory as a new file starts (fields, and the records a new file holds),
+// it is written over the damaged file and stays open. Returns the operator's
+// message for that: the damage, where the copy is, and `whatToRedo` (what
+// must be typed again); empty when the file was read. Other failures raise as
+// open() does, and so does a damaged file whose copy could not be made (it
+// is left as it is). When the new file cannot be written the table stays
+// open in memory and the message says why.
+QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew, const QString &whatToRedo);

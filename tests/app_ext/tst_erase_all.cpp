@@ -3,6 +3,7 @@
 #include "data/EraseAll.h"
 #include "exthelpers.h"
 #include "platform/files.h"
+#include "support/diskfull.h"
 #include "support/fixture.h"
 
 #include <QtTest>
@@ -15,6 +16,7 @@ private slots:
     void unsavedChangesDoNotSurvive();
     void missingFilesArePassedOver();
     void databaseFailureErasesNothing();
+    void unwritableMarkErasesNothing();
     void interruptedEraseNeverLooksFinished_data();
     void interruptedEraseNeverLooksFinished();
 };
@@ -151,6 +153,35 @@ void TestEraseAll::databaseFailureErasesNothing()
     DM->TablePre->close();
     DM->TablePre->open();
     QCOMPARE(DM->TablePre->recordCount(), 3);
+    // No mark is left for the next start to act on.
+    QVERIFY(!eraseAllInterrupted());
+}
+
+// Without its mark on the disk the erase is not safe to begin.
+void TestEraseAll::unwritableMarkErasesNothing()
+{
+    ShowFixture fx(ShowFixture::DataModuleOnly);
+    QVERIFY(fx.ok);
+    fillShowData();
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod})
+        t->saveToFile();
+    try {
+        FileSizeLimit full(8);
+        EraseAllShowData(*DM);
+        QFAIL("the erase began without its mark");
+    } catch (const EFileError &e) {
+        QVERIFY2(e.message().contains(eraseAllMarkName()), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("Nada foi apagado")), qPrintable(e.message()));
+    }
+    QCOMPARE(countRows("VALIDADAS"), 2);
+    QCOMPARE(DM->TablePre->recordCount(), 3);
+    QVERIFY(!eraseAllInterrupted());
+    BoxAnswerer boxes;
+    delete DM;
+    DM = new TDM(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+    QCOMPARE(DM->TablePre->recordCount(), 3);
+    QCOMPARE(DM->TableDados->fieldByName("Chances").asString(), QStringLiteral("Tripla chance"));
 }
 
 namespace {
@@ -164,10 +195,16 @@ struct Found {
     int movement = 0;
 };
 
-Found restartAndLook()
+Found restartAndLook(QList<SeenBox> *boxesSeen = nullptr)
 {
     delete DM;
-    DM = new TDM(QByteArrayLiteral("mirtaz"));
+    DM = nullptr;
+    {
+        BoxAnswerer boxes;
+        DM = new TDM(QByteArrayLiteral("mirtaz"));
+        if (boxesSeen)
+            *boxesSeen = boxes.seen;
+    }
     Found f;
     f.soldCards = countRows("VALIDADAS");
     f.chances = DM->TableDados->fieldByName("Chances").asString();
@@ -207,24 +244,26 @@ void TestEraseAll::interruptedEraseNeverLooksFinished()
     for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod, DM->TableGanha})
         t->closeWithoutWriting();
 
-    const Found f = restartAndLook();
-    // The sold cards never outlive the show: once they are gone, the old
-    // event is still there (the erase is visibly unfinished) or all is erased.
+    // The next start finishes the erase, and says so.
+    QList<SeenBox> boxes;
+    const Found f = restartAndLook(&boxes);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("Zera tudo foi interrompido")), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("concluído agora")), qPrintable(boxes[0].text));
     QCOMPARE(f.soldCards, 0);
-    const bool finished = f.chances == QStringLiteral("Única") && f.prizes == 0 && f.movement == 0;
-    const bool visiblyUnfinished = f.chances == QStringLiteral("Tripla chance");
-    QVERIFY2(finished || visiblyUnfinished, qPrintable(QStringLiteral("chances %1, prizes %2, movement %3")
-                                                           .arg(f.chances).arg(f.prizes).arg(f.movement)));
-
-    // A second erase completes it.
-    EraseAllShowData(*DM);
-    const Found after = restartAndLook();
-    QCOMPARE(after.soldCards, 0);
-    QCOMPARE(after.chances, QStringLiteral("Única"));
-    QCOMPARE(after.prizes, 0);
-    QCOMPARE(after.movement, 0);
+    QCOMPARE(f.chances, QStringLiteral("Única"));
+    QCOMPARE(f.prizes, 0);
+    QCOMPARE(f.movement, 0);
     QCOMPARE(DM->TableSort->recordCount(), 0);
     QCOMPARE(DM->TableRod->recordCount(), 0);
+    QCOMPARE(countRows("REGIONAIS"), 1);
+    QVERIFY(!QFile::exists(fx.folder.file(eraseAllMarkName())));
+
+    // And the one after has nothing to say.
+    const Found after = restartAndLook(&boxes);
+    QCOMPARE(boxes.size(), 0);
+    QCOMPARE(after.chances, QStringLiteral("Única"));
+    QCOMPARE(after.prizes, 0);
 }
 
 QTEST_MAIN(TestEraseAll)

@@ -1059,15 +1059,18 @@ void TestFormExt::erasePanelSurvivesClosing()
 
 void TestFormExt::eraseAll()
 {
-    // The layout window reports the stand-in layout file as damaged at start-up.
-    auto damaged = answerNextBox(QStringLiteral("OK"));
-    start([](const QString &folder) {
-        writeBytes(folder + "/Variantes.cds", "layout");
-        writeBytes(folder + "/apresenta.cds", "picture");
-        writeBytes(folder + "/ganha2.cds", "winners");
-        writeBytes(folder + "/ganha21.cds", "winners");
-    });
-    QVERIFY(damaged->seen);
+    // The layout and draw windows report the stand-in layout and presentation
+    // files as damaged at start-up (and make them anew).
+    {
+        BoxAnswerer damaged;
+        start([](const QString &folder) {
+            writeBytes(folder + "/Variantes.cds", "layout");
+            writeBytes(folder + "/apresenta.cds", "picture");
+            writeBytes(folder + "/ganha2.cds", "winners");
+            writeBytes(folder + "/ganha21.cds", "winners");
+        });
+        QCOMPARE(damaged.seen.size(), 2);
+    }
     fillShowData();
     showWindow();
     clickGridRow(1);

@@ -155,6 +155,8 @@ private slots:
     void presentation_chooseFile();
     void presentation_cancelBeforeAnyChoice();
     void presentation_refusesNonPicture();
+    void presentation_damagedFileStartsAnew_data();
+    void presentation_damagedFileStartsAnew();
     void soundCheckBox_warning();
 
 private:
@@ -1205,6 +1207,63 @@ void TestSorteio::presentation_refusesNonPicture()
     t.open();
     QCOMPARE(t.fieldByName(QStringLiteral("CApresenta")).asString(), QStringLiteral("Apresenta.jpg"));
     t.close();
+}
+
+void TestSorteio::presentation_damagedFileStartsAnew_data()
+{
+    QTest::addColumn<QByteArray>("damage");
+    QTest::newRow("cut") << QByteArray("{\"format\":\"quelvoshow-dataset\",\"version\":1,\"fields\":[{\"name\":\"CApr");
+    QTest::newRow("empty") << QByteArray();
+}
+
+// A presentation file cut by a crash: kept aside, made anew with the default
+// picture at start-up, with a message once; the picture can be chosen again.
+void TestSorteio::presentation_damagedFileStartsAnew()
+{
+    QFETCH(QByteArray, damage);
+    fx.reset();
+    auto prepare = [&damage](const QString &dir) {
+        writePicture(dir + QStringLiteral("/Apresenta.jpg"), Qt::blue);
+        writeFile(dir + QStringLiteral("/apresenta.cds"), damage);
+    };
+    {
+        BoxAnswerer boxes;
+        fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows, prepare);
+        QVERIFY(fx->ok);
+        QCOMPARE(int(boxes.seen.size()), 1);
+        const QString text = boxes.seen[0].text;
+        QVERIFY2(text.contains(QStringLiteral("'apresenta.cds.danificado'")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("escolha de novo")), qPrintable(text));
+    }
+    QFile copy(fx->folder.file(QStringLiteral("apresenta.cds.danificado")));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), damage);
+    {
+        Table t;
+        t.setFileName(QStringLiteral("apresenta.cds"));
+        t.open();
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.fieldByName(QStringLiteral("CApresenta")).asString(), QStringLiteral("Apresenta.jpg"));
+    }
+    {
+        BoxAnswerer boxes;
+        openWindow();
+        QCOMPARE(int(boxes.seen.size()), 0);
+        QVERIFY(!w<QLabel>(QStringLiteral("ImagemTitulo"))->pixmap().isNull());
+        QCOMPARE(w<QLineEdit>(QStringLiteral("EditImagemTitulo"))->text(), QStringLiteral("Apresenta.jpg"));
+        QTest::mouseClick(w<QPushButton>(QStringLiteral("ButtonLimpaApresenta")), Qt::LeftButton);
+        QCOMPARE(int(boxes.seen.size()), 0);
+        FormSorteio->hide();
+    }
+    // The next start has nothing to say.
+    DestroyShowObjects();
+    BoxAnswerer boxes;
+    QVERIFY(CreateShowObjects());
+    QCOMPARE(int(boxes.seen.size()), 0);
+    Table t;
+    t.setFileName(QStringLiteral("apresenta.cds"));
+    t.open();
+    QCOMPARE(t.fieldByName(QStringLiteral("CApresenta")).asString(), QStringLiteral("Nenhum"));
 }
 
 void TestSorteio::soundCheckBox_warning()

@@ -68,6 +68,9 @@ private slots:
     void leftoverOldMovementIsCarriedOver();
     void carryOverFailureKeepsBothFilesAndPreparesTheRest();
     void damagedMovementIsKeptAside();
+    void damagedDataFileStartsAnew_data();
+    void damagedDataFileStartsAnew();
+    void damagedOldMovementIsSetAside();
     void leftoverScratchFilesAreRemovedAtStart_data();
     void leftoverScratchFilesAreRemovedAtStart();
 };
@@ -221,10 +224,10 @@ void TestDataModule::damagedEventFileIsReportedAndStartGoesOn()
     QVERIFY(box->seen);
     QCOMPARE(box->title, QStringLiteral(" QuelvoShow "));
     QVERIFY(box->text.contains(QStringLiteral("dados.cds")));
-    QVERIFY(!dm.TableDados->active());
-    // The damaged file is left as it was for the operator to look at, with a copy beside it.
-    QVERIFY(QFile::exists(folder.file(QStringLiteral("dados.cds"))));
+    // Its bytes are kept in a copy beside it, and the event starts anew.
     QVERIFY(box->text.contains(QStringLiteral("dados.cds.danificado")));
+    QVERIFY(dm.TableDados->active());
+    QCOMPARE(dm.TableDados->fieldByName(QStringLiteral("Chances")).asString(), QStringLiteral("Única"));
     // The rest of the show is prepared all the same.
     for (Table *t : {dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod})
         QVERIFY2(t->active(), qPrintable(t->objectName()));
@@ -322,6 +325,162 @@ void TestDataModule::damagedMovementIsKeptAside()
     QCOMPARE(fileBytes(QStringLiteral("Validadas.cds.danificado")), damaged);
 }
 
+namespace {
+
+Table *tableOfFile(TDM &dm, const QString &file)
+{
+    for (Table *t : {dm.TableDados, dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod})
+        if (t->fileName() == file)
+            return t;
+    return nullptr;
+}
+
+QList<QPair<QString, int>> shapeOf(const DataSet &t)
+{
+    QList<QPair<QString, int>> out;
+    for (const FieldDef &d : t.fieldDefs())
+        out << qMakePair(d.name, int(d.type) * 1000 + d.size);
+    return out;
+}
+
+const QStringList kShowFiles{QStringLiteral("dados.cds"), QStringLiteral("premios.cds"), QStringLiteral("Sorteio.cds"),
+                             QStringLiteral("Validadas.cds"), QStringLiteral("RodaSorte.cds")};
+
+} // namespace
+
+void TestDataModule::damagedDataFileStartsAnew_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("cut");            // cut in the middle of its text; else empty
+    QTest::addColumn<int>("records");         // what the new file holds
+    QTest::addColumn<QString>("whatToRedo");  // what the message asks for
+    const QList<std::tuple<QString, int, QString>> files{
+        {QStringLiteral("dados.cds"), 1, QStringLiteral("informe de novo a data e as chances")},
+        {QStringLiteral("premios.cds"), 0, QStringLiteral("prêmios precisam ser cadastrados de novo")},
+        {QStringLiteral("Sorteio.cds"), 0, QStringLiteral("chamadas de novo")},
+        {QStringLiteral("Validadas.cds"), 0, QStringLiteral("cartelas que estavam nele precisam ser digitadas de novo")},
+        {QStringLiteral("RodaSorte.cds"), 0, QStringLiteral("giros")},
+    };
+    for (const auto &[file, records, redo] : files) {
+        QTest::addRow("%s, cut", qPrintable(file)) << file << true << records << redo;
+        QTest::addRow("%s, empty", qPrintable(file)) << file << false << records << redo;
+    }
+}
+
+// A data file cut by a crash or left empty: its bytes are kept aside, the
+// table starts anew and usable, the message says what is lost, and the next
+// start has nothing to say.
+void TestDataModule::damagedDataFileStartsAnew()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, cut);
+    QFETCH(int, records);
+    QFETCH(QString, whatToRedo);
+    ScratchFolder folder;
+    QList<QPair<QString, int>> shape;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        shape = shapeOf(*tableOfFile(dm, file));
+        // Something in every file, so a cut one is cut among records.
+        for (Table *t : {dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod}) {
+            for (int i = 1; i <= 3; ++i) {
+                t->append();
+                t->fields(0).setValue(i);
+                t->post();
+            }
+        }
+        dm.TableDados->edit();
+        dm.TableDados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Dupla chance"));
+        dm.TableDados->post();
+    }
+    const QByteArray whole = fileBytes(file);
+    const QByteArray damage = cut ? whole.left(whole.size() / 2) : QByteArray();
+    {
+        QFile f(folder.file(file));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(damage), damage.size());
+    }
+
+    QMap<QString, QByteArray> written;
+    {
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QVERIFY2(text.contains(QStringLiteral("'%1.danificado'").arg(file)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("A cópia guarda tudo o que o arquivo tinha")), qPrintable(text));
+        QVERIFY2(text.contains(whatToRedo), qPrintable(text));
+        QCOMPARE(fileBytes(file + QStringLiteral(".danificado")), damage);
+
+        // The table is open, as newly created, and takes records.
+        Table *t = tableOfFile(dm, file);
+        QVERIFY(t->active());
+        QCOMPARE(shapeOf(*t), shape);
+        QCOMPARE(t->recordCount(), records);
+        if (file == QLatin1String("dados.cds")) {
+            QCOMPARE(t->fieldByName(QStringLiteral("Data")).asDate(), QDate::currentDate());
+            QCOMPARE(t->fieldByName(QStringLiteral("Chances")).asString(), QStringLiteral("Única"));
+        }
+        // The new file is on the disk already.
+        {
+            Table check;
+            check.setFileName(file);
+            check.open();
+            QCOMPARE(shapeOf(check), shape);
+            QCOMPARE(check.recordCount(), records);
+        }
+        // Every other table was read as it was.
+        for (const QString &other : kShowFiles)
+            if (other != file)
+                QVERIFY2(tableOfFile(dm, other)->recordCount() == (other == QLatin1String("dados.cds") ? 1 : 3),
+                         qPrintable(other));
+        for (const QString &f : kShowFiles)
+            written[f] = fileBytes(f);
+    }
+    {
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 0);
+        QVERIFY(tableOfFile(dm, file)->active());
+        // A typed card now goes into a movement with its fields.
+        dm.TableVal->append();
+        dm.TableVal->fieldByName(QStringLiteral("Numero")).setAsInteger(12345);
+        dm.TableVal->post();
+        dm.TableVal->saveToFile();
+        dm.TableVal->deleteRecord();
+        dm.TableVal->saveToFile();
+    }
+    for (const QString &f : kShowFiles)
+        QVERIFY2(fileBytes(f) == written[f], qPrintable(f));
+}
+
+void TestDataModule::damagedOldMovementIsSetAside()
+{
+    // A carry-over cut by a crash left an old movement that cannot be read.
+    ScratchFolder folder;
+    writeMovement(kNewFields, {{10, 9, 1, 1, 0, 0}});
+    {
+        QFile f(folder.file(QStringLiteral("OldVali.cds")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"format\":\"quelvoshow-dataset\",\"version\":1,\"fields\":[");
+    }
+    const QByteArray damaged = fileBytes(QStringLiteral("OldVali.cds"));
+    {
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QVERIFY2(text.contains(QStringLiteral("'OldVali.cds.danificado'")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("precisam ser digitadas de novo")), qPrintable(text));
+        QCOMPARE(fileBytes(QStringLiteral("OldVali.cds.danificado")), damaged);
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("OldVali.cds"))));
+        QCOMPARE(numbersOf(*dm.TableVal), QList<int>{10});
+    }
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+    QCOMPARE(numbersOf(*dm.TableVal), QList<int>{10});
+}
 
 void TestDataModule::leftoverScratchFilesAreRemovedAtStart_data()
 {

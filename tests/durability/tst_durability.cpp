@@ -339,7 +339,15 @@ void TestDurability::damagedLayoutIsKeptAsideBeforeTheWindowRewritesIt()
     QTRY_VERIFY(!boxes.seen.isEmpty());
     const QString text = boxes.seen.constFirst().text;
     QVERIFY2(text.contains(QStringLiteral("Variantes.cds.danificado")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("ajuste-o de novo")), qPrintable(text));
     QCOMPARE(bytesOf(show.folder.file(QStringLiteral("Variantes.cds.danificado"))), stored);
+    // A sound layout is on the disk at once: the next start has nothing to say.
+    QCOMPARE(unreadable(cardlayout::layoutFileName()), QString());
+    boxes.seen.clear();
+    DestroyShowObjects();
+    QVERIFY(CreateShowObjects());
+    QTest::qWait(50);
+    QCOMPARE(boxes.seen.size(), 0);
 
     FormVar->show();
     FormVar->close();   // writes the layout whole

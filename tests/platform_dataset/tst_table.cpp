@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <optional>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <limits>
@@ -777,6 +779,66 @@ private slots:
         QCOMPARE(readAll(QStringLiteral("premios.cds.danificado")), damaged);
         t.open();
         QCOMPARE(t.recordCount(), 0);
+    }
+
+    // A damaged file starts anew only once its copy is kept; a new file that
+    // does not fit leaves the table open in memory, and the message says so.
+    void damagedFileRenewedOnlyWithItsCopy_data()
+    {
+        QTest::addColumn<qint64>("room");        // the file size the disk takes; 0: no limit
+        QTest::addColumn<bool>("renewed");
+        QTest::addColumn<QString>("saying");
+        QTest::newRow("room for all") << qint64(0) << true << "A cópia guarda tudo o que o arquivo tinha";
+        QTest::newRow("no room for the copy") << qint64(1000) << false << "não será substituído";
+        QTest::newRow("room for the copy only") << qint64(8500) << true << "Não foi possível gravar";
+    }
+    void damagedFileRenewedOnlyWithItsCopy()
+    {
+        QFETCH(qint64, room);
+        QFETCH(bool, renewed);
+        QFETCH(QString, saying);
+        // Big enough that no new file with 9000 rows fits where its copy does.
+        const QByteArray damaged = "{" + QByteArray(8000, 'x');
+        QVERIFY(writeAll(QStringLiteral("premios.cds"), damaged));
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Premio"));
+        auto renew = [](Table &table) {
+            definePrizes(table);
+            table.createDataSet();
+            for (int i = 1; i <= 9000; ++i) {
+                table.append();
+                table.fields(0).setValue(i);
+                table.post();
+            }
+        };
+        QString message;
+        {
+            std::optional<FileSizeLimit> full;
+            if (room > 0)
+                full.emplace(room);
+            try {
+                message = openRenewingDamaged(t, renew, QStringLiteral("Cadastre de novo."));
+            } catch (const EDatabaseError &e) {
+                message = e.message();
+            }
+        }
+        QVERIFY2(message.contains(saying), qPrintable(message));
+        QCOMPARE(t.active(), renewed);
+        QCOMPARE(t.recordCount(), renewed ? 9000 : 0);
+        if (renewed)
+            QVERIFY2(message.contains(QStringLiteral("Cadastre de novo.")), qPrintable(message));
+        if (room == 0) {
+            QVERIFY(!t.modified());
+            Table check;
+            check.setFileName(QStringLiteral("premios.cds"));
+            check.open();
+            QCOMPARE(check.recordCount(), 9000);
+        } else {
+            QCOMPARE(readAll(QStringLiteral("premios.cds")), damaged);   // not written over
+        }
+        QCOMPARE(readAll(QStringLiteral("premios.cds.danificado")), room == 1000 ? QByteArray() : damaged);
+        t.closeWithoutWriting();
     }
 
     void closeWithoutWriting_data()

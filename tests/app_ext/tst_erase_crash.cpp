@@ -1,0 +1,228 @@
+// "Zera tudo" cut by a crash after each of its writes and syncs: the files
+// (and the database) a crash at that moment leaves are taken to a fresh
+// start, which must finish the erase and say so when it had begun, and say
+// nothing when it had not begun or had ended.
+#include "data/EraseAll.h"
+#include "exthelpers.h"
+#include "platform/files.h"
+#include "support/fixture.h"
+
+#include <QtTest>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+// Every file of the working folder as it stands. The database's shared
+// memory index is left out: a start rebuilds it from the log.
+Files folderFiles()
+{
+    Files files;
+    const QDir dir = QDir::current();
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.endsWith(QLatin1String("-shm")))
+            continue;
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(name, f.readAll());
+    }
+    return files;
+}
+
+// While recording, each rename, unlink and sync is noted with the folder as
+// it stands right after it: what a crash at that moment leaves.
+struct Moment {
+    QString call;
+    Files after;
+};
+bool g_recording = false;
+bool g_inside = false;
+QList<Moment> g_moments;
+
+void note(const char *call, const QString &what = QString())
+{
+    if (!g_recording || g_inside)
+        return;
+    g_inside = true;
+    g_moments.append(Moment{QString::fromLatin1(call) + (what.isEmpty() ? QString() : QLatin1Char(' ') + what),
+                            folderFiles()});
+    g_inside = false;
+}
+
+template <typename Fn>
+Fn real(const char *name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    static const auto fn = real<int (*)(const char *, const char *)>("rename");
+    const int rc = fn(from, to);
+    if (rc == 0)
+        note("rename", QFileInfo(QFile::decodeName(to)).fileName());
+    return rc;
+}
+
+extern "C" int unlink(const char *path) noexcept
+{
+    static const auto fn = real<int (*)(const char *)>("unlink");
+    const int rc = fn(path);
+    if (rc == 0)
+        note("unlink", QFileInfo(QFile::decodeName(path)).fileName());
+    return rc;
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto fn = real<int (*)(int)>("fsync");
+    const int rc = fn(fd);
+    if (rc == 0)
+        note("fsync");
+    return rc;
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto fn = real<int (*)(int)>("fdatasync");
+    const int rc = fn(fd);
+    if (rc == 0)
+        note("fdatasync");
+    return rc;
+}
+
+namespace {
+
+// What a start on a folder shows.
+struct Start {
+    QList<SeenBox> boxes;
+    int soldCards = 0;
+    int regionals = 0;
+    QString chances;
+    QDate date;
+    int prizes = 0;
+    int draws = 0;
+    int movement = 0;
+    int spins = 0;
+    QStringList winnersFiles;
+    bool marked = false;
+
+    bool erased() const
+    {
+        return soldCards == 0 && chances == QStringLiteral("Única") && date == QDate::currentDate() && prizes == 0
+               && draws == 0 && movement == 0 && spins == 0 && winnersFiles.isEmpty() && !marked;
+    }
+    bool whole() const
+    {
+        return soldCards == 2 && chances == QStringLiteral("Tripla chance") && date == QDate(2020, 1, 2) && prizes == 3
+               && draws == 1 && movement == 1 && spins == 1 && winnersFiles.size() == 2 && !marked;
+    }
+    QString describe() const
+    {
+        return QStringLiteral("cards %1, chances %2, date %3, prizes %4, draws %5, movement %6, spins %7, "
+                              "winners files %8, mark %9, boxes %10")
+            .arg(soldCards).arg(chances, date.toString(Qt::ISODate)).arg(prizes).arg(draws).arg(movement).arg(spins)
+            .arg(winnersFiles.join(QLatin1Char(','))).arg(marked).arg(boxes.size());
+    }
+};
+
+Start startHere()
+{
+    Start s;
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    s.boxes = boxes.seen;
+    auto count = [&dm](const char *table) {
+        return dm.DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).rows.at(0).at(0).toInt();
+    };
+    s.soldCards = count("VALIDADAS");
+    s.regionals = count("REGIONAIS");
+    s.chances = dm.TableDados->fieldByName(QStringLiteral("Chances")).asString();
+    s.date = dm.TableDados->fieldByName(QStringLiteral("Data")).asDate();
+    s.prizes = dm.TablePre->recordCount();
+    s.draws = dm.TableSort->recordCount();
+    s.movement = dm.TableVal->recordCount();
+    s.spins = dm.TableRod->recordCount();
+    s.winnersFiles = QDir::current().entryList({QStringLiteral("ganha*.cds")}, QDir::Files);
+    s.marked = QFile::exists(eraseAllMarkName());
+    return s;
+}
+
+} // namespace
+
+class TestEraseCrash : public QObject {
+    Q_OBJECT
+private slots:
+    void crashAtEachWriteAndSync();
+};
+
+void TestEraseCrash::crashAtEachWriteAndSync()
+{
+    QList<Moment> moments;
+    {
+        ShowFixture fx(ShowFixture::DataModuleOnly);
+        QVERIFY(fx.ok);
+        fillShowData();
+        for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod})
+            t->saveToFile();
+        for (const char *name : {"ganha1.cds", "ganha20.cds"})
+            writeBytes(fx.folder.file(QString::fromLatin1(name)), "ganhadores");
+        const Files before = folderFiles();
+
+        g_moments.clear();
+        g_recording = true;
+        try {
+            EraseAllShowData(*DM, [](const QString &done) { note("after", done); });
+        } catch (...) {
+            g_recording = false;
+            throw;
+        }
+        g_recording = false;
+        moments = g_moments;
+        QStringList calls;
+        for (const Moment &m : std::as_const(moments))
+            calls << m.call;
+        qInfo("%s", qPrintable(calls.join(QStringLiteral(", "))));
+        moments.prepend(Moment{QStringLiteral("before the erase"), before});
+        moments.append(Moment{QStringLiteral("after the erase"), folderFiles()});
+    }
+    // The mark is written, the database and each file's deletion, the
+    // folder's sync, the fresh files and the mark's removal all pass by here.
+    QVERIFY2(moments.size() > 20, qPrintable(QString::number(moments.size())));
+
+    int finishedByAStart = 0;
+    for (const Moment &m : std::as_const(moments)) {
+        ScratchFolder folder;
+        for (auto it = m.after.cbegin(); it != m.after.cend(); ++it)
+            writeBytes(folder.file(it.key()), it.value());
+        const bool marked = m.after.contains(eraseAllMarkName());
+
+        const Start first = startHere();
+        const QString where = m.call + QStringLiteral(": ") + first.describe();
+        QCOMPARE(first.regionals, 1);
+        if (marked) {
+            // Begun and cut short: finished, and the operator is told.
+            QVERIFY2(first.erased(), qPrintable(where));
+            QVERIFY2(first.boxes.size() == 1, qPrintable(where));
+            QCOMPARE(first.boxes[0].title, QStringLiteral("Zera tudo concluído"));
+            QVERIFY2(first.boxes[0].text.contains(QStringLiteral("Zera tudo foi interrompido")), qPrintable(where));
+            ++finishedByAStart;
+        } else {
+            // Not begun, or ended: whole or erased, and nothing to say.
+            QVERIFY2(first.whole() || first.erased(), qPrintable(where));
+            QVERIFY2(first.boxes.isEmpty(), qPrintable(where));
+        }
+        const Start second = startHere();
+        QVERIFY2(second.boxes.isEmpty(), qPrintable(m.call + QStringLiteral(": ") + second.describe()));
+        QVERIFY2(second.erased() || (!marked && second.whole()), qPrintable(m.call + QStringLiteral(": ") + second.describe()));
+    }
+    QVERIFY(finishedByAStart > 10);
+}
+
+QTEST_MAIN(TestEraseCrash)
+#include "tst_erase_crash.moc"
