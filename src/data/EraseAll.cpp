@@ -7,27 +7,14 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 // Makes the working folder's entries (files added, renamed or deleted) last
-// through a power cut. A file system that cannot sync a folder is passed over.
+// through a power cut.
 void syncWorkingFolder()
 {
-    const QByteArray folder = QFile::encodeName(QDir::currentPath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int err = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-            err = errno;
-        ::close(fd);
-    }
-    if (err != 0)
+    if (const int err = syncFolder(QDir::currentPath()); err != 0)
         throw EFileError(QStringLiteral("O Zera tudo não pôde confirmar no disco as mudanças da pasta de trabalho: %1.")
                              .arg(errnoPhrase(err)));
 }

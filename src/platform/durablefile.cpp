@@ -23,9 +23,9 @@ constexpr char kScratchPrefix[] = ".";
 constexpr char kScratchInfix[] = ".quelvo-tmp-";
 constexpr int kScratchSuffixLength = 6;
 
-// Syncs the folder, so that the rename made in it reaches the disk. A folder
-// whose file system cannot sync folders (EINVAL) is taken as synced; any
-// other failure (EIO: the medium was pulled out) is returned.
+} // namespace
+
+// Any failure but EINVAL (EIO: the medium was pulled out) is returned.
 int syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -37,8 +37,6 @@ int syncFolder(const QString &folder)
     ::close(fd);
     return err;
 }
-
-} // namespace
 
 QString scratchFileTarget(const QString &fileName)
 {

@@ -65,6 +65,11 @@ private:
 // Replaces `path` with `bytes` through a DurableFile; raises EFileError.
 void writeFileDurably(const QString &path, const QByteArray &bytes, const QString &displayName = QString());
 
+// Syncs a folder, so that files made, renamed or deleted in it last through a
+// power cut. Returns 0, or the system's error number; a file system that
+// cannot sync folders (EINVAL) counts as synced.
+int syncFolder(const QString &folder);
+
 // The file a scratch file of a DurableFile stands for: "dados.cds" for
 // ".dados.cds.quelvo-tmp-a1B2c3" (six letters or digits, the rest exactly so,
 // letter case included); empty for any other name.
