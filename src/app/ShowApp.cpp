@@ -225,7 +225,7 @@ int RunShow(int argc, char **argv)
 {
     g_nextHandler = qInstallMessageHandler(leaveOutRuntimeFolderWarning);
 
-    // 1. Another instance running: end at once, silently.
+    // Another instance running: end at once, silently.
     SingleInstance instance(applicationTitle());
     if (!instance.acquire())
         return 0;
@@ -241,7 +241,7 @@ int RunShow(int argc, char **argv)
         return 1;
     }
 
-    // 2. The application object and its title.
+    // The application object and its title.
     QApplication app(argc, argv);
     InitShowApplication();
 
@@ -254,17 +254,17 @@ int RunShow(int argc, char **argv)
     // The exit question decides when the program ends, not the last window.
     app.setQuitOnLastWindowClosed(false);
 
-    // 3. The data module and the windows, in order.
+    // The data module and the windows, in order.
     if (!CreateShowObjects())
         return 1;
 
-    // 4. The message loop, with the main window on screen.
+    // The message loop, with the main window on screen.
     FormMenu->show();
     g_inShowLoop = true;
     const int rc = app.exec();
     g_inShowLoop = false;
 
-    // 5. Every window and the data module go (open tables are written back).
+    // Every window and the data module go (open tables are written back).
     DestroyShowObjects();
     return rc;
 }

@@ -368,7 +368,8 @@ void TFormRel::BitBtn1Click()
 void TFormRel::ButtonEmiteClick()
 {
     runGuarded([this] {
-        // 1. - 2.
+        // No ball list is prepared while the report is built; the winner on
+        // the screen is stored first.
         wvai = false;
         commitTyping();
         // Building the report leaves the winner: typing its file refused
@@ -383,7 +384,7 @@ void TFormRel::ButtonEmiteClick()
             return;
         }
 
-        // 3. The scratch file, from nothing.
+        // The report's scratch file, made anew.
         if (TableTodosG->active())
             TableTodosG->close();
         if (fileExists(todosGFileName()))
@@ -392,7 +393,7 @@ void TFormRel::ButtonEmiteClick()
         defineTodosG(TableTodosG);
         TableTodosG->createDataSet();
 
-        // 4. Every prize of the draw state, in prize order; each visit runs
+        // Every prize of the draw state, in prize order; each visit runs
         // the prize rule, which opens the prize's winners file when there is one.
         m_building = true;
         m_unreadable.clear();
@@ -425,13 +426,13 @@ void TFormRel::ButtonEmiteClick()
         m_building = false;
         updateEditsEnabled();
 
-        // 5. Written, and read again: the first row prepares its prize's ball list.
+        // The scratch file written and read again: the first row prepares its prize's ball list.
         wvai = true;
         m_preparedPremio = -1;
         TableTodosG->close();
         TableTodosG->open();
 
-        // 6. The page header.
+        // The page header.
         TFormRelSor *rep = reportForm(this);
         QDate day;
         QString chances;
@@ -450,7 +451,7 @@ void TFormRel::ButtonEmiteClick()
                            .arg(m_unreadable.join(QLatin1Char('\n'))),
                        kCaption, MB_OK_INFO);
 
-        // 7. The preview; the scratch table closes when it is closed.
+        // The preview; the scratch table closes when it is closed.
         try {
             rep->Prepare(TableTodosG, TableSort);
             rep->Preview();
@@ -479,13 +480,13 @@ void TFormRel::prepareBallList(int premio)
 {
     TFormRelSor *rep = reportForm(this);
     m_preparedPremio = premio;
-    // 1. The draw state on the row's prize (the prize rule follows it).
+    // The draw state on the row's prize (the prize rule follows it).
     if (!TableSort->active() || !TableSort->locate(QStringLiteral("Premio"), {premio})) {
         for (QLabel *l : {rep->LabelBC, rep->LabelBC1, rep->LabelBC2, rep->LabelBC3})
             l->clear();
         return;
     }
-    // 2. - 3. The ball-order file, rebuilt for this prize.
+    // The ball-order file, rebuilt for this prize.
     if (TableOrd->active())
         TableOrd->close();
     TableOrd->setFileName(ordemFileName());
@@ -499,7 +500,7 @@ void TFormRel::prepareBallList(int premio)
         dezena.setAsString(b.dezena);
         TableOrd->post();
     }
-    // 4. - 5. The list, walked in draw order.
+    // The list, walked in draw order.
     QStringList balls;
     TableOrd->first();
     while (!TableOrd->eof()) {
@@ -511,6 +512,5 @@ void TFormRel::prepareBallList(int premio)
     rep->LabelBC1->setText(lines.line1);
     rep->LabelBC2->setText(lines.line2);
     rep->LabelBC3->setText(lines.line3);
-    // 6.
     TableOrd->close();
 }

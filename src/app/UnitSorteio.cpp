@@ -383,7 +383,7 @@ void TFormSorteio::setupLook()
 
 void TFormSorteio::FormCreate()
 {
-    // 1. The background pictures take the places of their panels.
+    // The background pictures take the places of their panels.
     const std::pair<QLabel *, QLabel *> pairs[] = {
         {ui->ImageSel, ui->PanelSel}, {ui->ImageCC, ui->PanelCC}, {ui->ImageCG, ui->PanelCG},
         {ui->ImageCan, ui->PanelCan}, {ui->ImageF1, ui->PanelF1}, {ui->ImageF2, ui->PanelF2},
@@ -395,12 +395,12 @@ void TFormSorteio::FormCreate()
     for (const auto &[image, panel] : pairs)
         image->setGeometry(panel->geometry());
 
-    // 2. The hidden panels go to their working places.
+    // The hidden panels go to their working places.
     ui->PanelConf->move(154, 424);
     ui->PanelGanha->move(265, 180);
     ui->PanelApresenta->move(456, 140);
 
-    // 3. The presentation file; a damaged one starts anew as a new one does.
+    // The presentation file; a damaged one starts anew as a new one does.
     if (DM) {
         Table *t = DM->TableApr;
         if (t->active())
@@ -435,7 +435,7 @@ QList<SkippedCard> TFormSorteio::loadCvali()
 
 void TFormSorteio::FormActivate()
 {
-    // 1. The validated cards, from the query as it stands. Cards that cannot
+    // The validated cards, from the query as it stands. Cards that cannot
     // play are named in one message, once while the window stays open.
     const QList<SkippedCard> skipped = loadCvali();
     QStringList numbers;
@@ -446,13 +446,13 @@ void TFormSorteio::FormActivate()
         MessageBox(skippedCardsMessage(skipped), QStringLiteral("Cartelas validadas"), MB_OK_INFO);
     }
 
-    // 2. Caption.
+    // The window's caption names the chance mode.
     QString chances;
     if (DM && DM->TableDados->active())
         chances = DM->TableDados->fieldByName(QStringLiteral("Chances")).asString();
     setWindowTitle(QStringLiteral("Sorteio - ") + chances);
 
-    // 3. The presentation picture; any failure leaves it empty. A damaged
+    // The presentation picture; any failure leaves it empty. A damaged
     // file, once its copy is kept, starts anew, and the operator is told.
     QString name;
     QString renewed;
@@ -477,32 +477,32 @@ void TFormSorteio::FormActivate()
 void TFormSorteio::LimpaSorteio()
 {
     ++m_selection;
-    // 1. Every ball back to not drawn.
+    // Every ball back to not drawn.
     for (int n = 1; n <= 75; ++n) {
         setBallDrawnColour(m_balls[n - 1], false);
         wp[n] = false;
     }
-    // 2. Panels and commands.
+    // The card check panel goes; the commands and the ball entry are disabled.
     ui->PanelConf->hide();
     ui->PanelCC->setEnabled(false);
     ui->PanelCG->setEnabled(false);
     ui->PanelCan->setEnabled(false);
     ui->PanelPedras->setEnabled(false);
     ui->EditNumSort->setEnabled(false);
-    // 3. Captions.
+    // Every count, status and last-ball caption is emptied.
     for (QLabel *l : {ui->PanelTC, ui->PanelF3, ui->PanelF2, ui->PanelF1, ui->PanelGanhou, ui->PanelChances,
                       ui->PanelNumeros, ui->PanelSituacao, ui->PanelInicio, ui->LabelA, ui->LabelB, ui->LabelC,
                       ui->LabelD, ui->LabelE, ui->LabelF, ui->LabelUltima})
         l->clear();
-    // 4. Prize picture.
+    // No prize picture.
     ui->ImagePremio->clear();
-    // 5. Start digits and the alerts.
+    // No chance group yet, and both alerts may sound again.
     winia = winib = winic = 200;
     ini1 = true;
     inif = true;
-    // 6.
+    // The prompt to select a prize.
     ui->PanelSel->setText(QStringLiteral("Dê um clique duplo num prêmio para selecionar"));
-    // 7. The winners table (the winners panel keeps its visibility).
+    // The winners table closes (the winners panel keeps its visibility).
     if (DM) {
         try {
             DM->TableGanha->close();
@@ -556,21 +556,20 @@ void TFormSorteio::saveDrawState()
 
 void TFormSorteio::selectPrize()
 {
-    // 1.
+    // A selection starts from a cleared board.
     LimpaSorteio();
     const int selection = m_selection;
 
-    // 2. Chance mode.
+    // The event's chance mode; a mode other than the three stops here.
     wchances = chancesOfMode(DM->TableDados->fieldByName(QStringLiteral("Chances")).asString());
     if (wchances == 0) {
         MessageBox(QStringLiteral("O número de chances deve ser igual a Única, Dupla ou Tripla chance. Corriga dos dados da extração. "),
                    QStringLiteral("Número de chances"), MB_OK_INFO);
         return;
     }
-    // 3.
     ui->PanelChances->setText(QString::number(wchances));
 
-    // 4. The prize.
+    // The selected prize: number, name and size; the size sets where each chance's group starts.
     Table *pre = DM->TablePre;
     const int premio = StrToInt(pre->fieldByName(QStringLiteral("Premio")).asString());
     const QString nome = pre->fieldByName(QStringLiteral("NomePremio")).asString();
@@ -588,12 +587,12 @@ void TFormSorteio::selectPrize()
     winic = winia + 120;
     ui->PanelNumeros->setText(QString::number(wdezenas));
 
-    // 5. Titles.
+    // The prize title and the enabling prompt.
     setPrizeTitle(QStringLiteral("  %1o. prêmio: %2").arg(wpremio).arg(wnomepremio));
     const QString habilitar = QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio);
     ui->PanelSel->setText(habilitar);
 
-    // 6. Prize picture.
+    // The prize picture, when the prize has one.
     const QString picture = prizePictureName(wpremio);
     if (fileExists(picture)) {
         QImageReader reader(resolveFile(picture));
@@ -605,7 +604,7 @@ void TFormSorteio::selectPrize()
         ui->ImagePremio->clear();
     }
 
-    // 7. An existing record: resume, or restart after two questions.
+    // An existing record: resume, or restart after two questions.
     Table *sort = DM->TableSort;
     if (sort->locate(QStringLiteral("Premio"), {wpremio})) {
         const int a = MessageBox(QStringLiteral("O %1o. prêmio ja existe. Reinicia este prêmio do zero?").arg(wpremio),
@@ -622,7 +621,7 @@ void TFormSorteio::selectPrize()
     if (m_selection != selection)
         return;   // another selection or a reset ran while a question was open
 
-    // 8. A new record.
+    // A prize without a record gets one: waiting, no ball drawn.
     if (!sort->locate(QStringLiteral("Premio"), {wpremio})) {
         sort->append();
         sort->fieldByName(QStringLiteral("Premio")).setAsInteger(wpremio);
@@ -635,10 +634,10 @@ void TFormSorteio::selectPrize()
         saveDrawState();
     }
 
-    // 9.
+    // The prize's status.
     ui->PanelSituacao->setText(sort->fieldByName(QStringLiteral("Situacao")).asString());
 
-    // 10. Drawn balls.
+    // The board shows the balls the record holds as drawn.
     wsorteadas = 0;
     QStringList hours(76);
     for (int n = 1; n <= 75; ++n) {
@@ -651,7 +650,7 @@ void TFormSorteio::selectPrize()
     }
     ui->PanelTC->setText(QString::number(wsorteadas));
 
-    // 11. Ball order rebuilt.
+    // The ball-order table, rebuilt from the drawn balls and their times.
     Table *ord = DM->TableOrd;
     if (ord->active())
         ord->close();
@@ -668,7 +667,7 @@ void TFormSorteio::selectPrize()
         ord->post();
     }
 
-    // 12. Last balls and the scan.
+    // The last balls called on their labels, and the winner scan.
     if (wsorteadas > 0) {
         ord->last();
         ui->LabelUltima->setText(ord->fieldByName(QStringLiteral("Dezena")).asString());
@@ -683,10 +682,9 @@ void TFormSorteio::selectPrize()
             return;
     }
 
-    // 13.
     ord->close();
 
-    // 14.
+    // The check, winners and undo commands on; the ball entry stays off until the draw is enabled.
     ui->PanelPedras->setEnabled(false);
     ui->EditNumSort->setEnabled(false);
     ui->PanelCC->setEnabled(true);
@@ -697,12 +695,12 @@ void TFormSorteio::selectPrize()
 
 void TFormSorteio::PanelSelClick()
 {
-    // 1.
+    // Enabling or pausing, the ball entry is cleared and disabled.
     wdigitado = false;
     ui->EditNumSort->clear();
     ui->EditNumSort->setEnabled(false);
     ui->PanelPedras->setEnabled(false);
-    // 2. Enabling; any other caption is the pause.
+    // Enabling; any other caption is the pause.
     if (ui->PanelSel->text().left(9) != QStringLiteral("Habilitar"))
         return;
     if (!locateDrawRecord())
@@ -737,7 +735,7 @@ void TFormSorteio::setBallDrawnColour(QLabel *panel, bool drawn)
 
 void TFormSorteio::P1Click(QWidget *sender)
 {
-    // 1.
+    // All 75 balls drawn: nothing is left to call.
     if (wsorteadas >= 75) {
         wdigitado = false;
         return;
@@ -748,7 +746,7 @@ void TFormSorteio::P1Click(QWidget *sender)
         wdigitado = false;
         return;
     }
-    // 2.
+    // The ball: the one typed, or the panel clicked.
     QLabel *panel = nullptr;
     if (wdigitado) {
         wdigitado = false;
@@ -758,21 +756,21 @@ void TFormSorteio::P1Click(QWidget *sender)
     }
     if (!panel)
         return;
-    // 3.
+    // The ball's number, from the panel's name (P1..P75).
     const int n = panel->objectName().mid(1).toInt();
     if (n < 1 || n > 75)
         return;
-    // 4.
+    // A ball already drawn is not taken again.
     if (!isButtonFace(panel))
         return;
-    // 5.
+    // The ball is drawn, in memory and on the board.
     ++wsorteadas;
     wp[n] = true;
     setBallDrawnColour(panel, true);
-    // 6. The draw-state record; it reaches the disk after the winners file
-    // of the scan (step 11), in one write with "Encerrado" when the ball
-    // closes the prize. A ball that cannot reach the disk is not taken: the
-    // screen goes back to what the files say.
+    // The draw-state record; it reaches the disk after the scan's winners
+    // file, in one write with "Encerrado" when the ball closes the prize. A
+    // ball that cannot reach the disk is not taken: the screen goes back to
+    // what the files say.
     ScanFlag flag;
     ScanResult res;
     try {
@@ -784,11 +782,11 @@ void TFormSorteio::P1Click(QWidget *sender)
     } catch (const EFileError &e) {
         throw EFileError(e.message() + QStringLiteral(" A pedra %1 não foi marcada.").arg(panel->text()));
     }
-    // 7. Sound.
+    // The ball's sound, when sounds are on and its file is there.
     const QString sound = QStringLiteral("sp") + panel->text() + QStringLiteral(".wav");
     if (ui->CBSom->isChecked() && fileExists(sound))
         PlaySound(sound);
-    // 8. Last balls.
+    // The last balls move down one label; the new ball is the last.
     ui->LabelF->setText(ui->LabelE->text());
     ui->LabelE->setText(ui->LabelD->text());
     ui->LabelD->setText(ui->LabelC->text());
@@ -796,13 +794,13 @@ void TFormSorteio::P1Click(QWidget *sender)
     ui->LabelB->setText(ui->LabelA->text());
     ui->LabelA->setText(ui->LabelUltima->text());
     ui->LabelUltima->setText(panel->text());
-    // 9.
+    // The count of drawn balls.
     ui->PanelTC->setText(QString::number(wsorteadas));
-    // 10. The focus goes to the ball edit only while it can take it.
+    // The focus goes to the ball edit only while it can take it.
     ui->EditNumSort->clear();
     if (ui->EditNumSort->isEnabled())
         ui->EditNumSort->setFocus();
-    // 11. The scan, already written, on the screen.
+    // The scan, already written, on the screen.
     showScan(res);
 }
 
@@ -822,13 +820,13 @@ void TFormSorteio::EditNumSortKeyPress(int key)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
-    // 1.
+    // 99 asks for the automatic draw; 1 to 75 calls that ball.
     int n = 0;
     const QString typed = ui->EditNumSort->text();
     if (!TryStrToInt(typed, n, IntText::LeadingSpaces))
         return;   // not a whole number: blanks may only lead
     wdezdig = n;
-    // 2. The automatic draw (not while the last ball's winner scan runs).
+    // The automatic draw (not while the last ball's winner scan runs).
     if (n == 99) {
         if (wcalculando)
             return;
@@ -838,7 +836,7 @@ void TFormSorteio::EditNumSortKeyPress(int key)
             return;
         }
     }
-    // 3. One ball.
+    // One ball, called by its number.
     if (n >= 1 && n <= 75) {
         if (wcalculando)
             return;   // the winner scan of the last ball is still running
@@ -853,7 +851,7 @@ void TFormSorteio::SortAlea()
 {
     const int selection = m_selection;
     for (;;) {
-        // 1. - 2.
+        // It ends once every ball is drawn or a card has won.
         if (75 - wsorteadas <= 0)
             break;
         if (!ui->PanelGanhou->text().isEmpty())
@@ -861,12 +859,12 @@ void TFormSorteio::SortAlea()
         // A paused or closed draw, another selection or a closed window ends it.
         if (!ui->PanelPedras->isEnabled() || !isVisible() || selection != m_selection)
             break;
-        // 3.
+        // While the last ball's winner scan runs, it waits.
         if (wcalculando) {
             drawDelay(500);
             continue;
         }
-        // 4. The r-th ball not yet drawn, counting upwards.
+        // The r-th ball not yet drawn, counting upwards.
         const int m = 75 - wsorteadas;
         const int r = Random(m) + 1;
         int seen = 0, ball = 0;
@@ -881,29 +879,29 @@ void TFormSorteio::SortAlea()
         wdezdig = ball;
         wdigitado = true;
         P1Click(nullptr);
-        // 5.
+        // Two seconds between balls.
         drawDelay(2000);
     }
 }
 
 void TFormSorteio::PanelCanClick()
 {
-    // 1.
+    // Nothing to take back before a ball is called.
     if (ui->LabelUltima->text().trimmed().isEmpty())
         return;
-    // 2.
+    // The operator confirms.
     if (MessageBox(QStringLiteral("Deseja mesmo desmarcar a última dezena sorteada?."),
                    QStringLiteral("Desmarcar dezena sorteada."), MB_YESNO_DEFNO) != ID_YES)
         return;
-    // 3. (The label may have changed while the question was open.)
+    // The last ball, read again: the label may have changed while the question was open.
     int n = 0;
     if (!TryStrToInt(ui->LabelUltima->text().trimmed(), n) || n < 1 || n > 75 || !wp[n])
         return;
-    // 4.
+    // The ball goes back to not drawn, in memory and on the board.
     --wsorteadas;
     wp[n] = false;
     setBallDrawnColour(m_balls[n - 1], false);
-    // 5. Written before the winners file of the scan (step 8). An undo that
+    // The undo reaches the disk before the scan's winners file. An undo that
     // cannot reach the disk leaves the ball drawn.
     ScanFlag flag;
     ScanResult res;
@@ -918,7 +916,7 @@ void TFormSorteio::PanelCanClick()
     } catch (const EFileError &e) {
         throw EFileError(e.message() + QStringLiteral(" A pedra %1 continua marcada.").arg(ball));
     }
-    // 6.
+    // The last balls move up one label.
     ui->LabelUltima->setText(ui->LabelA->text());
     ui->LabelA->setText(ui->LabelB->text());
     ui->LabelB->setText(ui->LabelC->text());
@@ -926,9 +924,9 @@ void TFormSorteio::PanelCanClick()
     ui->LabelD->setText(ui->LabelE->text());
     ui->LabelE->setText(ui->LabelF->text());
     ui->LabelF->clear();
-    // 7.
+    // The count of drawn balls.
     ui->PanelTC->setText(QString::number(wsorteadas));
-    // 8. The scan on the screen; it writes the winners file again when the
+    // The scan on the screen; it writes the winners file again when the
     // undo's own write of it failed.
     if (winnersFailure.isEmpty()) {
         showScan(res);
@@ -957,7 +955,7 @@ int g_scanGeneration = 0;
 
 void TFormSorteio::CalcG()
 {
-    // 1.
+    // The winners file and a closed prize's state, written, then the scan on the screen.
     ScanFlag flag;
     const ScanResult res = rebuildWinners();
     writeDrawState(res, false);
@@ -982,11 +980,11 @@ ScanResult TFormSorteio::rebuildWinners()
 
 void TFormSorteio::writeWinners(const ScanResult &res)
 {
-    // 2.
+    // The winners panel is hidden while its table is rebuilt.
     ui->PanelGanha->hide();
     Table *ganha = DM->TableGanha;
 
-    // 3. - 4. The winners file, rebuilt.
+    // The winners file of the selected prize, made anew.
     if (!locateDrawRecord())
         throw EDatabaseError(QStringLiteral("O registro do sorteio do %1o. prêmio não foi encontrado.").arg(wpremio));
     const int premio = DM->TableSort->fieldByName(QStringLiteral("Premio")).asInteger();
@@ -1008,7 +1006,7 @@ void TFormSorteio::writeWinners(const ScanResult &res)
     defineGanhaFields(ganha);
     ganha->createDataSet();
 
-    // 5. - 6. One row per complete chance handed to the table at once, so
+    // One row per complete chance handed to the table at once, so
     // that the grid and the edits follow once per scan.
     ganha->appendRecords(winnersRows(Cvali, res, wdezenas, wchances, personal));
     ganha->saveToFile();
@@ -1016,7 +1014,7 @@ void TFormSorteio::writeWinners(const ScanResult &res)
 
 void TFormSorteio::writeDrawState(const ScanResult &res, bool ballChanged)
 {
-    // 10. A complete chance closes the prize: "Encerrado" goes to the disk in
+    // A complete chance closes the prize: "Encerrado" goes to the disk in
     // the same write as the ball that completed it.
     if (res.c0 > 0 && locateDrawRecord()) {
         Table *sort = DM->TableSort;
@@ -1126,7 +1124,7 @@ void TFormSorteio::showScan(const ScanResult &res)
     auto superseded = [&] { return generation != g_scanGeneration || selection != m_selection; };
     Table *ganha = DM->TableGanha;
 
-    // 10. The prize closes on the screen as it closed on the disk, before
+    // The prize closes on the screen as it closed on the disk, before
     // the waits: an undo inside them finds it closed, as it stays.
     if (res.c0 > 0) {
         ui->PanelSituacao->setText(QStringLiteral("Encerrado"));
@@ -1135,10 +1133,10 @@ void TFormSorteio::showScan(const ScanResult &res)
         ui->PanelSel->setText(QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio));
     }
 
-    // 7.
+    // The counts of chances three and two numbers short.
     ui->PanelF3->setText(countText(res.c3));
     ui->PanelF2->setText(countText(res.c2));
-    // 8. and 9. An alert sounds once per selection, after its wait, then its
+    // An alert sounds once per selection, after its wait, then its
     // panel shows the count (blank for none). The alert is spent only once
     // it sounds: a scan overtaken during its wait leaves it to the next one,
     // and stops (false).
@@ -1160,16 +1158,16 @@ void TFormSorteio::showScan(const ScanResult &res)
         panel->setText(QString::number(count));
         return true;
     };
-    // 8. "One number left".
+    // "One number left": the chances one number short.
     if (!alertAndShow(res.c1, ini1, g_alert1Waiting, 1000, QStringLiteral("sompedra.wav"), ui->PanelF1))
         return;
-    // 9. "Game over".
+    // "Game over": the complete chances.
     if (!alertAndShow(res.c0, inif, g_alertFWaiting, 1200, QStringLiteral("fimjogo.wav"), ui->PanelGanhou))
         return;
-    // 10. The winners of the closed prize.
+    // The winners panel opens on a closed prize.
     if (res.c0 > 0)
         PanelCGClick();
-    // 11. The file is written; the grid shows its rows from the first one,
+    // The file is written; the grid shows its rows from the first one,
     // as after reading it again.
     if (ganha->active()) {
         if (ganha->modified())
@@ -1208,13 +1206,13 @@ void TFormSorteio::SaiGanhaClick()
 
 void TFormSorteio::PanelCCClick()
 {
-    // 1.
+    // The card number, its validation line and the chance captions, cleared.
     ui->EditConf->clear();
     ui->LabelVal->clear();
     ui->LabelConfA->hide();
     ui->LabelConfB->hide();
     ui->LabelConfC->hide();
-    // 2.
+    // The cells of each chance in play, back to empty.
     auto resetCells = [this](QChar c) {
         for (int i = 1; i <= 15; ++i) {
             auto *cell = findChild<QLabel *>(QStringLiteral("c%1%2").arg(c).arg(i));
@@ -1227,17 +1225,17 @@ void TFormSorteio::PanelCCClick()
         resetCells(QLatin1Char('b'));
     if (wchances == 3)
         resetCells(QLatin1Char('c'));
-    // 3.
+    // The first chance's box fits the prize size (5, 10 or 15 numbers).
     const int h = wdezenas == 5 ? 39 : wdezenas == 10 ? 71 : 108;
     ui->GroupConf1->resize(ui->GroupConf1->width(), h);
-    // 4.
+    // The second chance's box, only with two or three chances.
     ui->GroupConf2->resize(ui->GroupConf2->width(), 0);
     if (wchances >= 2) {
         ui->GroupConf2->resize(ui->GroupConf2->width(), h);
         ui->LabelConfA->show();
         ui->LabelConfB->show();
     }
-    // 5.
+    // The third chance's box, only with three chances.
     ui->GroupConf3->resize(ui->GroupConf3->width(), 0);
     if (wchances == 3) {
         ui->GroupConf3->resize(ui->GroupConf3->width(), h);
@@ -1245,7 +1243,7 @@ void TFormSorteio::PanelCCClick()
     }
     ui->GroupConf2->setVisible(ui->GroupConf2->height() > 0);
     ui->GroupConf3->setVisible(ui->GroupConf3->height() > 0);
-    // 6.
+    // The panel shows, waiting for a card number.
     ui->PanelConf->show();
     ui->PanelConf->raise();
     ui->EditConf->setFocus();
@@ -1255,7 +1253,7 @@ void TFormSorteio::EditConfKeyPress(int key)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
-    // 1.
+    // The card number typed; one outside the card bank is refused.
     int n = 0;
     if (!TryStrToInt(ui->EditConf->text().trimmed(), n))
         return;
@@ -1270,7 +1268,7 @@ void TFormSorteio::EditConfKeyPress(int key)
         ui->LabelVal->setText(QStringLiteral("Cartela inexistente: as cartelas vão de 1 a 99999."));
         return;
     }
-    // 2. - 3.
+    // Each chance of the card, its numbers coloured as the board shows them.
     auto showChance = [this, n](QChar cell, int start) {
         for (int i = 1; i <= wdezenas && i <= 15; ++i) {
             const std::string_view two = cardSubstr(n, start + 2 * (i - 1), 2);
@@ -1288,7 +1286,7 @@ void TFormSorteio::EditConfKeyPress(int key)
         showChance(QLatin1Char('b'), winib);
     if (wchances > 2)
         showChance(QLatin1Char('c'), winic);
-    // 4.
+    // Whether the card was validated, and in which batch and order.
     Query *q = DM->QueryVal;
     if (q->active() && q->locate(QStringLiteral("NUMERO"), {n})) {
         ui->LabelVal->setText(QStringLiteral("Validada no Lote:%1, Ordem:%2")
@@ -1347,7 +1345,7 @@ void TFormSorteio::ImagemTituloClick()
 
 void TFormSorteio::ButtonFilesApresentaClick()
 {
-    // 1. The dialog's answer only decides whether its current name changes.
+    // The dialog's answer only decides whether its current name changes.
     if (OpenDialogImagem->exec() == QDialog::Accepted && !OpenDialogImagem->selectedFiles().isEmpty())
         m_dialogFileName = OpenDialogImagem->selectedFiles().constFirst();
     const QString name = m_dialogFileName;
@@ -1358,14 +1356,14 @@ void TFormSorteio::ButtonFilesApresentaClick()
                    QStringLiteral("Imagem inválida"), MB_OK_INFO);
         return;
     }
-    // 2. - 3.
+    // The name and its picture on the screen; a file that is no picture is refused.
     ui->EditImagemTitulo->setText(name);
     if (!loadPresentationPicture(name)) {
         MessageBox(QStringLiteral("O arquivo de imagem não é compatível com o sistema."),
                    QStringLiteral("Imagem inválida"), MB_OK_INFO);
         return;
     }
-    // 4.
+    // The name is stored in the presentation file.
     storePresentationName(name);
 }
 

@@ -38,18 +38,18 @@ struct EraseAllOutcome {
 };
 
 // Runs the erase on the data module, in this order:
-//  1. writes the mark (through the durable writer); when it cannot be
-//     written, raises EFileError and nothing is erased;
-//  2. runs "DELETE FROM VALIDADAS;" and closes and reopens QueryVal; when the
-//     database refuses, raises EDatabaseError and nothing at all is erased
-//     (the mark goes again, unless an earlier erase had left it);
-//  3. closes each table without writing it and deletes its file, in the
-//     order of eraseAllFileNames() (the winners table before "ganha1.cds");
-//     a file that is missing or cannot be deleted is passed over; then syncs
-//     the folder, so that the deletions are on the disk;
-//  4. runs the data module's preparation (DataModuleCreate) again;
-//  5. removes the mark and syncs the folder (also when step 4 failed: what
-//     the erase had to take away is gone by then).
+//  - writes the mark (through the durable writer); when it cannot be
+//    written, raises EFileError and nothing is erased;
+//  - runs "DELETE FROM VALIDADAS;" and closes and reopens QueryVal; when the
+//    database refuses, raises EDatabaseError and nothing at all is erased
+//    (the mark goes again, unless an earlier erase had left it);
+//  - closes each table without writing it and deletes its file, in the
+//    order of eraseAllFileNames() (the winners table before "ganha1.cds");
+//    a file that is missing or cannot be deleted is passed over; then syncs
+//    the folder, so that the deletions are on the disk;
+//  - runs the data module's preparation (DataModuleCreate) again;
+//  - removes the mark and syncs the folder (also when the preparation
+//    failed: what the erase had to take away is gone by then).
 // `afterStep`, when given, is called after the statement and after each
 // file with what was just done ("VALIDADAS" or the file's name).
 EraseAllOutcome EraseAllShowData(TDM &dm, const std::function<void(const QString &)> &afterStep = {});

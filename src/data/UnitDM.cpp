@@ -270,7 +270,7 @@ void TDM::DataModuleCreate()
         }
     };
 
-    // 1. The event record.
+    // The event record, dados.cds.
     if (!fileExists(QStringLiteral("dados.cds"))) {
         createNewDados(TableDados);
         TableDados->close();
@@ -279,20 +279,20 @@ void TDM::DataModuleCreate()
                QStringLiteral("A extração voltou à data de hoje e à chance \"Única\": informe de novo a data e as "
                               "chances da extração."));
 
-    // 2. Prizes.
+    // The prizes, premios.cds.
     if (!fileExists(QStringLiteral("premios.cds")))
         createEmpty(TablePre, definePremios);
     openOrNote(TablePre, createNewEmpty<definePremios>,
                QStringLiteral("A lista de prêmios começou vazia: os prêmios precisam ser cadastrados de novo."));
 
-    // 3. Draw state.
+    // The draw state, Sorteio.cds.
     if (!fileExists(QStringLiteral("Sorteio.cds")))
         createEmpty(TableSort, defineSorteio);
     openOrNote(TableSort, createNewEmpty<defineSorteio>,
                QStringLiteral("O sorteio começou do início: os prêmios precisam ser selecionados e as pedras já "
                               "sorteadas chamadas de novo."));
 
-    // 4. An empty movement file is dropped (every failure ignored).
+    // An empty movement file (Validadas.cds) is deleted; every failure is ignored.
     try {
         TableVal->open();
         if (TableVal->isEmpty()) {
@@ -303,7 +303,7 @@ void TDM::DataModuleCreate()
     } catch (const AppError &) {
     }
 
-    // 5. A movement file of the old format (no CodAut) is set aside for the
+    // A movement file of the old format (no CodAut) is set aside for the
     // carry-over. When an earlier carry-over left "OldVali.cds" behind, the
     // two old movements are joined in it first: neither is lost. A failure
     // here keeps both files as they are, lets the rest of the preparation
@@ -330,13 +330,13 @@ void TDM::DataModuleCreate()
         }
     }
 
-    // 6. A new, empty movement.
+    // A new, empty movement when none is left.
     if (!fileExists(QStringLiteral("Validadas.cds"))) {
         createEmpty(TableVal, defineValidadas);
         TableVal->open();
     }
 
-    // 7. Carry the old movement over. A card already in the movement (an
+    // Carry the old movement over. A card already in the movement (an
     // earlier carry-over stopped before the old file went) is not added twice.
     if (carryFailure.isEmpty() && !movementUnreadable && TableVal->active() && fileExists(QStringLiteral("OldVali.cds"))) {
         try {
@@ -345,18 +345,18 @@ void TDM::DataModuleCreate()
             carryFailure = e.message();
         }
     }
-    // 8. Lucky-spin results.
+    // The lucky-spin results, RodaSorte.cds.
     if (!fileExists(QStringLiteral("RodaSorte.cds")))
         createEmpty(TableRod, defineRodaSorte);
     openOrNote(TableRod, createNewEmpty<defineRodaSorte>,
                QStringLiteral("Os resultados da roda da sorte começaram vazios: os giros que estavam nele não "
                               "aparecem mais."));
 
-    // 9. The connection (opened with the module).
+    // RegShow.db must be connected (it opens with the module).
     if (!DBRegLoc.connected())
         throw EDatabaseError(QStringLiteral("O banco de dados RegShow.db não está conectado."));
 
-    // 10. Saved validations.
+    // The saved validations (VALIDADAS), a table made when missing.
     try {
         QueryVal->open();
     } catch (const EDatabaseError &) {
@@ -365,14 +365,14 @@ void TDM::DataModuleCreate()
         QueryVal->open();
     }
 
-    // 11. Older tables lack the authentication code.
+    // A VALIDADAS table without the authentication code gets the column.
     if (!QueryVal->findField(QStringLiteral("CodAut")).isValid()) {
         execSQL(QStringLiteral("ALTER TABLE VALIDADAS ADD CODAUT CHAR(5) DEFAULT \"\";"));
         QueryVal->close();
         QueryVal->open();
     }
 
-    // 12. ... and the regional code (a failure here is ignored).
+    // One without the regional code gets it too (a failure here is ignored).
     if (!QueryVal->findField(QStringLiteral("Regional")).isValid()) {
         try {
             QueryVal->close();
@@ -385,7 +385,7 @@ void TDM::DataModuleCreate()
         }
     }
 
-    // 13. Regional sales points.
+    // The regional sales points (REGIONAIS), a table made when missing.
     try {
         QueryReg->open();
     } catch (const EDatabaseError &) {
@@ -393,7 +393,7 @@ void TDM::DataModuleCreate()
         QueryReg->open();
     }
 
-    // 14. What could not be read or carried over is reported once all the rest is ready.
+    // What could not be read or carried over is reported once all the rest is ready.
     if (!carryFailure.isEmpty())
         unreadable << oldMovementFailureText(carryFailure);
     if (!unreadable.isEmpty())

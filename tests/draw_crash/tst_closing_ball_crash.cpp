@@ -329,9 +329,10 @@ void TestClosingBallCrash::ballAndUndo_writeOrder()
 void TestClosingBallCrash::crashAfterEachWrite_data()
 {
     QTest::addColumn<int>("state");   // 0: before the ball, then after write k (1..4)
-    // An older program wrote the ball alone first: a called ball with no
-    // winners file (-1) or with the one of the ball before (-2), a file
-    // behind the draw state.
+    // Before the closing ball wrote its winners file first, this program
+    // saved the ball alone in the draw state first; a crash then left a
+    // called ball with no winners file (-1) or with the one of the ball
+    // before (-2), a file behind the draw state.
     for (int s : {0, 1, 2, 3, 4, -1, -2})
         QTest::newRow(qPrintable(QStringLiteral("state %1").arg(s))) << s;
 }

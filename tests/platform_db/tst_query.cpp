@@ -145,7 +145,7 @@ private slots:
 
     void numbersInTextColumnReadAsText()
     {
-        // A code stored by an older program as a number still reads as its digits.
+        // A code written as a number into a text column still reads as its digits.
         m_conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS T (C TEXT, D CHAR(8))"));
         m_conn.exec(QStringLiteral("DELETE FROM T"));
         m_conn.exec(QStringLiteral("INSERT INTO T VALUES (CAST(123 AS INTEGER), ?)"), {QStringLiteral("00042")});
