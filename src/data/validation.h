@@ -79,8 +79,9 @@ struct TypedCard {
     };
     Status status = Empty;
     bool elevenDigitForm = false;
-    // Whether step "aa := number" was reached (aa takes `number` even when
-    // it is out of range); an 11-digit number out of range stops before it.
+    // Whether the typed number becomes the last card read (state.aa), which
+    // happens once its check digit or code is right, even when the number is
+    // out of range; an 11-digit number out of range stops before that.
     bool setsLastCard = false;
     int number = 0;          // the card number read (0 when not one)
     QString numberText;      // the characters taken as the number
