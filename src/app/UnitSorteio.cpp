@@ -145,6 +145,29 @@ struct ScanFlag {
     bool previous;
 };
 
+// Ball n's fields in the draw record that is current, with the values they
+// held, so that a change the disk refuses can be put back.
+struct BallFields {
+    BallFields(Table *sort, int n)
+        : d(sort->fieldByName(QStringLiteral("D%1").arg(n))),
+          h(sort->fieldByName(QStringLiteral("H%1").arg(n))),
+          situacao(sort->fieldByName(QStringLiteral("Situacao"))),
+          oldD(d.value()), oldH(h.value()), oldSituacao(situacao.value())
+    {
+    }
+    // Puts the old values back into the current record.
+    void restore(Table *sort)
+    {
+        sort->edit();
+        d.setValue(oldD);
+        h.setValue(oldH);
+        situacao.setValue(oldSituacao);
+        sort->post();
+    }
+    Field d, h, situacao;
+    QVariant oldD, oldH, oldSituacao;
+};
+
 } // namespace
 
 void setDrawDelay(DrawDelayFn fn)
@@ -1033,13 +1056,10 @@ ScanResult TFormSorteio::writeBall(int n, const QString &mark, const QString &ti
         throw EDatabaseError(QStringLiteral("O registro do sorteio do %1o. prêmio não foi encontrado.").arg(wpremio));
     }
     Table *sort = DM->TableSort;
-    Field d = sort->fieldByName(QStringLiteral("D%1").arg(n));
-    Field h = sort->fieldByName(QStringLiteral("H%1").arg(n));
-    Field situacao = sort->fieldByName(QStringLiteral("Situacao"));
-    const QVariant oldD = d.value(), oldH = h.value(), oldSituacao = situacao.value();
+    BallFields ball(sort, n);
     sort->edit();
-    d.setAsString(mark);
-    h.setAsString(time);
+    ball.d.setAsString(mark);
+    ball.h.setAsString(time);
     sort->post();
     try {
         // The winners file reaches the disk first, the draw state after it:
@@ -1051,13 +1071,8 @@ ScanResult TFormSorteio::writeBall(int n, const QString &mark, const QString &ti
         // The record and the board go back to what the draw-state file
         // holds, and the winners with them (written when there is room; else
         // when the table closes or at the next scan).
-        if (locateDrawRecord()) {
-            sort->edit();
-            d.setValue(oldD);
-            h.setValue(oldH);
-            situacao.setValue(oldSituacao);
-            sort->post();
-        }
+        if (locateDrawRecord())
+            ball.restore(sort);
         undoMemory();
         try {
             rebuildWinners();
@@ -1074,33 +1089,25 @@ ScanResult TFormSorteio::writeUndo(int n, const std::function<void()> &undoMemor
         throw EDatabaseError(QStringLiteral("O registro do sorteio do %1o. prêmio não foi encontrado.").arg(wpremio));
     }
     Table *sort = DM->TableSort;
-    Field d = sort->fieldByName(QStringLiteral("D%1").arg(n));
-    Field h = sort->fieldByName(QStringLiteral("H%1").arg(n));
-    Field situacao = sort->fieldByName(QStringLiteral("Situacao"));
-    const QVariant oldD = d.value(), oldH = h.value(), oldSituacao = situacao.value();
+    BallFields ball(sort, n);
     // The ball taken back reaches the disk before the winners file, so that
     // the file is never behind the draw state: a crash between the two
     // leaves it listing the winners of the ball taken back, rows whose
     // numbers are not all called, which the reports window does not show.
     const ScanResult res = scanDrawnBalls();
     sort->edit();
-    d.setAsString(QStringLiteral("N"));
-    h.setAsString(QString(10, QLatin1Char(' ')));
+    ball.d.setAsString(QStringLiteral("N"));
+    ball.h.setAsString(QString(10, QLatin1Char(' ')));
     if (res.c0 > 0)
-        situacao.setAsString(QStringLiteral("Encerrado"));
+        ball.situacao.setAsString(QStringLiteral("Encerrado"));
     sort->post();
     try {
         saveDrawState();
     } catch (const AppError &) {
         // Nothing reached the disk: the record and the board go back to
         // what the files hold, and the winners stay as they are.
-        if (locateDrawRecord()) {
-            sort->edit();
-            d.setValue(oldD);
-            h.setValue(oldH);
-            situacao.setValue(oldSituacao);
-            sort->post();
-        }
+        if (locateDrawRecord())
+            ball.restore(sort);
         undoMemory();
         throw;
     }
