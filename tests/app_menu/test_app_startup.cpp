@@ -22,6 +22,7 @@
 #include "UnitCart.h"
 
 #include <QColorDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -77,6 +78,25 @@ QStringList folderState(const QString &folder)
     QStringList state;
     for (const QFileInfo &fi : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
         state << QStringLiteral("%1 %2 %3").arg(fi.fileName()).arg(fi.size()).arg(fi.lastModified().toMSecsSinceEpoch());
+    return state;
+}
+
+// The folder's state once a starting copy has done with its preparation: the
+// same for a second and a half (a build with sanitizers starts slowly).
+QStringList settledFolderState(const QString &folder)
+{
+    QStringList state = folderState(folder);
+    QElapsedTimer sameFor, overall;
+    sameFor.start();
+    overall.start();
+    while (sameFor.elapsed() < 1500 && overall.elapsed() < 60000) {
+        QTest::qWait(100);
+        const QStringList now = folderState(folder);
+        if (now != state) {
+            state = now;
+            sameFor.restart();
+        }
+    }
     return state;
 }
 
@@ -521,8 +541,7 @@ void TestAppStartup::folderInUseFromAnotherSession()
     QProcess running;
     QVERIFY(startProgram(running, programEnvironment(runtimeA.path()), folder.path()));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath(QStringLiteral("dados.cds"))), 30000);
-    QTest::qWait(500);   // done with its preparation
-    const QStringList before = folderState(folder.path());
+    const QStringList before = settledFolderState(folder.path());
 
     QProcess again;
     QVERIFY(startProgram(again, programEnvironment(runtimeB.path()), folder.path()));
