@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (tests and benchmarks included) and runs every test; then
+# Builds everything (tests and benchmarks included) and runs every test, in its
+# suite and then each test function alone; then
 # builds the tests again with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/) and runs them all once more, leaks checked at exit.
 set -euo pipefail
@@ -16,6 +17,8 @@ cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELVO_TESTS=ON 
   "${launcher[@]}" >/dev/null
 cmake --build build-tests
 (cd build-tests && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)")
+# Every test function also passes on its own, in a fresh folder.
+python3 scripts/each-test-alone.py build-tests -j "$(nproc)"
 
 # Line tables are enough for the sanitizers' stack traces and keep the build small.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \

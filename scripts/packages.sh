@@ -4,7 +4,7 @@ QUELVO_PACKAGES=(
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libqt6svg6 qt6-translations-l10n
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libsqlcipher-dev libbenchmark-dev
-  espeak-ng sox
+  espeak-ng sox python3
   fonts-dejavu-core fonts-liberation2 fonts-comic-neue
   xvfb xauth
 )
