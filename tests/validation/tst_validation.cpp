@@ -117,6 +117,23 @@ class TestValidation : public QObject {
 
 private:
     std::unique_ptr<ShowFixture> m_fx;
+
+    // Imports a file one byte over the import limit, named `name` in the
+    // scratch folder (sparse: it costs no disk), and returns the refusal.
+    QString hugeImportRefusal(const QString &name)
+    {
+        const QString path = m_fx->folder.file(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(kMaxImportFileBytes + 1))
+            return QStringLiteral("the huge file could not be made");
+        f.close();
+        try {
+            openImportFile(*DM->TableImp, path);
+        } catch (const EDatabaseError &e) {
+            return e.message();
+        }
+        return QStringLiteral("a file far larger than any movement was accepted");
+    }
     Table *mov() { return DM->TableVal; }
     TypedState m_state;
     int m_beeps = 0;
@@ -1008,18 +1025,9 @@ private slots:
     // A chosen file name holding "%2" is named as it is.
     void import_percentInFileNameKept()
     {
-        const QString path = m_fx->folder.file(QStringLiteral("mov%2b%1.cds"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(kMaxImportFileBytes + 1));   // sparse: costs no disk
-        f.close();
-        try {
-            openImportFile(*DM->TableImp, path);
-            QFAIL("a file far larger than any movement was accepted");
-        } catch (const EDatabaseError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("mov%2b%1.cds' tem 32 MB")), qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("(no máximo 32 MB)")), qPrintable(e.message()));
-        }
+        const QString message = hugeImportRefusal(QStringLiteral("mov%2b%1.cds"));
+        QVERIFY2(message.contains(QStringLiteral("mov%2b%1.cds' tem 32 MB")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("(no máximo 32 MB)")), qPrintable(message));
     }
 
     void import_withoutCodeWhilePassword()
@@ -1134,17 +1142,8 @@ private slots:
 
     void import_hugeFileRefusedBeforeReading()
     {
-        const QString path = m_fx->folder.file(QStringLiteral("enorme.cds"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(kMaxImportFileBytes + 1));   // sparse: costs no disk
-        f.close();
-        try {
-            openImportFile(*DM->TableImp, path);
-            QFAIL("a file far larger than any movement was accepted");
-        } catch (const EDatabaseError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("não foi lido")), qPrintable(e.message()));
-        }
+        const QString message = hugeImportRefusal(QStringLiteral("enorme.cds"));
+        QVERIFY2(message.contains(QStringLiteral("não foi lido")), qPrintable(message));
         QVERIFY(!DM->TableImp->active());
         // A movement of every card of the bank is far below the limit.
         QList<QVariantList> rows;
