@@ -55,6 +55,25 @@ QByteArray savedWithOnePrize(Table &t)
     return readAll(QStringLiteral("premios.cds"));
 }
 
+// One change of the prize table's current record (prize 2 of three):
+// "append" adds prize 4, "delete" removes it, "edit" renames it, anything
+// else gives it another number (so it moves).
+void makePrizeChange(Table &t, const QString &change)
+{
+    if (change == QLatin1String("append")) {
+        appendPrize(t, 4, QStringLiteral("P4"));
+    } else if (change == QLatin1String("delete")) {
+        t.deleteRecord();
+    } else {
+        t.edit();
+        if (change == QLatin1String("edit"))
+            t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Carro"));
+        else
+            t.fieldByName(QStringLiteral("Premio")).setAsInteger(9);
+        t.post();
+    }
+}
+
 } // namespace
 
 class TestTable : public ScratchDirTest {
@@ -294,18 +313,7 @@ private slots:
         t.setWriteThrough(true);
         t.open();
         QVERIFY(t.locate(QStringLiteral("Premio"), {2}));
-        if (change == QLatin1String("append")) {
-            appendPrize(t, 4, QStringLiteral("P4"));
-        } else if (change == QLatin1String("delete")) {
-            t.deleteRecord();
-        } else {
-            t.edit();
-            if (change == QLatin1String("edit"))
-                t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Carro"));
-            else
-                t.fieldByName(QStringLiteral("Premio")).setAsInteger(9);
-            t.post();
-        }
+        makePrizeChange(t, change);
         QVERIFY(!t.modified());
         {
             auto onDisk = std::make_unique<Table>();
@@ -360,29 +368,12 @@ private slots:
         });
         QSignalSpy changes(&t, &DataSet::dataChanged);
         QSignalSpy scrolls(&t, &DataSet::afterScroll);
-        auto makeChange = [&] {
-            if (change == QLatin1String("append")) {
-                t.append();
-                t.fieldByName(QStringLiteral("Premio")).setAsInteger(4);
-                t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("P4"));
-                t.post();
-            } else if (change == QLatin1String("delete")) {
-                t.deleteRecord();
-            } else {
-                t.edit();
-                if (change == QLatin1String("edit"))
-                    t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Carro"));
-                else
-                    t.fieldByName(QStringLiteral("Premio")).setAsInteger(9);
-                t.post();
-            }
-        };
         {
             std::unique_ptr<FileSizeLimit> full;
             if (!readOnly)
                 full = std::make_unique<FileSizeLimit>(0);
             try {
-                makeChange();
+                makePrizeChange(t, change);
                 QFAIL("the refused write raised nothing");
             } catch (const EFileError &e) {
                 QVERIFY2(e.message().contains(QStringLiteral("premios.cds")), qPrintable(e.message()));

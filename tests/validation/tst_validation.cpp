@@ -110,6 +110,20 @@ void writeImportFile(const QString &path, const QList<QVariantList> &rows, const
     t.close();
 }
 
+// The message of a save's file failure ("" when there is none).
+QString fileErrorText(const SaveReport &r)
+{
+    if (!r.fileError)
+        return QString();
+    try {
+        std::rethrow_exception(r.fileError);
+    } catch (const EFileError &e) {
+        return e.message();
+    } catch (...) {
+    }
+    return QStringLiteral("not a file error");
+}
+
 } // namespace
 
 class TestValidation : public QObject {
@@ -790,11 +804,8 @@ private slots:
         QCOMPARE(r.inserted, 0);
         QCOMPARE(r.alreadySaved, 2);
         QVERIFY(r.fileError);
-        try {
-            std::rethrow_exception(r.fileError);
-        } catch (const EFileError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("Validadas.cds")), qPrintable(e.message()));
-        }
+        const QString message = fileErrorText(r);
+        QVERIFY2(message.contains(QStringLiteral("Validadas.cds")), qPrintable(message));
         QVERIFY(mov()->isEmpty());
         QCOMPARE(numbersInFile(QStringLiteral("Validadas.cds")), (QList<int>{10, 11}));
         QCOMPARE(savedCount(), 2);
@@ -1220,15 +1231,12 @@ private slots:
         QCOMPARE(r.inserted, 2);
         QVERIFY(!r.error);
         QVERIFY(r.fileError);
-        try {
-            std::rethrow_exception(r.fileError);
-        } catch (const EFileError &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("2 cartelas foram salvas no banco de dados, mas o arquivo "
-                                                           "importado não pôde ser regravado sem elas")),
-                     qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("mov.cds")), qPrintable(e.message()));
-            QVERIFY2(!e.message().contains(QStringLiteral("quando houver espaço")), qPrintable(e.message()));
-        }
+        const QString message = fileErrorText(r);
+        QVERIFY2(message.startsWith(QStringLiteral("2 cartelas foram salvas no banco de dados, mas o arquivo "
+                                                   "importado não pôde ser regravado sem elas")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("mov.cds")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("quando houver espaço")), qPrintable(message));
         QCOMPARE(savedCount(), 2);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
@@ -1285,17 +1293,14 @@ private slots:
         QCOMPARE(r.inserted, 3);
         QVERIFY(!r.error);
         QVERIFY(r.fileError);
-        try {
-            std::rethrow_exception(r.fileError);
-        } catch (const EFileError &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("3 cartelas foram salvas no banco de dados, mas o arquivo do "
-                                                           "movimento não pôde ser regravado sem elas. Não as digite "
-                                                           "de novo")),
-                     qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("Validadas.cds")), qPrintable(e.message()));
-            if (fullDisk)
-                QVERIFY2(e.message().contains(QStringLiteral("disco cheio")), qPrintable(e.message()));
-        }
+        const QString message = fileErrorText(r);
+        QVERIFY2(message.startsWith(QStringLiteral("3 cartelas foram salvas no banco de dados, mas o arquivo do "
+                                                   "movimento não pôde ser regravado sem elas. Não as digite "
+                                                   "de novo")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Validadas.cds")), qPrintable(message));
+        if (fullDisk)
+            QVERIFY2(message.contains(QStringLiteral("disco cheio")), qPrintable(message));
         QCOMPARE(savedCount(), 3);
         QVERIFY(mov()->isEmpty());
         mov()->closeWithoutWriting();
@@ -1370,11 +1375,8 @@ private slots:
         QCOMPARE(r.inserted, 2);
         QVERIFY(!r.error);
         QVERIFY(r.fileError);
-        try {
-            std::rethrow_exception(r.fileError);
-        } catch (const EFileError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("Validadas.cds")), qPrintable(e.message()));
-        }
+        const QString message = fileErrorText(r);
+        QVERIFY2(message.contains(QStringLiteral("Validadas.cds")), qPrintable(message));
         QCOMPARE(savedCount(), 2);
         QVERIFY(mov()->isEmpty());
         QVERIFY(mov()->modified());
