@@ -78,3 +78,11 @@ inline void fillShowData()
     addValidated(11, 1, 2, 7);
     addRegional(7, QStringLiteral("Centro"));
 }
+
+// fillShowData, with every erasable table's file written.
+inline void fillAndSaveShowData()
+{
+    fillShowData();
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod})
+        t->saveToFile();
+}

@@ -130,9 +130,7 @@ void TestEraseAll::databaseFailureErasesNothing()
 {
     ShowFixture fx(ShowFixture::DataModuleOnly);
     QVERIFY(fx.ok);
-    fillShowData();
-    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod})
-        t->saveToFile();
+    fillAndSaveShowData();
     writeBytes(fx.folder.file("ganha1.cds"), "x");
     DM->execSQL("CREATE TRIGGER keep_cards BEFORE DELETE ON VALIDADAS BEGIN SELECT RAISE(ABORT, 'cartelas presas'); END;");
 
@@ -162,9 +160,7 @@ void TestEraseAll::unwritableMarkErasesNothing()
 {
     ShowFixture fx(ShowFixture::DataModuleOnly);
     QVERIFY(fx.ok);
-    fillShowData();
-    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod})
-        t->saveToFile();
+    fillAndSaveShowData();
     try {
         FileSizeLimit full(8);
         EraseAllShowData(*DM);
@@ -228,9 +224,7 @@ void TestEraseAll::interruptedEraseNeverLooksFinished()
     QFETCH(QString, stopAfter);
     ShowFixture fx(ShowFixture::DataModuleOnly);
     QVERIFY(fx.ok);
-    fillShowData();
-    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod})
-        t->saveToFile();
+    fillAndSaveShowData();
 
     try {
         EraseAllShowData(*DM, [&](const QString &done) {

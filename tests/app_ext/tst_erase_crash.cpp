@@ -167,9 +167,7 @@ void TestEraseCrash::crashAtEachWriteAndSync()
     {
         ShowFixture fx(ShowFixture::DataModuleOnly);
         QVERIFY(fx.ok);
-        fillShowData();
-        for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal, DM->TableRod})
-            t->saveToFile();
+        fillAndSaveShowData();
         for (const char *name : {"ganha1.cds", "ganha20.cds"})
             writeBytes(fx.folder.file(QString::fromLatin1(name)), "ganhadores");
         const Files before = folderFiles();
