@@ -6,11 +6,9 @@
 #include "exthelpers.h"
 #include "platform/files.h"
 #include "support/fixture.h"
+#include "support/interpose.h"
 
 #include <QtTest>
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 namespace {
 
@@ -52,51 +50,28 @@ void note(const char *call, const QString &what = QString())
     g_inside = false;
 }
 
-template <typename Fn>
-Fn real(const char *name)
+// Each rename, unlink and sync that succeeds.
+void noteCall(const interpose::Event &e)
 {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
-} // namespace
-
-extern "C" int rename(const char *from, const char *to) noexcept
-{
-    static const auto fn = real<int (*)(const char *, const char *)>("rename");
-    const int rc = fn(from, to);
-    if (rc == 0)
-        note("rename", QFileInfo(QFile::decodeName(to)).fileName());
-    return rc;
-}
-
-extern "C" int unlink(const char *path) noexcept
-{
-    static const auto fn = real<int (*)(const char *)>("unlink");
-    const int rc = fn(path);
-    if (rc == 0)
-        note("unlink", QFileInfo(QFile::decodeName(path)).fileName());
-    return rc;
-}
-
-extern "C" int fsync(int fd)
-{
-    static const auto fn = real<int (*)(int)>("fsync");
-    const int rc = fn(fd);
-    if (rc == 0)
+    if (!e.ok())
+        return;
+    switch (e.call) {
+    case interpose::Call::Rename:
+        note("rename", e.toName());
+        break;
+    case interpose::Call::Unlink:
+        note("unlink", e.name());
+        break;
+    case interpose::Call::Fsync:
         note("fsync");
-    return rc;
-}
-
-extern "C" int fdatasync(int fd)
-{
-    static const auto fn = real<int (*)(int)>("fdatasync");
-    const int rc = fn(fd);
-    if (rc == 0)
+        break;
+    case interpose::Call::Fdatasync:
         note("fdatasync");
-    return rc;
+        break;
+    case interpose::Call::Write:
+        break;
+    }
 }
-
-namespace {
 
 // What a start on a folder shows.
 struct Start {
@@ -175,6 +150,7 @@ void TestEraseCrash::crashAtEachWriteAndSync()
         g_moments.clear();
         g_recording = true;
         try {
+            interpose::Scope calls({}, noteCall);
             EraseAllShowData(*DM, [](const QString &done) { note("after", done); });
         } catch (...) {
             g_recording = false;

@@ -19,6 +19,7 @@
 #include "support/controls.h"
 #include "support/diskfull.h"
 #include "support/fixture.h"
+#include "support/interpose.h"
 #include "UnitCart.h"
 
 #include <QCheckBox>
@@ -27,8 +28,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -53,31 +52,13 @@ struct Write {
     QString file;
     Files after;
 };
-bool g_recording = false;
 QList<Write> g_writes;
-// A data file whose replacement fails (a disk that stops answering).
-QString g_failing;
 
-} // namespace
-
-extern "C" int rename(const char *from, const char *to) noexcept
+void noteWrite(const interpose::Event &e)
 {
-    using Fn = int (*)(const char *, const char *);
-    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "rename"));
-    if (!g_failing.isEmpty() && QFileInfo(QFile::decodeName(to)).fileName() == g_failing) {
-        errno = EIO;
-        return -1;
-    }
-    const int rc = real(from, to);
-    if (rc == 0 && g_recording) {
-        const QString name = QFileInfo(QFile::decodeName(to)).fileName();
-        if (name.endsWith(QLatin1String(".cds"), Qt::CaseInsensitive))
-            g_writes.append(Write{name, dataFiles()});
-    }
-    return rc;
+    if (e.call == interpose::Call::Rename && e.ok() && e.toName().endsWith(QLatin1String(".cds"), Qt::CaseInsensitive))
+        g_writes.append(Write{e.toName(), dataFiles()});
 }
-
-namespace {
 
 constexpr int kWinner = 20;   // its chance B completes the prize
 constexpr int kOther = 10;
@@ -194,14 +175,10 @@ void TestClosingBallCrash::init()
     QVERIFY(fx->ok);
     setDrawDelay([](int) {});
     g_writes.clear();
-    g_recording = false;
-    g_failing.clear();
 }
 
 void TestClosingBallCrash::cleanup()
 {
-    g_recording = false;
-    g_failing.clear();
     setReportPreviewHook(nullptr);
     if (FormRel)
         FormRel->hide();
@@ -256,13 +233,12 @@ void TestClosingBallCrash::startDraw(const QList<int> &first)
 void TestClosingBallCrash::record(bool undo)
 {
     g_writes.clear();
-    g_recording = true;
+    interpose::Scope recording({}, noteWrite);
     QTest::mouseClick(sw<QLabel>(QStringLiteral("P%1").arg(closing)), Qt::LeftButton);
     if (undo) {
         BoxAnswerer boxes({QStringLiteral("Sim")});
         QTest::mouseClick(sw<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
     }
-    g_recording = false;
 }
 
 // The program ends (as after a crash, nothing of it matters) and starts again
@@ -410,13 +386,13 @@ void TestClosingBallCrash::undo_winnersFileFails()
     QCOMPARE(sw<QLabel>(QStringLiteral("PanelGanhou"))->text(), QStringLiteral("1"));
     const QByteArray winnersBefore = bytesOf(QStringLiteral("ganha1.cds"));
     QList<SeenBox> seen;
-    g_failing = QStringLiteral("ganha1.cds");
     {
+        // The disk stops answering when the winners file is replaced.
+        interpose::Scope failing(interpose::failRenameTo(QStringLiteral("ganha1.cds")));
         BoxAnswerer boxes({QStringLiteral("Sim")}, QStringLiteral("OK"));
         QTest::mouseClick(sw<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
         seen = boxes.seen;
     }
-    g_failing.clear();
     QCOMPARE(seen.size(), 2);
     const QString ball = QStringLiteral("%1").arg(closing, 2, 10, QLatin1Char('0'));
     QVERIFY2(seen[1].text.contains(QStringLiteral("ganha1.cds"))

@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/syserror.h"
 #include "support/diskfull.h"
+#include "support/interpose.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,93 +31,31 @@ struct Call {
     std::string to;     // where a rename went
     bool folder = false;
 };
-bool g_recording = false;
 std::vector<Call> g_calls;
-// Errors that fsync answers instead of syncing (0: it syncs).
-int g_fileSyncError = 0;
-int g_folderSyncError = 0;
 
-std::string pathOf(int fd)
+// Every write (past the standard streams), every sync (failed ones too) and
+// every rename that succeeds.
+void recordCall(const interpose::Event &e)
 {
-    char link[64];
-    char target[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    return n > 0 ? std::string(target, size_t(n)) : std::string();
+    if (e.call == interpose::Call::Write && e.fd > 2)
+        g_calls.push_back(Call{"write", e.path, std::string(), false});
+    else if (e.isSync())
+        g_calls.push_back(Call{"fsync", e.path, std::string(), e.folder});
+    else if (e.call == interpose::Call::Rename && e.ok())
+        g_calls.push_back(Call{"rename", e.path, e.to, false});
 }
 
-bool isFolder(int fd)
-{
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-template <typename Fn>
-Fn realFunction(const char *name)
-{
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
-int syncThrough(int fd, int (*real)(int))
-{
-    const bool folder = isFolder(fd);
-    if (g_recording)
-        g_calls.push_back(Call{"fsync", pathOf(fd), std::string(), folder});
-    if (const int err = folder ? g_folderSyncError : g_fileSyncError; err != 0) {
-        errno = err;
-        return -1;
-    }
-    return real(fd);
-}
-
-} // namespace
-
-extern "C" ssize_t write(int fd, const void *buf, size_t count)
-{
-    using Fn = ssize_t (*)(int, const void *, size_t);
-    static const Fn real = realFunction<Fn>("write");
-    if (g_recording && fd > 2)
-        g_calls.push_back(Call{"write", pathOf(fd), std::string(), false});
-    return real(fd, buf, count);
-}
-
-extern "C" int fsync(int fd)
-{
-    static const auto real = realFunction<int (*)(int)>("fsync");
-    return syncThrough(fd, real);
-}
-
-extern "C" int fdatasync(int fd)
-{
-    static const auto real = realFunction<int (*)(int)>("fdatasync");
-    return syncThrough(fd, real);
-}
-
-extern "C" int rename(const char *from, const char *to) noexcept
-{
-    static const auto real = realFunction<int (*)(const char *, const char *)>("rename");
-    const int rc = real(from, to);
-    if (g_recording && rc == 0)
-        g_calls.push_back(Call{"rename", from, to, false});
-    return rc;
-}
-
-namespace {
-
-// Records the calls, and lets fsync fail, while it lives.
+// Records the calls, and lets fsync fail with these errors instead of
+// syncing (0: it syncs), while it lives.
 struct CallRecorder {
     CallRecorder(int fileSyncError = 0, int folderSyncError = 0)
+        : m_scope(
+              [fileSyncError, folderSyncError](const interpose::Event &e) {
+                  return e.isSync() ? (e.folder ? folderSyncError : fileSyncError) : 0;
+              },
+              recordCall)
     {
         g_calls.clear();
-        g_fileSyncError = fileSyncError;
-        g_folderSyncError = folderSyncError;
-        g_recording = true;
-    }
-    ~CallRecorder()
-    {
-        g_recording = false;
-        g_fileSyncError = 0;
-        g_folderSyncError = 0;
     }
     // The calls on files of `folder` (and on the folder itself).
     static std::vector<Call> within(const QString &folder)
@@ -130,6 +68,9 @@ struct CallRecorder {
         }
         return out;
     }
+
+private:
+    interpose::Scope m_scope;
 };
 
 QString describe(const std::vector<Call> &calls)

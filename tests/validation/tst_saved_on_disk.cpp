@@ -13,14 +13,13 @@
 #include "data/UnitDM.h"
 #include "support/cards.h"
 #include "support/fixture.h"
+#include "support/interpose.h"
 #include "UnitCart.h"
 
 #include <QFileInfo>
 #include <QtTest>
 
-#include <dlfcn.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 using namespace validation;
 
@@ -28,17 +27,6 @@ namespace {
 
 bool g_recording = false;
 QStringList g_events;
-
-// The bare name of the file an open descriptor stands for.
-QString fileOf(int fd)
-{
-    char buf[4096];
-    const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
-    const ssize_t n = ::readlink(link.constData(), buf, sizeof buf - 1);
-    if (n <= 0)
-        return QStringLiteral("?");
-    return QFileInfo(QFile::decodeName(QByteArray(buf, int(n)))).fileName();
-}
 
 void note(const QString &event)
 {
@@ -52,39 +40,17 @@ int onCommit(void *)
     return 0;   // let it commit
 }
 
-} // namespace
-
-extern "C" int fsync(int fd)
+// Each sync (of the file its descriptor stands for, "?" when unknown) and
+// each rename (by the name it gives) that succeeds.
+void noteCall(const interpose::Event &e)
 {
-    using Fn = int (*)(int);
-    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fsync"));
-    const int rc = real(fd);
-    if (rc == 0 && g_recording)
-        note(QStringLiteral("sync ") + fileOf(fd));
-    return rc;
+    if (!e.ok())
+        return;
+    if (e.isSync())
+        note(QStringLiteral("sync ") + (e.path.empty() ? QStringLiteral("?") : e.name()));
+    else if (e.call == interpose::Call::Rename)
+        note(QStringLiteral("rename ") + e.toName());
 }
-
-extern "C" int fdatasync(int fd)
-{
-    using Fn = int (*)(int);
-    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fdatasync"));
-    const int rc = real(fd);
-    if (rc == 0 && g_recording)
-        note(QStringLiteral("sync ") + fileOf(fd));
-    return rc;
-}
-
-extern "C" int rename(const char *from, const char *to) noexcept
-{
-    using Fn = int (*)(const char *, const char *);
-    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "rename"));
-    const int rc = real(from, to);
-    if (rc == 0 && g_recording)
-        note(QStringLiteral("rename ") + QFileInfo(QFile::decodeName(to)).fileName());
-    return rc;
-}
-
-namespace {
 
 void appendRow(DataSet &t, int numero, int lote, int lan)
 {
@@ -117,10 +83,12 @@ private slots:
             needCard(n);
         sqlite3_commit_hook(DM->DBRegLoc.handle(), onCommit, nullptr);
         g_events.clear();
+        m_calls = std::make_unique<interpose::Scope>(interpose::Hook(), noteCall);
     }
     void cleanup()
     {
         g_recording = false;
+        m_calls.reset();
         if (DM && DM->DBRegLoc.connected())
             sqlite3_commit_hook(DM->DBRegLoc.handle(), nullptr, nullptr);
         m_fx.reset();
@@ -198,6 +166,7 @@ private slots:
 
 private:
     std::unique_ptr<ShowFixture> m_fx;
+    std::unique_ptr<interpose::Scope> m_calls;
 };
 
 QTEST_MAIN(TestSavedOnDisk)
