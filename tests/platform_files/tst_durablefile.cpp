@@ -384,6 +384,43 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("premios.cds")});
     }
 
+    // The medium pulled out right after one file's rename (the way the
+    // tests of the tables make a folder sync fail): only that write fails,
+    // with the new data already in place; the writes around it go through,
+    // and the test's own recording goes on while the failure is armed.
+    void folderSyncFailsOnlyAfterTheNamedRename()
+    {
+        QTemporaryDir dir;
+        const QString prizes = dir.filePath(QStringLiteral("premios.cds"));
+        const QString other = dir.filePath(QStringLiteral("dados.cds"));
+        QVERIFY(writeRaw(prizes, "velho"));
+        QStringList failures;
+        auto attempt = [&](const QString &path, const QByteArray &bytes) {
+            try {
+                writeFileDurably(path, bytes, QFileInfo(path).fileName());
+            } catch (const EFileError &e) {
+                failures << e.message();
+            }
+        };
+        std::vector<Call> calls;
+        {
+            CallRecorder recorder;
+            interpose::Scope pulled(interpose::failFolderSyncAfterRename(QStringLiteral("premios.cds")));
+            attempt(other, "dados");
+            attempt(prizes, "novo");
+            attempt(prizes, "de novo");
+            calls = CallRecorder::within(dir.path());
+        }
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures[0].startsWith(QStringLiteral("Não foi possível gravar o arquivo 'premios.cds': ")),
+                 qPrintable(failures[0]));
+        QVERIFY2(failures[0].contains(QStringLiteral("erro de leitura ou gravação na mídia")), qPrintable(failures[0]));
+        QCOMPARE(readAll(prizes), QByteArray("de novo"));
+        QCOMPARE(readAll(other), QByteArray("dados"));
+        const auto folderSyncs = std::count_if(calls.begin(), calls.end(), [](const Call &c) { return c.folder; });
+        QVERIFY2(folderSyncs == 3, qPrintable(describe(calls)));
+    }
+
     // A file replaced by root (the program started with sudo) stays its
     // owner's, so that the next start as the operator may write it.
     void replacedFileKeepsItsOwner()

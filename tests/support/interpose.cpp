@@ -136,11 +136,12 @@ Hook failRenameTo(const QString &name, int error)
 
 Hook failFolderSyncAfterRename(const QString &name, int error)
 {
-    return [name, error, armed = false](const Event &e) mutable {
-        if (e.call == Call::Rename && e.toName() == name)
-            armed = true;
-        else if (armed && e.isFolderSync()) {
-            armed = false;
+    enum { Waiting, Armed, Done };
+    return [name, error, state = Waiting](const Event &e) mutable {
+        if (state == Waiting && e.call == Call::Rename && e.toName() == name)
+            state = Armed;
+        else if (state == Armed && e.isFolderSync()) {
+            state = Done;
             return error;
         }
         return 0;

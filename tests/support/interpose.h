@@ -75,8 +75,9 @@ private:
 
 // The rename onto a file of this bare name fails with `error`.
 Hook failRenameTo(const QString &name, int error = EIO);
-// The first folder sync after a rename onto a file of this bare name fails
-// with `error`; the rename itself is made. Later syncs go through.
+// The folder sync that follows the first rename onto a file of this bare
+// name fails with `error`; the rename itself is made. Once only: every other
+// call goes through (a second write of the file succeeds).
 Hook failFolderSyncAfterRename(const QString &name, int error = EIO);
 
 // The file an open descriptor stands for ("" when unknown), and whether it is a folder.
