@@ -1,10 +1,13 @@
 #pragma once
 // The libc calls that decide what reaches the disk, seen and steered by a test.
 //
-// A test program linked with the `quelvo_interpose` object library (tests/
+// A test program linked with the `quelvo_interpose` object library
+// (`target_link_libraries(<test> PRIVATE quelvo_interpose)` in its area's
 // CMakeLists.txt) defines write, fsync, fdatasync, rename and unlink itself;
 // each calls the real function (dlsym(RTLD_NEXT)) unless a hook says
-// otherwise. The program's own code, Qt and SQLite all pass by here.
+// otherwise. The program's own code, Qt and SQLite all pass by here, from
+// every thread (writes to the standard streams too: fd 0-2). Calls not
+// listed (renameat2, unlinkat, close...) are not seen.
 //
 //   interpose::Scope scope(hook, observer);
 //
