@@ -36,6 +36,8 @@ namespace {
 // or a data file's (before it).
 enum class Failing { Nothing, FolderSync, FileSync };
 Failing g_failing = Failing::Nothing;
+// How many of the failing kind still sync before they start failing.
+int g_syncsBeforeFailing = 0;
 
 } // namespace
 
@@ -45,7 +47,8 @@ extern "C" int fsync(int fd)
     static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fsync"));
     struct stat st {};
     if (g_failing != Failing::Nothing && ::fstat(fd, &st) == 0
-        && (g_failing == Failing::FolderSync ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
+        && (g_failing == Failing::FolderSync ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
+        && g_syncsBeforeFailing-- <= 0) {
         errno = EIO;
         return -1;
     }
@@ -56,7 +59,11 @@ namespace {
 
 // The syncs fail while it lives.
 struct FailingSync {
-    explicit FailingSync(Failing what) { g_failing = what; }
+    explicit FailingSync(Failing what, int syncsFirst = 0)
+    {
+        g_failing = what;
+        g_syncsBeforeFailing = syncsFirst;
+    }
     ~FailingSync() { g_failing = Failing::Nothing; }
 };
 
@@ -414,15 +421,21 @@ QStringList board()
 
 } // namespace
 
-// The draw window: a ball called.
+// The draw window: a ball called. It writes the winners file, then the
+// draw state: the folder may stop confirming at either.
 void TestUnconfirmedWrite::drawWindowBall_data()
 {
-    addFailureRows();
+    QTest::addColumn<bool>("afterRename");
+    QTest::addColumn<int>("syncsFirst");
+    QTest::newRow("both folder syncs fail after their renames") << true << 0;
+    QTest::newRow("the draw state's folder sync fails after its rename") << true << 1;
+    QTest::newRow("file sync fails before the rename") << false << 0;
 }
 
 void TestUnconfirmedWrite::drawWindowBall()
 {
     QFETCH(bool, afterRename);
+    QFETCH(int, syncsFirst);
     m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
     QVERIFY(m_fx->ok);
     setDrawDelay([](int) {});
@@ -440,7 +453,7 @@ void TestUnconfirmedWrite::drawWindowBall()
     QCOMPARE(wsorteadas, 1);
     {
         BoxAnswerer boxes;
-        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync);
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync, syncsFirst);
         QTest::mouseClick(control<QLabel>(FormSorteio, "P7"), Qt::LeftButton);
         QTRY_COMPARE(boxes.seen.size(), 1);
         // Before the rename the winners file, written first, fails; after it
