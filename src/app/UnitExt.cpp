@@ -67,16 +67,29 @@ void guarded(F &&f)
 }
 
 // Runs a change of the event record or of the prizes. Their tables write
-// the file at every change; a write the disk refuses leaves the table as
-// the file holds it, and the message ends by saying what was not recorded.
+// the file at every change, and stay as the file holds it. A write the disk
+// refuses undoes the change, and the message ends by saying what was not
+// recorded. A file written whose folder the disk did not confirm keeps it:
+// the handler goes on as after a confirmed change, and the returned message
+// (empty when confirmed) ends by saying what was recorded; tellUnconfirmed
+// shows it when the handler is done.
 template <typename F>
-void recordChange(const QString &notRecorded, F &&change)
+QString recordChange(const QString &notRecorded, const QString &recorded, F &&change)
 {
     try {
         change();
+    } catch (const EUnconfirmedWrite &e) {
+        return e.message() + QLatin1Char(' ') + recorded;
     } catch (const EFileError &e) {
-        throw EFileError(e.message() + QLatin1Char(' ') + notRecorded);
+        throw EFileError(e.message() + QLatin1Char(' ') + notRecorded, e.sysErrno());
     }
+    return QString();
+}
+
+void tellUnconfirmed(const QString &message)
+{
+    if (!message.isEmpty())
+        showErrorBox(message);
 }
 
 } // namespace
@@ -257,8 +270,10 @@ void TFormExt::EditDataExit()
     guarded([this] {
         Table *t = DM->TableDados;
         t->edit();
+        QString unconfirmed;
         try {
-            recordChange(QStringLiteral("A data do sorteio não foi registrada."), [&] {
+            unconfirmed = recordChange(QStringLiteral("A data do sorteio não foi registrada."),
+                                       QStringLiteral("A data do sorteio foi registrada."), [&] {
                 t->fieldByName(QStringLiteral("Data")).setAsDate(ui->EditData->date());
                 t->post();
             });
@@ -271,6 +286,7 @@ void TFormExt::EditDataExit()
                 ui->EditData->setDate(stored);
             throw;
         }
+        tellUnconfirmed(unconfirmed);
     });
 }
 
@@ -285,8 +301,10 @@ void TFormExt::ComboChancesExit()
         }
         Table *t = DM->TableDados;
         t->edit();
+        QString unconfirmed;
         try {
-            recordChange(QStringLiteral("O número de chances não foi registrado."), [&] {
+            unconfirmed = recordChange(QStringLiteral("O número de chances não foi registrado."),
+                                       QStringLiteral("O número de chances foi registrado."), [&] {
                 t->fieldByName(QStringLiteral("Chances")).setAsString(mode);
                 t->post();
             });
@@ -297,6 +315,7 @@ void TFormExt::ComboChancesExit()
             setComboText(ui->ComboChances, t->fieldByName(QStringLiteral("Chances")).asString());
             throw;
         }
+        tellUnconfirmed(unconfirmed);
     });
 }
 
@@ -381,8 +400,10 @@ void TFormExt::PanelNPClick()
                                                "não há número para um novo prêmio.")
                                     .arg(highest));
         t->insert();
+        QString unconfirmed;
         try {
-            recordChange(QStringLiteral("O novo prêmio não foi registrado."), [&] {
+            unconfirmed = recordChange(QStringLiteral("O novo prêmio não foi registrado."),
+                                       QStringLiteral("O novo prêmio foi registrado."), [&] {
                 t->fieldByName(QStringLiteral("Premio")).setAsInteger(highest + 1);
                 t->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Descreva o prêmio"));
                 t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
@@ -397,6 +418,7 @@ void TFormExt::PanelNPClick()
         ui->EditNomePremio->setFocus(Qt::OtherFocusReason);
         // The placeholder name is selected: typing replaces it.
         ui->EditNomePremio->selectAll();
+        tellUnconfirmed(unconfirmed);
     });
 }
 
@@ -442,8 +464,10 @@ void TFormExt::PanelGPClick()
         }
 
         t->edit();
+        QString unconfirmed;
         try {
-            recordChange(QStringLiteral("As alterações do prêmio não foram registradas."), [&] {
+            unconfirmed = recordChange(QStringLiteral("As alterações do prêmio não foram registradas."),
+                                       QStringLiteral("As alterações do prêmio foram registradas."), [&] {
                 t->fieldByName(QStringLiteral("NomePremio")).setAsString(name.left(60));
                 t->fieldByName(QStringLiteral("Dezenas")).setAsInteger(dezenas);
                 t->post();
@@ -454,6 +478,7 @@ void TFormExt::PanelGPClick()
             throw;
         }
         setHint(QStringLiteral("Prêmio salvo"));
+        tellUnconfirmed(unconfirmed);
     });
 }
 
@@ -470,7 +495,8 @@ void TFormExt::PanelEPClick()
                                  + QStringLiteral("o. prêmio? ") + TrimBlanks(ui->EditNomePremio->text());
         if (MessageBox(question, QStringLiteral("Exclusão de prêmio."), MB_YESNO_DEFNO) != ID_YES)
             return;
-        recordChange(QStringLiteral("O prêmio não foi excluído."), [t] { t->deleteRecord(); });
+        tellUnconfirmed(recordChange(QStringLiteral("O prêmio não foi excluído."),
+                                     QStringLiteral("O prêmio foi excluído."), [t] { t->deleteRecord(); }));
     });
 }
 

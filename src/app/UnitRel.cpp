@@ -29,6 +29,7 @@ namespace {
 const QString kCaption = QStringLiteral("Relatório de sorteio");
 const QString kSortFile = QStringLiteral("Sorteio.cds");
 const QString kWinnerNotRecorded = QStringLiteral("Os dados do ganhador não foram registrados.");
+const QString kWinnerRecorded = QStringLiteral("Os dados do ganhador foram registrados.");
 
 Table *makeTable(QObject *owner, const char *name, const QString &file, const QString &index)
 {
@@ -74,8 +75,6 @@ TFormRel::TFormRel(QWidget *parent)
 
     TableSort = makeTable(this, "TableSort", kSortFile, QStringLiteral("Premio"));
     TableGanha = makeTable(this, "TableGanha", ganhaFileName(1), QStringLiteral("Numero"));
-    // A winner's personal data is on the disk as soon as it is stored.
-    TableGanha->setWriteThrough(true);
     TableTodosG = makeTable(this, "TableTodosG", todosGFileName(), QStringLiteral("Premio;Ordem"));
     TableOrd = makeTable(this, "TableOrd", ordemFileName(), QStringLiteral("Hora"));
 
@@ -269,6 +268,8 @@ void TFormRel::showPrizeWinners()
     // The winners as the draw wrote them, for the balls called now: rows of
     // a file that is ahead of the draw state stay in it, not shown.
     TableGanha->setRowFilter(calledWinnersFilter(calledBalls(*TableSort)));
+    // A winner's personal data is on the disk as soon as it is stored.
+    TableGanha->setWriteThrough(true);
     try {
         m_ganhaPremio = n;
         TableGanha->open();   // the first winner becomes current: the winner rule runs
@@ -340,6 +341,10 @@ bool TFormRel::storeWinner(const QString &notDone)
         return true;
     try {
         TableGanha->post();   // writes the winners file at once
+    } catch (const EUnconfirmedWrite &e) {
+        // Stored and in the file, but the disk did not confirm it: the
+        // operator is told, and the command goes on.
+        showErrorBox(e.message() + QLatin1Char(' ') + kWinnerRecorded);
     } catch (const EFileError &e) {
         // The file refused it: the winner is still being edited, with the
         // typing, and the operator is told that nothing was stored.

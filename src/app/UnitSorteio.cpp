@@ -793,15 +793,17 @@ void TFormSorteio::P1Click(QWidget *sender)
     // The draw-state record; it reaches the disk after the scan's winners
     // file, in one write with "Encerrado" when the ball closes the prize. A
     // ball that cannot reach the disk is not taken: the screen goes back to
-    // what the files say.
+    // what the files say. One in the file that the disk did not confirm is
+    // taken, and the operator is told once the screen shows it.
     ScanFlag flag;
     ScanResult res;
+    QString unconfirmed;
     try {
         res = writeBall(n, QStringLiteral("S"), QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), [&] {
             --wsorteadas;
             wp[n] = false;
             setBallDrawnColour(panel, false);
-        });
+        }, unconfirmed);
     } catch (const EFileError &e) {
         throw EFileError(e.message() + QStringLiteral(" A pedra %1 não foi marcada.").arg(panel->text()));
     }
@@ -825,6 +827,8 @@ void TFormSorteio::P1Click(QWidget *sender)
         ui->EditNumSort->setFocus();
     // The scan, already written, on the screen.
     showScan(res);
+    if (!unconfirmed.isEmpty())
+        throw EUnconfirmedWrite(unconfirmed + QStringLiteral(" A pedra %1 foi marcada.").arg(panel->text()));
 }
 
 void TFormSorteio::EditNumSortChange()
@@ -928,14 +932,14 @@ void TFormSorteio::PanelCanClick()
     // cannot reach the disk leaves the ball drawn.
     ScanFlag flag;
     ScanResult res;
-    QString winnersFailure;
+    QString winnersFailure, unconfirmed;
     const QString ball = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
     try {
         res = writeUndo(n, [&] {
             ++wsorteadas;
             wp[n] = true;
             setBallDrawnColour(m_balls[n - 1], true);
-        }, winnersFailure);
+        }, winnersFailure, unconfirmed);
     } catch (const EFileError &e) {
         throw EFileError(e.message() + QStringLiteral(" A pedra %1 continua marcada.").arg(ball));
     }
@@ -951,8 +955,13 @@ void TFormSorteio::PanelCanClick()
     ui->PanelTC->setText(QString::number(wsorteadas));
     // The scan on the screen; it writes the winners file again when the
     // undo's own write of it failed.
+    // An undo in the file that the disk did not confirm stands: the
+    // operator is told once the screen shows it.
+    const QString unconfirmedLead = unconfirmed.isEmpty() ? QString() : unconfirmed + QLatin1Char(' ');
     if (winnersFailure.isEmpty()) {
         showScan(res);
+        if (!unconfirmed.isEmpty())
+            throw EUnconfirmedWrite(unconfirmedLead + QStringLiteral("A pedra %1 foi desmarcada.").arg(ball));
         return;
     }
     try {
@@ -961,10 +970,12 @@ void TFormSorteio::PanelCanClick()
         winnersFailure = e.message();
     }
     if (DM->TableGanha->active() && DM->TableGanha->modified())
-        throw EFileError(winnersFailure
+        throw EFileError(unconfirmedLead + winnersFailure
                          + QStringLiteral(" A pedra %1 foi desmarcada; o arquivo de ganhadores será gravado de novo "
                                           "na próxima pedra chamada ou desmarcada.")
                                .arg(ball));
+    if (!unconfirmed.isEmpty())
+        throw EUnconfirmedWrite(unconfirmedLead + QStringLiteral("A pedra %1 foi desmarcada.").arg(ball));
 }
 
 // ---------------------------------------------------------------------------
@@ -1049,7 +1060,8 @@ void TFormSorteio::writeDrawState(const ScanResult &res, bool ballChanged)
         saveDrawState();
 }
 
-ScanResult TFormSorteio::writeBall(int n, const QString &mark, const QString &time, const std::function<void()> &undoMemory)
+ScanResult TFormSorteio::writeBall(int n, const QString &mark, const QString &time, const std::function<void()> &undoMemory,
+                                   QString &unconfirmed)
 {
     if (!locateDrawRecord()) {
         undoMemory();
@@ -1063,9 +1075,20 @@ ScanResult TFormSorteio::writeBall(int n, const QString &mark, const QString &ti
     sort->post();
     try {
         // The winners file reaches the disk first, the draw state after it:
-        // the file is never behind the called balls.
-        const ScanResult res = rebuildWinners();
-        writeDrawState(res, true);
+        // the file is never behind the called balls. A file in place that
+        // the disk did not confirm lets the next write go on; the ball
+        // stands once the draw state holds it.
+        const ScanResult res = scanDrawnBalls();
+        try {
+            writeWinners(res);
+        } catch (const EUnconfirmedWrite &e) {
+            unconfirmed = e.message();
+        }
+        try {
+            writeDrawState(res, true);
+        } catch (const EUnconfirmedWrite &e) {
+            unconfirmed = e.message();
+        }
         return res;
     } catch (const AppError &) {
         // The record and the board go back to what the draw-state file
@@ -1082,7 +1105,8 @@ ScanResult TFormSorteio::writeBall(int n, const QString &mark, const QString &ti
     }
 }
 
-ScanResult TFormSorteio::writeUndo(int n, const std::function<void()> &undoMemory, QString &winnersFailure)
+ScanResult TFormSorteio::writeUndo(int n, const std::function<void()> &undoMemory, QString &winnersFailure,
+                                   QString &unconfirmed)
 {
     if (!locateDrawRecord()) {
         undoMemory();
@@ -1103,6 +1127,8 @@ ScanResult TFormSorteio::writeUndo(int n, const std::function<void()> &undoMemor
     sort->post();
     try {
         saveDrawState();
+    } catch (const EUnconfirmedWrite &e) {
+        unconfirmed = e.message();   // in the file: the undo stands
     } catch (const AppError &) {
         // Nothing reached the disk: the record and the board go back to
         // what the files hold, and the winners stay as they are.
@@ -1116,6 +1142,9 @@ ScanResult TFormSorteio::writeUndo(int n, const std::function<void()> &undoMemor
     // written at the next chance.
     try {
         writeWinners(res);
+    } catch (const EUnconfirmedWrite &e) {
+        if (unconfirmed.isEmpty())
+            unconfirmed = e.message();
     } catch (const AppError &e) {
         winnersFailure = e.message();
     }

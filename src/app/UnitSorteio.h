@@ -119,14 +119,20 @@ private:
     // A ball called ("S"): its mark and time in the draw-state record, then
     // the winners file and the draw state written. When a write fails the
     // record goes back to what the file holds, `undoMemory` puts the board
-    // back, the winners follow, and the error is raised again.
-    ScanResult writeBall(int n, const QString &mark, const QString &time, const std::function<void()> &undoMemory);
+    // back, the winners follow, and the error is raised again. A file written
+    // whose folder the disk did not confirm (EUnconfirmedWrite) holds the
+    // ball: it stands, and `unconfirmed` gets that message.
+    ScanResult writeBall(int n, const QString &mark, const QString &time, const std::function<void()> &undoMemory,
+                         QString &unconfirmed);
     // The latest ball n taken back: the draw state written first (with
     // "Encerrado" when a chance stays complete), then the winners file. When
     // the draw state cannot be written the record goes back, `undoMemory`
     // puts the board back and the error is raised again; when only the
-    // winners file cannot, the undo stands and `winnersFailure` says why.
-    ScanResult writeUndo(int n, const std::function<void()> &undoMemory, QString &winnersFailure);
+    // winners file cannot, the undo stands and `winnersFailure` says why. A
+    // file written whose folder the disk did not confirm holds the undo: it
+    // stands, and `unconfirmed` gets that message.
+    ScanResult writeUndo(int n, const std::function<void()> &undoMemory, QString &winnersFailure,
+                         QString &unconfirmed);
     bool loadPresentationPicture(const QString &name);
     void setupLook();
     void setPrizeTitle(const QString &text);

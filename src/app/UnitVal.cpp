@@ -425,8 +425,13 @@ void TFormVal::SaiEnterV()
         case TypedResult::Added:
             // A typed card is on disk at once (a crash loses none), or it is
             // not taken and the fields stay as they are.
+            // A card in the file that the disk did not confirm is taken all
+            // the same, and the operator is told once the fields move on.
+            QString unconfirmed;
             try {
                 recordTypedCard(*DM->TableVal, state, r);
+            } catch (const EUnconfirmedWrite &e) {
+                unconfirmed = e.message();
             } catch (...) {
                 storeUnitState(state);
                 throw;
@@ -435,6 +440,8 @@ void TFormVal::SaiEnterV()
             ui->EditVal->clear();
             ui->EditLoteAt->setText(QString::number(UnitVal::wlote));
             ui->EditOrdem->setText(QString::number(UnitVal::wlan));
+            if (!unconfirmed.isEmpty())
+                showErrorBox(unconfirmed);
             break;
         }
     });

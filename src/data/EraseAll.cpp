@@ -27,6 +27,18 @@ void writeMark()
                                 .toUtf8();
     try {
         writeFileDurably(resolveFile(eraseAllMarkName()), text, eraseAllMarkName());
+    } catch (const EUnconfirmedWrite &e) {
+        // The mark is in place, but the disk does not confirm the folder:
+        // the erase does not go on, and the mark goes again, or the next
+        // start would erase what the operator is told stays.
+        if (!deleteFile(eraseAllMarkName()))
+            throw EFileError(QStringLiteral("%1\n\nNada foi apagado, mas o arquivo '%2' não pôde ser apagado de novo: "
+                                            "na próxima abertura o programa vai apagar os dados da extração. Apague "
+                                            "esse arquivo antes de abrir o programa de novo se a extração deve ficar.")
+                                 .arg(e.message(), eraseAllMarkName()));
+        throw EFileError(QStringLiteral("%1\n\nO Zera tudo não continuou: o arquivo '%2' foi apagado de novo e nada "
+                                        "foi apagado; a extração continua como estava.")
+                             .arg(e.message(), eraseAllMarkName()));
     } catch (const EFileError &e) {
         throw EFileError(QStringLiteral("%1\n\nNada foi apagado: a extração continua como estava.").arg(e.message()));
     }

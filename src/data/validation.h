@@ -141,7 +141,9 @@ void rewriteMovement(Table &movement);
 // reach the disk is not taken: its record leaves the movement again (so the
 // movement is what the file holds), the batch and entry in `state` go back to
 // the card's own, and EFileError is raised with the write failure followed by
-// typedCardNotRecordedSentence.
+// typedCardNotRecordedSentence. A file written whose folder the disk did not
+// confirm holds the card: it stays taken, with the numbering moved on, and
+// EUnconfirmedWrite is raised saying that the card was recorded.
 void recordTypedCard(Table &movement, TypedState &state, const TypedResult &added);
 
 // "A cartela N não foi registrada; digite-a de novo ..." with what to do

@@ -745,6 +745,12 @@ void DataSet::post()
     m_eof = m_bof = false;
     try {
         changeMade();
+    } catch (const EUnconfirmedWrite &) {
+        // Taken: the file holds it, unconfirmed. Views hear of it as of any
+        // post, and the caller of the error.
+        changed();
+        rowMoved();
+        throw;
     } catch (...) {
         // Not taken: the records are as before, and the values given stay
         // in the edit, as before the post.
@@ -832,6 +838,12 @@ void DataSet::deleteRecord()
     m_modified = true;
     try {
         changeMade();
+    } catch (const EUnconfirmedWrite &) {
+        // Taken: the file holds it, unconfirmed.
+        changed();
+        rowMoved();
+        scrolled();
+        throw;
     } catch (...) {
         // Not taken: the record is back in its place and current again.
         m_records.insert(wasCurrent, std::move(removed));

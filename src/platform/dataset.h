@@ -186,7 +186,9 @@ protected:
     // before views hear of it. When it raises, the change is undone: the
     // records, the current record and the changed mark are as they were (a
     // post leaves the dataset in Edit or Insert with the values it was
-    // given), and the error goes on to the caller.
+    // given), and the error goes on to the caller. EUnconfirmedWrite is the
+    // exception: the change has reached the file, so it stays (views hear of
+    // it as of any change) and the error goes on to the caller.
     virtual void changeMade() {}
 
     // What heads the dataset's error messages: the file it stands for

@@ -61,6 +61,15 @@ static QString writeFailureMessage(const QString &displayName, const QString &re
     return QStringLiteral("Não foi possível gravar o arquivo '%1': %2.").arg(displayName, reason);
 }
 
+// The message for a file renamed into place whose folder the disk did not
+// confirm.
+static QString unconfirmedMessage(const QString &displayName, const QString &reason)
+{
+    return QStringLiteral("O arquivo '%1' foi gravado, mas o disco não confirmou a gravação: %2. O que foi gravado "
+                          "pode se perder numa falta de energia ou se a mídia (pendrive, disco externo) for retirada.")
+        .arg(displayName, reason);
+}
+
 DurableFile::DurableFile(QString path, QString displayName)
     : m_path(std::move(path)), m_display(displayName.isEmpty() ? m_path : std::move(displayName))
 {
@@ -216,9 +225,12 @@ void DurableFile::commit()
     m_tmpPath.clear();
     QIODevice::close();
     // The rename itself must reach the disk too, or a power cut can bring the
-    // old file back: until then the write has not happened.
+    // old file back. The file holds the new content by now, so a folder the
+    // disk does not confirm is told apart from a write that did not happen.
     if (const int err = syncFolder(QFileInfo(m_target).absolutePath()); err != 0)
-        failSync(err);
+        throw EUnconfirmedWrite(unconfirmedMessage(m_display, withDetail(syncFailurePhrase(err),
+                                                                          QString::fromLocal8Bit(std::strerror(err)))),
+                                err);
 }
 
 void DurableFile::cancel()

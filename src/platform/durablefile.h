@@ -3,8 +3,10 @@
 // their data is on the disk: the data goes to a scratch file beside the target,
 // is flushed and synced (fsync), and only then renamed over the old file; the
 // folder is synced after the rename. On any failure before the rename the old
-// file stays as it was and no scratch file is left behind; a folder that
-// cannot be synced after it (the medium pulled out) is a failed write too.
+// file stays as it was and no scratch file is left behind. A folder that
+// cannot be synced after it (the medium pulled out) leaves the new file in
+// place, unconfirmed: that is told apart (EUnconfirmedWrite, errors.h), since
+// the change has then happened.
 //
 // A DurableFile is a QIODevice, so text streams and the PDF writer can write
 // through it. Write errors are remembered (the first one wins) and reported by
@@ -31,7 +33,8 @@ public:
     // Flushes, syncs and renames into place; raises EFileError (after
     // cancelling) when any write failed or the data could not reach the disk,
     // and when the file is not open (never opened, committed or cancelled):
-    // the target is then untouched.
+    // the target is then untouched. Once renamed, a folder that cannot be
+    // synced raises EUnconfirmedWrite: the target holds the new content.
     void commit();
     // Drops the scratch file; the old file is untouched.
     void cancel();
@@ -62,7 +65,8 @@ private:
     int m_errno = 0;
 };
 
-// Replaces `path` with `bytes` through a DurableFile; raises EFileError.
+// Replaces `path` with `bytes` through a DurableFile; raises EFileError
+// (EUnconfirmedWrite once `path` holds `bytes`, unconfirmed).
 void writeFileDurably(const QString &path, const QByteArray &bytes, const QString &displayName = QString());
 
 // Syncs a folder, so that files made, renamed or deleted in it last through a

@@ -32,6 +32,13 @@ public:
 private:
     int m_errno;
 };
+// A file that was written and renamed into place, but whose folder the disk
+// did not confirm afterwards (its sync failed: a medium being pulled out).
+// The file holds the new content, yet it may not survive a power cut or the
+// removal of the medium. Unlike any other EFileError the change has happened:
+// whoever made it keeps it (memory stays as the file holds it) and tells the
+// operator that it was recorded but not confirmed by the disk.
+class EUnconfirmedWrite : public EFileError { using EFileError::EFileError; };
 
 // Text to whole number, the strict way: blanks around it allowed, anything
 // else that is not a signed 32-bit integer raises EConvertError.

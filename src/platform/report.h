@@ -231,12 +231,13 @@ private:
 // Shows the report's preview modally; returns when the operator closes it.
 void PreviewReport(Report &report);
 
-// Tests: replace the preview (nullptr restores it). The hook gets the report
+// Seams for tests only: the program never sets them.
+// Replaces the preview (nullptr restores it). The hook gets the report
 // instead of a window.
 void setReportPreviewHook(std::function<void(Report &)> hook);
-// Tests: answer "Salvar"'s file question (an empty name: the operator gave up).
+// Answers "Salvar"'s file question (an empty name: the operator gave up).
 void setReportSaveNameHook(std::function<QString(const QString &proposed)> hook);
-// Tests: hears of every text drawn by drawText and drawFittedLine, with the
+// Hears of every text drawn by drawText and drawFittedLine, with the
 // box it was given (report units) and the font it was meant in (before any
 // narrowing), so that a layout can be checked for texts that do not fit
 // their boxes or run into each other (nullptr: no one hears).

@@ -464,6 +464,19 @@ void Table::createDataSet()
     setModified(true);
 }
 
+void Table::setFileName(const QString &name)
+{
+    // The same file: the same text, or the same bare name in another case.
+    const bool same = name == m_fileName
+                      || (!hasFolderPart(name) && !hasFolderPart(m_fileName)
+                          && name.compare(m_fileName, Qt::CaseInsensitive) == 0);
+    m_fileName = name;
+    if (same)
+        return;
+    m_rowFilter = nullptr;
+    m_writeThrough = false;
+}
+
 QString Table::errorPrefix() const
 {
     const QString name = QFileInfo(m_fileName.trimmed()).fileName();
@@ -605,7 +618,12 @@ void Table::saveToFile()
     DurableFile file(path, m_fileName);
     file.openForWriting();
     serialize(fieldDefs(), recordsInternal(), m_aside, [&file](QByteArray &piece) { file.writeAll(piece); });
-    file.commit();
+    try {
+        file.commit();
+    } catch (const EUnconfirmedWrite &) {
+        setModified(false);   // the file holds the records all the same
+        throw;
+    }
     setModified(false);
 }
 

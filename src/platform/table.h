@@ -25,8 +25,10 @@ public:
     ~Table() override;   // closes (and so writes) an open table
 
     // Bare file name in the working folder (matched without regard to case),
-    // or a full path (import files chosen by the user).
-    void setFileName(const QString &name) { m_fileName = name; }
+    // or a full path (import files chosen by the user). Pointing the table at
+    // another file clears the row filter and write-through: both are set for
+    // the file they serve, after its name.
+    void setFileName(const QString &name);
     QString fileName() const { return m_fileName; }
 
     // Field definitions used by createDataSet().
@@ -44,7 +46,9 @@ public:
     // Writes the file when changed or missing (atomically), then closes.
     // A write failure raises EFileError and leaves the table open.
     void close() override;
-    // Writes the file now without closing.
+    // Writes the file now without closing. Raises EFileError when the file
+    // stays as it was; EUnconfirmedWrite when it holds the records but the
+    // disk did not confirm it (the table is then no longer marked changed).
     void saveToFile();
 
     // Rows of the file that the table leaves aside. With a filter set,
@@ -55,7 +59,8 @@ public:
     using RowTest = std::function<bool(const Record &)>;
     using RowFilter = std::function<RowTest(const std::vector<FieldDef> &)>;
     void setRowFilter(RowFilter filter) { m_rowFilter = std::move(filter); }
-    // How many rows the last open() set aside (none once closed).
+    // How many rows the last open() set aside (none once closed). For tests
+    // only: the program never asks.
     int rowsAside() const { return active() ? int(m_aside.size()) : 0; }
     // Closes without writing anything, whatever changed: for a file that is
     // not the program's own (an import file) or whose content is being
@@ -64,11 +69,12 @@ public:
 
     // Write-through: every post() and deleteRecord() writes the file at once
     // (as saveToFile()), so that a change is on the disk as soon as it is
-    // made. A write the disk refuses undoes the change (the records are again
-    // what the file holds; see DataSet::changeMade) and raises EFileError.
-    // Bulk changes (appendRecords, emptyDataSet) are not written by it.
+    // made. Either way the records are again what the file holds: a write
+    // the disk refuses undoes the change and raises EFileError; a file
+    // written whose folder the disk did not confirm keeps it and raises
+    // EUnconfirmedWrite (see DataSet::changeMade). Bulk changes
+    // (appendRecords, emptyDataSet) are not written by it.
     void setWriteThrough(bool on) { m_writeThrough = on; }
-    bool writeThrough() const { return m_writeThrough; }
 
     // Whether an open table other than `except` holds the file at `path`
     // (the same file on the disk, however the path reaches it).

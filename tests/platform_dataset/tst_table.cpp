@@ -1057,6 +1057,40 @@ private slots:
         QVERIFY(!t.modified());
     }
 
+    // The row filter and write-through serve the file they were set for:
+    // the same file under another case keeps them, another file drops them.
+    void filterAndWriteThroughLastForTheirFile()
+    {
+        writePrizeFile(5);
+        QVERIFY(QFile::copy(QStringLiteral("premios.cds"), QStringLiteral("outro.cds")));
+        const QByteArray other = readAll(QStringLiteral("outro.cds"));
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setRowFilter([](const std::vector<FieldDef> &) -> Table::RowTest {
+            return [](const DataSet::Record &r) { return r[0].toInt() == 1; };
+        });
+        t.setWriteThrough(true);
+        t.setFileName(QStringLiteral("PREMIOS.cds"));
+        t.open();
+        QCOMPARE(t.recordCount(), 1);
+        t.edit();
+        t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Ja no disco"));
+        t.post();
+        QVERIFY(!t.modified());
+        QVERIFY(readAll(QStringLiteral("premios.cds")).contains("Ja no disco"));
+        t.close();
+
+        t.setFileName(QStringLiteral("outro.cds"));
+        t.open();
+        QCOMPARE(t.recordCount(), 5);
+        t.edit();
+        t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("So na memoria"));
+        t.post();
+        QVERIFY(t.modified());
+        QCOMPARE(readAll(QStringLiteral("outro.cds")), other);
+        t.closeWithoutWriting();
+    }
+
     void rowsSetAsideWrittenBackInPlace_data()
     {
         QTest::addColumn<QList<int>>("aside");   // prizes the filter does not hold

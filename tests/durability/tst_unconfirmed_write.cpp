@@ -1,0 +1,542 @@
+// A data file renamed into place whose folder the disk then does not confirm
+// (the folder's sync fails with EIO: a medium being pulled out) holds the
+// change: the window keeps it, memory is what the file holds, the message
+// says it was recorded but not confirmed, and a fresh start over the same
+// folder shows what the window showed. A sync that fails before the rename
+// (the file's own) still takes nothing.
+#include "app/ShowApp.h"
+#include "app/UnitExt.h"
+#include "app/UnitMenu.h"
+#include "app/UnitSorteio.h"
+#include "app/UnitVal.h"
+#include "app_ext/exthelpers.h"
+#include "common/UnitProc.h"
+#include "data/UnitDM.h"
+#include "platform/durablefile.h"
+#include "platform/table.h"
+#include "support/boxes.h"
+#include "support/cards.h"
+#include "support/controls.h"
+#include "support/fixture.h"
+#include "UnitCart.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+
+#include <cerrno>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Which fsync answers EIO instead of syncing: a folder's (after the rename)
+// or a data file's (before it).
+enum class Failing { Nothing, FolderSync, FileSync };
+Failing g_failing = Failing::Nothing;
+// How many of the failing kind still sync before they start failing.
+int g_syncsBeforeFailing = 0;
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    using Fn = int (*)(int);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat st {};
+    if (g_failing != Failing::Nothing && ::fstat(fd, &st) == 0
+        && (g_failing == Failing::FolderSync ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
+        && g_syncsBeforeFailing-- <= 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
+
+namespace {
+
+// The syncs fail while it lives.
+struct FailingSync {
+    explicit FailingSync(Failing what, int syncsFirst = 0)
+    {
+        g_failing = what;
+        g_syncsBeforeFailing = syncsFirst;
+    }
+    ~FailingSync() { g_failing = Failing::Nothing; }
+};
+
+const QString kUnconfirmed = QStringLiteral("foi gravado, mas o disco não confirmou a gravação: ");
+
+// The rows of a table, one text per row ("1|Carro|15").
+QStringList rowTexts(const DataSet &t)
+{
+    QStringList out;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < t.fieldCount(); ++c)
+            cells << t.valueAt(r, c).toString();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// What the disk holds of a table file now.
+QStringList rowsOnDisk(const QString &name)
+{
+    Table t;
+    t.setFileName(name);
+    t.open();
+    const QStringList rows = rowTexts(t);
+    t.closeWithoutWriting();
+    return rows;
+}
+
+// What a grid shows, one text per row.
+QStringList gridTexts(const QTableView *grid)
+{
+    QStringList out;
+    const QAbstractItemModel *m = grid->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << m->index(r, c).data().toString();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// The program ends and starts again over the same folder.
+bool restart()
+{
+    DestroyShowObjects();
+    UnitVal::aa = UnitVal::wlote = UnitVal::wlan = 0;
+    return CreateShowObjects();
+}
+
+void checkMessage(const QString &text, bool kept, const QString &file, const QString &recorded,
+                  const QString &notRecorded)
+{
+    if (kept) {
+        QVERIFY2(text.startsWith(QStringLiteral("O arquivo '%1' ").arg(file) + kUnconfirmed), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("falta de energia")), qPrintable(text));
+        QVERIFY2(text.endsWith(recorded), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("não foi")), qPrintable(text));
+    } else {
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível gravar o arquivo '%1': ").arg(file)), qPrintable(text));
+        QVERIFY2(text.endsWith(notRecorded), qPrintable(text));
+    }
+}
+
+} // namespace
+
+class TestUnconfirmedWrite : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void durableFile_data();
+    void durableFile();
+    void writeThroughTable_data();
+    void writeThroughTable();
+    void eventWindow_data();
+    void eventWindow();
+    void drawWindowBall_data();
+    void drawWindowBall();
+    void validationWindowTypedCard_data();
+    void validationWindowTypedCard();
+
+private:
+    std::unique_ptr<ShowFixture> m_fx;
+};
+
+void TestUnconfirmedWrite::cleanup()
+{
+    g_failing = Failing::Nothing;
+    setDrawDelay(nullptr);
+    if (FormExt)
+        FormExt->hide();
+    if (FormSorteio)
+        FormSorteio->hide();
+    if (FormVal)
+        FormVal->hide();
+    m_fx.reset();
+}
+
+void addFailureRows()
+{
+    QTest::addColumn<bool>("afterRename");
+    QTest::newRow("folder sync fails after the rename") << true;
+    QTest::newRow("file sync fails before the rename") << false;
+}
+
+// The writer tells the two failures apart: after the rename the file holds
+// the new bytes and the error says so; before it the old file stays.
+void TestUnconfirmedWrite::durableFile_data()
+{
+    addFailureRows();
+}
+
+void TestUnconfirmedWrite::durableFile()
+{
+    QFETCH(bool, afterRename);
+    ScratchFolder folder;
+    writeFileDurably(QStringLiteral("a.txt"), "old", QStringLiteral("a.txt"));
+    bool unconfirmed = false;
+    QString message;
+    {
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync);
+        try {
+            writeFileDurably(QStringLiteral("a.txt"), "new", QStringLiteral("a.txt"));
+            QFAIL("no error");
+        } catch (const EUnconfirmedWrite &e) {
+            unconfirmed = true;
+            message = e.message();
+            QCOMPARE(e.sysErrno(), EIO);
+        } catch (const EFileError &e) {
+            message = e.message();
+        }
+    }
+    QCOMPARE(unconfirmed, afterRename);
+    QFile f(QStringLiteral("a.txt"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), afterRename ? QByteArray("new") : QByteArray("old"));
+    QCOMPARE(folder.entries(), QStringList{QStringLiteral("a.txt")});
+    checkMessage(message, afterRename, QStringLiteral("a.txt"), QStringLiteral("for retirada."), QString());
+}
+
+// A write-through table: a post (new and edited record) and a delete.
+void TestUnconfirmedWrite::writeThroughTable_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("afterRename");
+    QTest::addColumn<QStringList>("after");
+    const QStringList before{"1|Carro", "2|Moto"};
+    const struct {
+        const char *change;
+        QStringList changed;
+    } changes[] = {{"insert", {"1|Carro", "2|Moto", "3|TV"}}, {"edit", {"1|Carro", "2|Bicicleta"}}, {"delete", {"1|Carro"}}};
+    for (const auto &c : changes)
+        for (const bool afterRename : {true, false})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(c.change),
+                                                                  afterRename ? "after the rename" : "before it")))
+                << QString::fromLatin1(c.change) << afterRename << (afterRename ? c.changed : before);
+}
+
+void TestUnconfirmedWrite::writeThroughTable()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, afterRename);
+    QFETCH(QStringList, after);
+    ScratchFolder folder;
+    Table t;
+    t.setFileName(QStringLiteral("p.cds"));
+    t.setIndexFieldNames(QStringLiteral("Premio"));
+    t.addFieldDef(QStringLiteral("Premio"), FieldType::Integer);
+    t.addFieldDef(QStringLiteral("Nome"), FieldType::String, 20);
+    t.createDataSet();
+    for (const auto &[n, name] : {std::pair{1, "Carro"}, std::pair{2, "Moto"}}) {
+        t.append();
+        t.fieldByName(QStringLiteral("Premio")).setAsInteger(n);
+        t.fieldByName(QStringLiteral("Nome")).setAsString(QString::fromLatin1(name));
+        t.post();
+    }
+    t.saveToFile();
+    t.setWriteThrough(true);
+    int views = 0;
+    connect(&t, &DataSet::dataChanged, this, [&views] { ++views; });
+    bool unconfirmed = false, failed = false;
+    {
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync);
+        try {
+            if (change == QLatin1String("insert")) {
+                t.append();
+                t.fieldByName(QStringLiteral("Premio")).setAsInteger(3);
+                t.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("TV"));
+                t.post();
+            } else {
+                QVERIFY(t.locate(QStringLiteral("Premio"), {2}));
+                if (change == QLatin1String("edit")) {
+                    t.edit();
+                    t.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("Bicicleta"));
+                    t.post();
+                } else {
+                    t.deleteRecord();
+                }
+            }
+        } catch (const EUnconfirmedWrite &) {
+            unconfirmed = true;
+        } catch (const EFileError &) {
+            failed = true;
+        }
+    }
+    QCOMPARE(unconfirmed, afterRename);
+    QCOMPARE(failed, !afterRename);
+    QCOMPARE(rowTexts(t), after);
+    QCOMPARE(rowsOnDisk(QStringLiteral("p.cds")), after);
+    QVERIFY(!t.modified());
+    // A change that stands is a finished one, and views heard of it.
+    if (afterRename) {
+        QVERIFY(views > 0);
+        QCOMPARE(t.state(), DataSet::Browse);
+    }
+}
+
+// The event window: a new prize, a prize saved and a prize deleted.
+void TestUnconfirmedWrite::eventWindow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("afterRename");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("notRecorded");
+    const QStringList before{"1|Carro|15", "2|Moto|10", "3|TV|5"};
+    const struct {
+        const char *change;
+        QStringList changed;
+        const char *recorded, *notRecorded;
+    } changes[] = {
+        {"new prize", {"1|Carro|15", "2|Moto|10", "3|TV|5", "4|Descreva o prêmio|15"}, "O novo prêmio foi registrado.",
+         "O novo prêmio não foi registrado."},
+        {"save prize", {"1|Carro|15", "2|Bicicleta|5", "3|TV|5"}, "As alterações do prêmio foram registradas.",
+         "As alterações do prêmio não foram registradas."},
+        {"delete prize", {"1|Carro|15", "3|TV|5"}, "O prêmio foi excluído.", "O prêmio não foi excluído."},
+    };
+    for (const auto &c : changes)
+        for (const bool afterRename : {true, false})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(c.change),
+                                                                  afterRename ? "after the rename" : "before it")))
+                << QString::fromLatin1(c.change) << afterRename << (afterRename ? c.changed : before)
+                << QString::fromUtf8(c.recorded) << QString::fromUtf8(c.notRecorded);
+}
+
+void TestUnconfirmedWrite::eventWindow()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, afterRename);
+    QFETCH(QStringList, after);
+    QFETCH(QString, recorded);
+    QFETCH(QString, notRecorded);
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows, [](const QString &folder) {
+        writePrizeFile(folder, {{1, "Carro", 15}, {2, "Moto", 10}, {3, "TV", 5}});
+    });
+    QVERIFY(m_fx->ok);
+    QVERIFY(showActive(FormExt));
+    auto *grid = control<QTableView>(FormExt, "GridPremios");
+    auto clickRow = [grid](int row) {
+        const QRect r = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    auto click = [](const char *name) {
+        QVERIFY(makeActive(FormExt));
+        QTest::mouseClick(control<QWidget>(FormExt, name), Qt::LeftButton);
+    };
+    // The focus leaves the date (which stores it) before the syncs fail.
+    clickRow(1);
+    const bool deleting = change == QLatin1String("delete prize");
+    {
+        BoxAnswerer boxes(deleting ? QStringList{QStringLiteral("Sim")} : QStringList());
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync);
+        if (change == QLatin1String("new prize")) {
+            click("PanelNP");
+        } else if (change == QLatin1String("save prize")) {
+            control<QLineEdit>(FormExt, "EditNomePremio")->setText(QStringLiteral("Bicicleta"));
+            control<QComboBox>(FormExt, "ComboDezenas")->setEditText(QStringLiteral("5"));
+            click("PanelGP");
+        } else {
+            click("PanelEP");
+        }
+        QTRY_COMPARE(boxes.seen.size(), deleting ? 2 : 1);
+        checkMessage(boxes.seen.last().text, afterRename, QStringLiteral("premios.cds"), recorded, notRecorded);
+    }
+    // Memory is what the file holds, and the grid shows it.
+    QCOMPARE(rowTexts(*DM->TablePre), after);
+    QCOMPARE(rowsOnDisk(QStringLiteral("premios.cds")), after);
+    QVERIFY(!DM->TablePre->modified());
+    const QStringList shown = gridTexts(grid);
+    QCOMPARE(shown.size(), after.size());
+    // A fresh start shows the same.
+    FormExt->hide();
+    QVERIFY(restart());
+    QVERIFY(showActive(FormExt));
+    QCOMPARE(gridTexts(control<QTableView>(FormExt, "GridPremios")), shown);
+    QCOMPARE(rowTexts(*DM->TablePre), after);
+}
+
+namespace {
+
+// Prize 1 of 5 numbers, "Única", with two validated cards; the draw window
+// shown with it selected and enabled.
+void startDraw()
+{
+    Table *pre = DM->TablePre;
+    pre->append();
+    pre->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+    pre->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
+    pre->fieldByName(QStringLiteral("Dezenas")).setAsInteger(5);
+    pre->post();
+    std::vector<QVariantList> rows;
+    for (const auto &[numero, lan] : {std::pair{10, 1}, std::pair{20, 2}})
+        rows.push_back({numero, StrToInt(dg11(QString::number(numero))), 1, lan, QString(), 0});
+    DM->DBRegLoc.execMany(QStringLiteral("INSERT INTO VALIDADAS (NUMERO, DIGITO, LOTE, LAN, CODAUT, REGIONAL) "
+                                         "VALUES (?, ?, ?, ?, ?, ?)"),
+                          rows);
+    DM->QueryVal->close();
+    DM->QueryVal->open();
+}
+
+// The draw window opened and prize 1 selected (again: "Não" to the restart question).
+void selectPrizeOne()
+{
+    FormSorteio->LimpaSorteio();
+    FormSorteio->show();
+    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
+    BoxAnswerer boxes({QStringLiteral("Não")});
+    FormSorteio->GridPremiosDblClick();
+}
+
+QString drawnOnDisk(int ball)
+{
+    Table t;
+    t.setFileName(QStringLiteral("Sorteio.cds"));
+    t.open();
+    const QString d = t.locate(QStringLiteral("Premio"), {1}) ? t.fieldByName(QStringLiteral("D%1").arg(ball)).asString()
+                                                              : QStringLiteral("<no record>");
+    t.closeWithoutWriting();
+    return d;
+}
+
+// What the board shows: the balls drawn and the last ones called.
+QStringList board()
+{
+    QStringList out;
+    for (int n = 1; n <= 75; ++n)
+        if (wp[n])
+            out << QString::number(n);
+    out << QStringLiteral("count %1").arg(wsorteadas);
+    for (const char *label : {"LabelUltima", "LabelA", "LabelB", "PanelTC"})
+        out << control<QLabel>(FormSorteio, label)->text();
+    return out;
+}
+
+} // namespace
+
+// The draw window: a ball called. It writes the winners file, then the
+// draw state: the folder may stop confirming at either.
+void TestUnconfirmedWrite::drawWindowBall_data()
+{
+    QTest::addColumn<bool>("afterRename");
+    QTest::addColumn<int>("syncsFirst");
+    QTest::newRow("both folder syncs fail after their renames") << true << 0;
+    QTest::newRow("the draw state's folder sync fails after its rename") << true << 1;
+    QTest::newRow("file sync fails before the rename") << false << 0;
+}
+
+void TestUnconfirmedWrite::drawWindowBall()
+{
+    QFETCH(bool, afterRename);
+    QFETCH(int, syncsFirst);
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    setDrawDelay([](int) {});
+    startDraw();
+    FormSorteio->LimpaSorteio();
+    FormSorteio->show();
+    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
+    {
+        BoxAnswerer boxes;
+        FormSorteio->GridPremiosDblClick();
+    }
+    QTest::mouseClick(control<QLabel>(FormSorteio, "PanelSel"), Qt::LeftButton);
+    // 5 then 7: their order after a restart does not hang on their times.
+    QTest::mouseClick(control<QLabel>(FormSorteio, "P5"), Qt::LeftButton);
+    QCOMPARE(wsorteadas, 1);
+    {
+        BoxAnswerer boxes;
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync, syncsFirst);
+        QTest::mouseClick(control<QLabel>(FormSorteio, "P7"), Qt::LeftButton);
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        // Before the rename the winners file, written first, fails; after it
+        // the draw state, written last, is the one the box names.
+        const QString ball = control<QLabel>(FormSorteio, "P7")->text();
+        checkMessage(boxes.seen[0].text, afterRename, afterRename ? QStringLiteral("Sorteio.cds") : QStringLiteral("ganha1.cds"),
+                     QStringLiteral("A pedra %1 foi marcada.").arg(ball),
+                     QStringLiteral("A pedra %1 não foi marcada.").arg(ball));
+    }
+    // Memory, board and file agree.
+    QCOMPARE(wp[7], afterRename);
+    QCOMPARE(wsorteadas, afterRename ? 2 : 1);
+    QVERIFY(DM->TableSort->locate(QStringLiteral("Premio"), {1}));
+    QCOMPARE(DM->TableSort->fieldByName(QStringLiteral("D7")).asString() == QLatin1String("S"), afterRename);
+    QCOMPARE(drawnOnDisk(7) == QLatin1String("S"), afterRename);
+    QCOMPARE(drawnOnDisk(5), QStringLiteral("S"));
+    if (afterRename)
+        QVERIFY(!DM->TableSort->modified());
+    const QStringList shown = board();
+    QCOMPARE(shown.contains(QStringLiteral("7")), afterRename);
+    // A fresh start, the prize selected again, shows the same board.
+    FormSorteio->hide();
+    QVERIFY(restart());
+    selectPrizeOne();
+    QCOMPARE(board(), shown);
+}
+
+// The validation window: a typed card.
+void TestUnconfirmedWrite::validationWindowTypedCard_data()
+{
+    addFailureRows();
+}
+
+void TestUnconfirmedWrite::validationWindowTypedCard()
+{
+    QFETCH(bool, afterRename);
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    wsenhacart.clear();
+    Copia = 1;
+    UnitVal::aa = UnitVal::wlote = UnitVal::wlan = 0;
+    for (int n : {10, 11})
+        needCard(n);
+    QVERIFY(showActive(FormVal));
+    auto *cardEdit = control<QLineEdit>(FormVal, "EditVal");
+    auto type = [](QLineEdit *e, const QString &text) {
+        e->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    };
+    control<QLineEdit>(FormVal, "EditLoteAt")->setText(QStringLiteral("3"));
+    control<QLineEdit>(FormVal, "EditOrdem")->setText(QStringLiteral("1"));
+    type(cardEdit, withDigit(10));
+    {
+        BoxAnswerer boxes;
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync);
+        type(cardEdit, withDigit(11));
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        checkMessage(boxes.seen[0].text, afterRename, QStringLiteral("Validadas.cds"),
+                     QStringLiteral("A cartela 11 foi registrada; não a digite de novo."),
+                     QStringLiteral("A cartela 11 não foi registrada; digite-a de novo depois de corrigir o problema."));
+    }
+    const QStringList after = afterRename ? QStringList{"10", "11"} : QStringList{"10"};
+    QStringList inMemory, onDisk;
+    for (const QString &row : rowTexts(*DM->TableVal))
+        inMemory << row.section(QLatin1Char('|'), 0, 0);
+    for (const QString &row : rowsOnDisk(QStringLiteral("Validadas.cds")))
+        onDisk << row.section(QLatin1Char('|'), 0, 0);
+    QCOMPARE(inMemory, after);
+    QCOMPARE(onDisk, after);
+    // A card taken leaves the field and moves the entry on; one not taken stays.
+    QCOMPARE(cardEdit->text(), afterRename ? QString() : withDigit(11));
+    QCOMPARE(control<QLineEdit>(FormVal, "EditOrdem")->text(), afterRename ? QStringLiteral("3") : QStringLiteral("2"));
+    const QStringList shown = gridTexts(control<QTableView>(FormVal, "GridVal"));
+    QCOMPARE(shown.size(), after.size());
+    // A fresh start shows the same movement.
+    FormVal->hide();
+    QVERIFY(restart());
+    QVERIFY(showActive(FormVal));
+    QCOMPARE(gridTexts(control<QTableView>(FormVal, "GridVal")), shown);
+}
+
+QTEST_MAIN(TestUnconfirmedWrite)
+#include "tst_unconfirmed_write.moc"
