@@ -18,6 +18,7 @@
 #include "support/cards.h"
 #include "support/controls.h"
 #include "support/fixture.h"
+#include "support/interpose.h"
 #include "UnitCart.h"
 
 #include <QComboBox>
@@ -27,44 +28,25 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <dlfcn.h>
-#include <sys/stat.h>
 
 namespace {
 
 // Which fsync answers EIO instead of syncing: a folder's (after the rename)
 // or a data file's (before it).
-enum class Failing { Nothing, FolderSync, FileSync };
-Failing g_failing = Failing::Nothing;
-// How many of the failing kind still sync before they start failing.
-int g_syncsBeforeFailing = 0;
+enum class Failing { FolderSync, FileSync };
 
-} // namespace
-
-extern "C" int fsync(int fd)
-{
-    using Fn = int (*)(int);
-    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fsync"));
-    struct stat st {};
-    if (g_failing != Failing::Nothing && ::fstat(fd, &st) == 0
-        && (g_failing == Failing::FolderSync ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
-        && g_syncsBeforeFailing-- <= 0) {
-        errno = EIO;
-        return -1;
-    }
-    return real(fd);
-}
-
-namespace {
-
-// The syncs fail while it lives.
+// The syncs of that kind fail while it lives, once `syncsFirst` of them have
+// gone through.
 struct FailingSync {
     explicit FailingSync(Failing what, int syncsFirst = 0)
+        : m_scope([what, left = syncsFirst](const interpose::Event &e) mutable {
+              if (e.call != interpose::Call::Fsync || e.folder != (what == Failing::FolderSync))
+                  return 0;
+              return left-- > 0 ? 0 : EIO;
+          })
     {
-        g_failing = what;
-        g_syncsBeforeFailing = syncsFirst;
     }
-    ~FailingSync() { g_failing = Failing::Nothing; }
+    interpose::Scope m_scope;
 };
 
 const QString kUnconfirmed = QStringLiteral("foi gravado, mas o disco não confirmou a gravação: ");
@@ -152,7 +134,6 @@ private:
 
 void TestUnconfirmedWrite::cleanup()
 {
-    g_failing = Failing::Nothing;
     setDrawDelay(nullptr);
     if (FormExt)
         FormExt->hide();

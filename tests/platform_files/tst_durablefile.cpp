@@ -339,9 +339,10 @@ private slots:
         QVERIFY2(folderSync != calls.end(), qPrintable(QStringLiteral("no sync of the folder after the rename: ") + seen));
     }
 
-    // A sync that fails is a write that failed, told in Portuguese: the data
-    // or the rename may not be on the disk. Before the rename the old file is
-    // kept; no scratch file is left either way.
+    // A sync that fails is told in Portuguese. The file's own sync failing is
+    // a write that failed: the old file is kept. The folder's failing after
+    // the rename leaves the new file in place, unconfirmed, and says so. No
+    // scratch file is left either way.
     void failedSyncIsAFailedWrite_data()
     {
         QTest::addColumn<int>("fileError");
@@ -375,8 +376,10 @@ private slots:
         if (phrase.isEmpty()) {
             QVERIFY2(message.isEmpty(), qPrintable(message));
         } else {
-            QVERIFY2(message.startsWith(QStringLiteral("Não foi possível gravar o arquivo 'premios.cds': ")),
-                     qPrintable(message));
+            const QString lead = oldKept ? QStringLiteral("Não foi possível gravar o arquivo 'premios.cds': ")
+                                         : QStringLiteral("O arquivo 'premios.cds' foi gravado, mas o disco não "
+                                                          "confirmou a gravação: ");
+            QVERIFY2(message.startsWith(lead), qPrintable(message));
             QVERIFY2(message.contains(phrase), qPrintable(message));
             QVERIFY2(!message.contains(QStringLiteral("nome de arquivo")), qPrintable(message));
         }
@@ -412,7 +415,8 @@ private slots:
             calls = CallRecorder::within(dir.path());
         }
         QCOMPARE(failures.size(), 1);
-        QVERIFY2(failures[0].startsWith(QStringLiteral("Não foi possível gravar o arquivo 'premios.cds': ")),
+        QVERIFY2(failures[0].startsWith(QStringLiteral("O arquivo 'premios.cds' foi gravado, mas o disco não "
+                                                       "confirmou a gravação: ")),
                  qPrintable(failures[0]));
         QVERIFY2(failures[0].contains(QStringLiteral("erro de leitura ou gravação na mídia")), qPrintable(failures[0]));
         QCOMPARE(readAll(prizes), QByteArray("de novo"));
