@@ -25,7 +25,6 @@
 
 #include <malloc.h>
 #include <QDir>
-#include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QProcessEnvironment>
@@ -213,7 +212,7 @@ bool ClaimWorkingFolder(FolderLock &lock)
         QStringLiteral("Outra cópia do Quelvo Show já está aberta nesta pasta de trabalho, em outra sessão "
                        "ou por outro usuário:\n%1\n\nDuas cópias na mesma pasta gravariam uma por cima do "
                        "trabalho da outra. Use a cópia que já está aberta, ou feche-a e abra o programa de novo.")
-            .arg(QDir::toNativeSeparators(QFileInfo(lock.lockFilePath()).absolutePath()));
+            .arg(QDir::toNativeSeparators(lock.folderPath()));
     // Also on the console or the session's log, where the box may not be seen.
     std::fputs(text.toUtf8().append('\n').constData(), stderr);
     std::fflush(stderr);

@@ -13,9 +13,9 @@ namespace {
 
 enum class Lock { Held, Busy, Failed };
 
-// Opens `path` with `openFlags` (O_CREAT makes it with `mode`) and locks it
-// without waiting; on Held, `fd` keeps the lock until it is closed. On Failed,
-// errno tells why.
+// Opens `path` with `openFlags` (O_CREAT makes it with `mode`; a folder opens
+// with O_DIRECTORY) and locks it without waiting; on Held, `fd` keeps the
+// lock until it is closed. On Failed, errno tells why.
 Lock lockFile(const QString &path, int openFlags, mode_t mode, int &fd)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -69,7 +69,7 @@ bool SingleInstance::acquire()
 }
 
 FolderLock::FolderLock(const QString &folder)
-    : m_path(QDir(folder).filePath(QStringLiteral(".QuelvoShow.lock")))
+    : m_path(QDir(folder).absolutePath())
 {
 }
 
@@ -83,14 +83,11 @@ FolderLock::Result FolderLock::acquire()
 {
     if (m_fd >= 0)
         return Acquired;
-    // Read access is enough for a lock: a file made by another user (a run
-    // with sudo) or kept on a write-protected folder locks all the same. Not
-    // through a link, and a special file put in its place does not block.
-    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
-    Lock lock = lockFile(m_path, flags | O_CREAT, 0644, m_fd);
-    if (lock == Lock::Failed && (errno == EROFS || errno == EACCES || errno == EPERM))
-        lock = lockFile(m_path, flags, 0, m_fd);
-    switch (lock) {
+    // The lock belongs to this descriptor's open folder, not to the process:
+    // the folder's other descriptors (its sync after every write) come and go
+    // without touching it. A folder the user may read but not write, or on a
+    // write-protected medium, locks all the same.
+    switch (lockFile(m_path, O_RDONLY | O_DIRECTORY, 0, m_fd)) {
     case Lock::Held: return Acquired;
     case Lock::Busy: return HeldElsewhere;
     case Lock::Failed: break;

@@ -23,17 +23,19 @@ private:
     int m_fd = -1;
 };
 
-// The working folder's lock: the hidden file ".QuelvoShow.lock" in the
-// folder, so that two copies on one folder are kept apart whatever session or
-// user they run from. The file stays after the run; only the lock on it goes.
-// Child processes (the web browser) do not inherit it.
+// The working folder's lock: an advisory lock on the folder itself (on a
+// descriptor of the folder, read access is enough), so that two copies on one
+// folder are kept apart whatever session or user they run from. Nothing is
+// made in the folder, and nothing in it can be deleted or replaced to free
+// the lock while this copy runs. Child processes (the web browser) do not
+// inherit it.
 class FolderLock {
 public:
     enum Result {
         Acquired,       // this process holds the folder
         HeldElsewhere,  // another copy holds it
-        Unavailable,    // no lock can be had here (the file cannot be made or
-                        // opened, or the file system keeps no locks)
+        Unavailable,    // no lock can be had here (the folder cannot be
+                        // opened, or its file system keeps no locks)
     };
 
     explicit FolderLock(const QString &folder);
@@ -43,7 +45,8 @@ public:
 
     // Tries once, without waiting. Acquired again when already held.
     Result acquire();
-    QString lockFilePath() const { return m_path; }
+    // The folder, absolute.
+    QString folderPath() const { return m_path; }
 
 private:
     QString m_path;

@@ -33,6 +33,11 @@
 #include <QtTest>
 #include <stdexcept>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Created {
@@ -100,6 +105,15 @@ QStringList settledFolderState(const QString &folder)
     return state;
 }
 
+// Every folder above `path` lets other users through.
+bool reachableByOthers(const QString &path)
+{
+    for (QDir dir = QFileInfo(path).absoluteDir(); !dir.isRoot(); dir.cdUp())
+        if (!(QFileInfo(dir.absolutePath()).permissions() & QFileDevice::ExeOther))
+            return false;
+    return true;
+}
+
 const QString kFolderTaken = QStringLiteral("Outra cópia do Quelvo Show já está aberta nesta pasta de trabalho");
 const QString kNoDisplay =
     QStringLiteral("O Quelvo Show precisa de uma sessão gráfica para abrir as suas janelas, e não há nenhuma aqui.\n"
@@ -126,6 +140,8 @@ private slots:
     void sessionWithoutRuntimeFolder();
     void workingFolderClaim_data();
     void workingFolderClaim();
+    void folderLockNotInherited();
+    void folderInUseFromAnotherSession_data();
     void folderInUseFromAnotherSession();
     void displayCheck_data();
     void displayCheck();
@@ -470,10 +486,10 @@ void TestAppStartup::sessionWithoutRuntimeFolder()
     QVERIFY2(!err.contains(QLatin1String("XDG_RUNTIME_DIR")), qPrintable(err));
 }
 
-// Taking the working folder: a free one is held from then on; one that
-// another copy holds gets a box (and the same words on the console) and the
-// copy must end; a write-protected folder is no reason to stop here, and its
-// lock file, when there is one, still keeps copies apart.
+// Taking the working folder: a free one is held from then on, with nothing
+// made in it; one that another copy holds gets a box (and the same words on
+// the console) and the copy must end; a write-protected folder locks all the
+// same.
 void TestAppStartup::workingFolderClaim_data()
 {
     QTest::addColumn<bool>("writeProtected");
@@ -494,8 +510,8 @@ void TestAppStartup::workingFolderClaim()
         QSKIP("a write-protected folder of its own needs root");
     const QString folder = writeProtected ? fs.path() : plain.path();
 
-    // The other copy: a lock taken through a file of its own, as another
-    // process takes it.
+    // The other copy: a lock taken through a descriptor of its own, as
+    // another process takes it.
     std::unique_ptr<FolderLock> other;
     if (heldElsewhere) {
         other = std::make_unique<FolderLock>(folder);
@@ -503,19 +519,20 @@ void TestAppStartup::workingFolderClaim()
     }
     if (writeProtected)
         QVERIFY(fs.setReadOnly(true));
+    const QStringList before = folderState(folder);
 
     FolderLock lock(folder);
-    QCOMPARE(QFileInfo(lock.lockFilePath()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    QCOMPARE(lock.folderPath(), QFileInfo(folder).absoluteFilePath());
     BoxAnswerer boxes;
     const bool claimed = ClaimWorkingFolder(lock);
     QCOMPARE(claimed, !heldElsewhere);
+    QCOMPARE(folderState(folder), before);
     if (!heldElsewhere) {
         QVERIFY(boxes.none());
-        if (!writeProtected) {
-            // Held from now on: a later copy finds it taken.
-            QVERIFY(QFileInfo(lock.lockFilePath()).fileName().startsWith(QLatin1Char('.')));
-            QCOMPARE(FolderLock(folder).acquire(), FolderLock::HeldElsewhere);
-        }
+        // Held from now on: a later copy finds it taken.
+        QCOMPARE(FolderLock(folder).acquire(), FolderLock::HeldElsewhere);
+        if (writeProtected)
+            QVERIFY(fs.setReadOnly(false));
         return;
     }
     QCOMPARE(boxes.only().title, QStringLiteral(" QuelvoShow "));
@@ -529,25 +546,106 @@ void TestAppStartup::workingFolderClaim()
         QVERIFY(fs.setReadOnly(false));
 }
 
+// A program started while the folder is held (the web browser) does not keep
+// it held once this copy lets it go.
+void TestAppStartup::folderLockNotInherited()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    auto lock = std::make_unique<FolderLock>(folder.path());
+    QCOMPARE(lock->acquire(), FolderLock::Acquired);
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(child.waitForStarted(10000));
+    lock.reset();
+    QCOMPARE(FolderLock(folder.path()).acquire(), FolderLock::Acquired);
+    child.kill();
+    QVERIFY(child.waitForFinished(10000));
+}
+
 // Two copies on one working folder from two sessions (each with its runtime
-// folder, so the session's lock does not see the other): the second one says
-// why it stops and touches nothing; a copy that ended without cleaning up
-// does not block the next one.
+// folder, so the session's lock does not see the other), or from two users:
+// the second one says why it stops and touches nothing, also when the
+// folder's hidden lock file of older builds was tidied away or replaced while
+// the first one ran; a copy that ended without cleaning up does not block the
+// next one.
+void TestAppStartup::folderInUseFromAnotherSession_data()
+{
+    QTest::addColumn<QString>("tidy");      // what happens to ".QuelvoShow.lock" meanwhile
+    QTest::addColumn<bool>("otherUser");    // the second copy runs as `nobody`
+    QTest::newRow("another session") << QString() << false;
+    QTest::newRow("lock file removed") << QStringLiteral("removed") << false;
+    QTest::newRow("lock file replaced") << QStringLiteral("replaced") << false;
+    QTest::newRow("another user") << QString() << true;
+    QTest::newRow("another user, lock file removed") << QStringLiteral("removed") << true;
+}
+
 void TestAppStartup::folderInUseFromAnotherSession()
 {
+    QFETCH(QString, tidy);
+    QFETCH(bool, otherUser);
     QTemporaryDir runtimeA, runtimeB, folder;
     QVERIFY(runtimeA.isValid() && runtimeB.isValid() && folder.isValid());
+
+    // Another user: `nobody`, with a runtime folder of its own, on a folder
+    // of root's that it may read but not write.
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QTemporaryDir runtimeOther;
+    if (otherUser) {
+        if (::geteuid() != 0)
+            QSKIP("a copy of another user needs root");
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("no user nobody here");
+        if (!reachableByOthers(folder.path()) || !reachableByOthers(QStringLiteral(QUELVO_SHOW_BINARY)))
+            QSKIP("the program or the temporary folder is out of other users' reach here");
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+        QVERIFY(runtimeOther.isValid());
+        const QByteArray runtimeName = QFile::encodeName(runtimeOther.path());
+        QCOMPARE(::chown(runtimeName.constData(), uid, gid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    }
 
     QProcess running;
     QVERIFY(startProgram(running, programEnvironment(runtimeA.path()), folder.path()));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath(QStringLiteral("dados.cds"))), 30000);
-    const QStringList before = settledFolderState(folder.path());
+    settledFolderState(folder.path());
+
+    // Someone tidying the folder while the show runs.
+    const QString lockFile = folder.filePath(QStringLiteral(".QuelvoShow.lock"));
+    if (!tidy.isEmpty())
+        QFile::remove(lockFile);
+    if (tidy == QLatin1String("replaced"))
+        writeFile(lockFile, QByteArray());
+    const QStringList before = folderState(folder.path());
 
     QProcess again;
-    QVERIFY(startProgram(again, programEnvironment(runtimeB.path()), folder.path()));
+    QProcessEnvironment env = programEnvironment(otherUser ? runtimeOther.path() : runtimeB.path());
+    if (otherUser) {
+        env.insert(QStringLiteral("HOME"), runtimeOther.path());
+        again.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(127);
+        });
+    }
+    QVERIFY(startProgram(again, env, folder.path()));
     QByteArray err;
     QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(err += again.readAllStandardError()).startsWith(kFolderTaken), 15000);
     QVERIFY2(QString::fromUtf8(err).contains(folder.path()), err.constData());
+    if (otherUser) {
+        // It really runs as the other user: "Uid:" gives real, effective,
+        // saved and file-system ids.
+        QFile status(QStringLiteral("/proc/%1/status").arg(again.processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        QByteArray uidLine;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Uid:"))
+                uidLine = line.simplified();
+        const QByteArray id = QByteArray::number(uid);
+        QCOMPARE(uidLine, "Uid: " + id + ' ' + id + ' ' + id + ' ' + id);
+    }
     // It waits for its box to be answered, with nothing of the show begun.
     QTest::qWait(300);
     QCOMPARE(again.state(), QProcess::Running);
