@@ -888,6 +888,15 @@ void TestSorteio::callOrder_keptAcrossRestart()
     restartAndResume();
     QCOMPARE(lastBallLabels(), before);
     QCOMPARE(reportBallOrder(), called);
+    {
+        // The ball-order file of the selection, read in Hora order.
+        auto ord = openTableFile(QStringLiteral("ordem.cds"));
+        ord->setIndexFieldNames(QStringLiteral("Hora"));
+        QStringList inFile;
+        for (ord->first(); !ord->eof(); ord->next())
+            inFile << ord->fieldByName(QStringLiteral("Dezena")).asString();
+        QCOMPARE(inFile, called);
+    }
     // The time texts in the file: the first ball of a second as the clock
     // reads, each later one of that second with its rank in two digits.
     QCOMPARE(sortField(1, QStringLiteral("H%1").arg(balls[0])), QStringLiteral("21:59:59"));
