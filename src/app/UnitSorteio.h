@@ -125,9 +125,9 @@ private:
     // A ball called ("S") at the time of day `time` ("hh:mm:ss"): its mark
     // and its time text (callTimeText, which keeps the order of the balls of
     // one second) in the draw-state record, then the winners file and the
-    // draw state written. When a write fails the
-    // record goes back to what the file holds, `undoMemory` puts the board
-    // back, the winners follow, and the error is raised again.
+    // draw state written. When a write fails the record goes back to what
+    // the file holds, `undoMemory` puts the board back, the winners follow,
+    // and the error is raised again.
     ScanResult writeBall(int n, const QString &mark, const QString &time, const std::function<void()> &undoMemory);
     // The latest ball n taken back: the draw state written first (with
     // "Encerrado" when a chance stays complete), then the winners file. When
