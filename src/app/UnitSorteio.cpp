@@ -55,6 +55,7 @@ int contadez = 0;
 namespace {
 
 DrawDelayFn g_delay;
+DrawClockFn g_clock;
 
 // "apresenta.cds" as a new file starts: its one field and the default picture.
 void createPresentationTable(Table &t)
@@ -74,6 +75,11 @@ QString openPresentationTable(Table *t)
     return openRenewingDamaged(*t, createPresentationTable,
                                QStringLiteral("A imagem de apresentação voltou a ser Apresenta.jpg: escolha de novo "
                                               "a imagem que estava nele."));
+}
+
+QTime drawClock()
+{
+    return g_clock ? g_clock() : QTime::currentTime();
 }
 
 void drawDelay(int ms)
@@ -173,6 +179,11 @@ struct BallFields {
 void setDrawDelay(DrawDelayFn fn)
 {
     g_delay = std::move(fn);
+}
+
+void setDrawClock(DrawClockFn fn)
+{
+    g_clock = std::move(fn);
 }
 
 QString skippedCardsMessage(const QList<SkippedCard> &cards)
@@ -690,7 +701,10 @@ void TFormSorteio::selectPrize()
         ord->post();
     }
 
-    // The last balls called on their labels, and the winner scan.
+    // The last balls called on their labels, and the winner scan. In Hora
+    // order the balls come as they were called, those of one second too
+    // (their time texts carry their rank: callTimeText); the equal texts of
+    // a file written before that come in ascending ball number.
     if (wsorteadas > 0) {
         ord->last();
         ui->LabelUltima->setText(ord->fieldByName(QStringLiteral("Dezena")).asString());
@@ -799,7 +813,7 @@ void TFormSorteio::P1Click(QWidget *sender)
     ScanResult res;
     QString unconfirmed;
     try {
-        res = writeBall(n, QStringLiteral("S"), QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), [&] {
+        res = writeBall(n, QStringLiteral("S"), drawClock().toString(QStringLiteral("hh:mm:ss")), [&] {
             --wsorteadas;
             wp[n] = false;
             setBallDrawnColour(panel, false);
@@ -980,6 +994,27 @@ void TFormSorteio::PanelCanClick()
 
 // ---------------------------------------------------------------------------
 // Winner scan
+//
+// The order on the disk. A ball, an undo and a selection's scan each change
+// two files: the draw state ("Sorteio.cds", the balls called) and the prize's
+// winners file ("ganha" + prize + ".cds", the complete chances of those
+// balls). They are written one after the other, in the order that keeps the
+// winners file ahead of the draw state or level with it, never behind it:
+//  - a ball (writeBall, from P1Click): the winners file with the ball
+//    (writeWinners), then the draw state with the ball, and "Encerrado" when
+//    a chance is complete, in one write (writeDrawState);
+//  - an undo (writeUndo, from PanelCanClick): the draw state without the
+//    ball, and "Encerrado" when a chance stays complete, then the winners
+//    file without it; a winners file that cannot follow then stays ahead,
+//    and showScan or the next ball or undo writes it;
+//  - a selection's scan (CalcG): the winners file, then "Encerrado" when a
+//    chance is complete.
+// So whatever ends the program between two writes, the winners file holds
+// at most the rows of a ball that the draw state does not (yet, or any
+// more) hold: rows whose numbers are not all called. The reports window
+// leaves them out (calledWinnersFilter), and the prize's next scan writes
+// the file again from the draw state. What a failed write puts back
+// is told at writeBall and writeUndo.
 
 namespace {
 
@@ -1069,9 +1104,14 @@ ScanResult TFormSorteio::writeBall(int n, const QString &mark, const QString &ti
     }
     Table *sort = DM->TableSort;
     BallFields ball(sort, n);
+    // The balls still called, whose times the new one must sort after.
+    QStringList calledTimes;
+    for (int m = 1; m <= 75; ++m)
+        if (m != n && sort->fieldByName(QStringLiteral("D%1").arg(m)).asString() == QLatin1String("S"))
+            calledTimes << sort->fieldByName(QStringLiteral("H%1").arg(m)).asString();
     sort->edit();
     ball.d.setAsString(mark);
-    ball.h.setAsString(time);
+    ball.h.setAsString(callTimeText(time, calledTimes));
     sort->post();
     try {
         // The winners file reaches the disk first, the draw state after it:

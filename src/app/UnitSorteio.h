@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <functional>
 
 namespace Ui { class TFormSorteio; }
@@ -39,6 +40,11 @@ extern int contadez;         // used by the lucky spin
 // to keep runs short; nullptr restores Delay.
 using DrawDelayFn = std::function<void(int ms)>;
 void setDrawDelay(DrawDelayFn fn);
+
+// The time of day at which a ball is called. Only tests replace it (to call
+// balls within one second); nullptr restores the system clock.
+using DrawClockFn = std::function<QTime()>;
+void setDrawClock(DrawClockFn fn);
 
 // The one message that names the validated cards left out of the draw.
 QString skippedCardsMessage(const QList<SkippedCard> &cards);
@@ -116,12 +122,14 @@ private:
     ScanResult rebuildWinners();
     void writeDrawState(const ScanResult &res, bool ballChanged);
     void showScan(const ScanResult &res);
-    // A ball called ("S"): its mark and time in the draw-state record, then
-    // the winners file and the draw state written. When a write fails the
-    // record goes back to what the file holds, `undoMemory` puts the board
-    // back, the winners follow, and the error is raised again. A file written
-    // whose folder the disk did not confirm (EUnconfirmedWrite) holds the
-    // ball: it stands, and `unconfirmed` gets that message.
+    // A ball called ("S") at the time of day `time` ("hh:mm:ss"): its mark
+    // and its time text (callTimeText, which keeps the order of the balls of
+    // one second) in the draw-state record, then the winners file and the
+    // draw state written. When a write fails the record goes back to what
+    // the file holds, `undoMemory` puts the board back, the winners follow,
+    // and the error is raised again. A file written whose folder the disk
+    // did not confirm (EUnconfirmedWrite) holds the ball: it stands, and
+    // `unconfirmed` gets that message.
     ScanResult writeBall(int n, const QString &mark, const QString &time, const std::function<void()> &undoMemory,
                          QString &unconfirmed);
     // The latest ball n taken back: the draw state written first (with

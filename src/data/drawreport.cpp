@@ -277,6 +277,25 @@ std::vector<DrawnBall> ballsInDrawOrder(const DataSet &sort)
     return balls;
 }
 
+QString callTimeText(const QString &second, const QStringList &calledTimes)
+{
+    int highest = -1;
+    for (const QString &t : calledTimes) {
+        if (!t.startsWith(second))
+            continue;
+        // What follows the second: nothing, or the two digits of a later ball.
+        const QString rest = t.mid(second.size());
+        auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+        int k = 0;
+        if (rest.size() == 2 && digit(rest[0]) && digit(rest[1]))
+            k = rest.toInt();
+        highest = std::max(highest, k);
+    }
+    if (highest < 0)
+        return second;
+    return second + QStringLiteral("%1").arg(std::min(highest + 1, 99), 2, 10, QLatin1Char('0'));
+}
+
 BallLines ballLines(const QStringList &dezenasInOrder)
 {
     BallLines l;

@@ -100,8 +100,21 @@ struct DrawnBall {
 // order they were called: by the time text ascending, balls of the same time
 // text by ascending number. (The time text alone decides, as in the draw
 // window's own ball order: a draw that runs past midnight lists the balls
-// after midnight first.)
+// after midnight first.) The time texts that callTimeText gives keep the
+// balls of one second in the order they were called; equal texts come only
+// from files written before it, whose balls of one second had no order.
 std::vector<DrawnBall> ballsInDrawOrder(const DataSet &sort);
+
+// The time text (H<n>) of a ball called at the time of day `second`
+// ("hh:mm:ss") when the balls called before it for the prize, and still
+// called, hold the texts `calledTimes`. It is `second` itself when none of
+// them was called in that second; otherwise `second` followed by two digits,
+// one more than the highest such ball holds ("01" for the second ball of a
+// second, "02" for the third; a ball with `second` alone counts as "00").
+// The text then sorts after every ball called before it, in the draw window's
+// ball order and in the draw report alike, and still fits the field's 10
+// characters (a prize has 75 balls at most).
+QString callTimeText(const QString &second, const QStringList &calledTimes);
 
 // The balls marked called (D<n> "S") in the current record of a draw state,
 // by ascending number; none without a current record.

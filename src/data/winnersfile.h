@@ -67,9 +67,9 @@ BallSet calledBalls(const DataSet &sort);
 // Which rows of a prize's winners file stand for the called balls `called`
 // (for Table::setRowFilter): a row does when it lists numbers (N1 .. N15,
 // the group of its card's chance as the draw wrote it) and every one of
-// them is called. The draw writes the winners file before the balls that
-// make it and after the undo that takes a ball back, so a file may be ahead
-// of the draw state, never behind it: its rows that this test refuses are
-// what is not true yet. A file without the N fields is held whole (it is no
-// winners file, and is refused as such).
+// them is called. A winners file may be ahead of the draw state, never
+// behind it (the draw window's order of writing, told above its winner
+// scan): its rows that this test refuses are what is not true yet. A file
+// without the N fields is held whole (it is no winners file, and is refused
+// as such).
 Table::RowFilter calledWinnersFilter(const BallSet &called);

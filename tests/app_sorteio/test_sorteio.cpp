@@ -122,6 +122,11 @@ private slots:
     void undo_answeredNoKeepsBall();
     void undo_closingBall();
     void undo_duringClosingAlertWait();
+    void callOrder_keptAcrossRestart_data();
+    void callOrder_keptAcrossRestart();
+    void callOrder_olderFileReadsAsBefore();
+    void callTimeText_sortsAfterItsSecond_data();
+    void callTimeText_sortsAfterItsSecond();
 
     void scan_countsFollowEveryBall_data();
     void scan_countsFollowEveryBall();
@@ -161,6 +166,13 @@ private slots:
 
 private:
     template <class T> T *w(const QString &name) { return FormSorteio->findChild<T *>(name); }
+    // LabelUltima, LabelA .. LabelF: the latest ball first.
+    QStringList lastBallLabels();
+    // The program ends and starts again over the same folder; the draw
+    // window opens and prize 1 is selected again, "Não" to the restart.
+    void restartAndResume();
+    // The balls called for prize 1 as the draw report lists them.
+    QStringList reportBallOrder();
     QLabel *ball(int n) { return w<QLabel>(QStringLiteral("P%1").arg(n)); }
     bool isYellow(int n) { return ball(n)->palette().color(QPalette::Window) == QColor(255, 255, 0); }
     void validate(const QList<Card> &cards);
@@ -199,6 +211,7 @@ void TestSorteio::cleanup()
     if (FormSorteio)
         FormSorteio->hide();
     setDrawDelay(nullptr);
+    setDrawClock(nullptr);
     fx.reset();
 }
 
@@ -805,6 +818,189 @@ void TestSorteio::undo_duringClosingAlertWait()
     QCOMPARE(fx->sounds.played.count(QStringLiteral("fimjogo.wav")), 1);
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Encerrado"));
     QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+}
+
+QStringList TestSorteio::lastBallLabels()
+{
+    QStringList texts;
+    for (const char *name : {"LabelUltima", "LabelA", "LabelB", "LabelC", "LabelD", "LabelE", "LabelF"})
+        texts << w<QLabel>(QLatin1String(name))->text();
+    return texts;
+}
+
+void TestSorteio::restartAndResume()
+{
+    FormSorteio->hide();
+    DestroyShowObjects();
+    QVERIFY(CreateShowObjects());
+    openWindow();
+    BoxAnswerer boxes({QStringLiteral("Não")});
+    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
+    FormSorteio->GridPremiosDblClick();
+    QCOMPARE(int(boxes.seen.size()), 1);
+    QCOMPARE(boxes.seen[0].title, QStringLiteral("Pesquisa do prêmio"));
+}
+
+QStringList TestSorteio::reportBallOrder()
+{
+    auto sort = openTableFile(QStringLiteral("Sorteio.cds"));
+    if (!sort->locate(QStringLiteral("Premio"), {1}))
+        return {QStringLiteral("<none>")};
+    QStringList balls;
+    for (const DrawnBall &b : ballsInDrawOrder(*sort))
+        balls << b.dezena;
+    return balls;
+}
+
+// Balls typed within one second keep the order they were called in across
+// a restart: the labels are as they were, and the undo takes the last one.
+void TestSorteio::callOrder_keptAcrossRestart_data()
+{
+    QTest::addColumn<QList<int>>("balls");
+    QTest::addColumn<QList<int>>("seconds");   // of the clock when each is called
+    QTest::newRow("20 30 10") << QList<int>{20, 30, 10} << QList<int>{0, 0, 0};
+    QTest::newRow("10 20 30") << QList<int>{10, 20, 30} << QList<int>{0, 0, 0};
+    QTest::newRow("30 20 10") << QList<int>{30, 20, 10} << QList<int>{0, 0, 0};
+    QTest::newRow("10 30 20") << QList<int>{10, 30, 20} << QList<int>{0, 0, 0};
+    QTest::newRow("one second earlier, then three") << QList<int>{45, 40, 12, 33} << QList<int>{0, 1, 1, 1};
+    QTest::newRow("three, then one second later") << QList<int>{40, 12, 33, 5} << QList<int>{0, 0, 0, 1};
+    QTest::newRow("nine within one second") << QList<int>{70, 3, 55, 21, 9, 64, 38, 47, 2}
+                                            << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+void TestSorteio::callOrder_keptAcrossRestart()
+{
+    QFETCH(QList<int>, balls);
+    QFETCH(QList<int>, seconds);
+    QTime now;
+    setDrawClock([&now] { return now; });
+    startDraw(15);
+    QStringList called;
+    for (int i = 0; i < balls.size(); ++i) {
+        now = QTime(21, 59, 59).addSecs(seconds[i]);
+        typeBall(QString::number(balls[i]));
+        QVERIFY(wp[balls[i]]);
+        called << QStringLiteral("%1").arg(balls[i], 2, 10, QLatin1Char('0'));
+    }
+    const QStringList before = lastBallLabels();
+    QCOMPARE(before[0], called.constLast());
+
+    restartAndResume();
+    QCOMPARE(lastBallLabels(), before);
+    QCOMPARE(reportBallOrder(), called);
+    {
+        // The ball-order file of the selection, read in Hora order.
+        auto ord = openTableFile(QStringLiteral("ordem.cds"));
+        ord->setIndexFieldNames(QStringLiteral("Hora"));
+        QStringList inFile;
+        for (ord->first(); !ord->eof(); ord->next())
+            inFile << ord->fieldByName(QStringLiteral("Dezena")).asString();
+        QCOMPARE(inFile, called);
+    }
+    // The time texts in the file: the first ball of a second as the clock
+    // reads, each later one of that second with its rank in two digits.
+    QCOMPARE(sortField(1, QStringLiteral("H%1").arg(balls[0])), QStringLiteral("21:59:59"));
+    if (seconds[1] == seconds[0])
+        QCOMPARE(sortField(1, QStringLiteral("H%1").arg(balls[1])), QStringLiteral("21:59:5901"));
+
+    // "Cancelar último número" takes the ball called last.
+    const int last = balls.constLast();
+    BoxAnswerer boxes({QStringLiteral("Sim")});
+    QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
+    QCOMPARE(int(boxes.seen.size()), 1);
+    QVERIFY(!isYellow(last));
+    QVERIFY(!wp[last]);
+    QCOMPARE(sortField(1, QStringLiteral("D%1").arg(last)), QStringLiteral("N"));
+    for (int i = 0; i + 1 < balls.size(); ++i)
+        QVERIFY(wp[balls[i]]);
+    QStringList after = before.mid(1);
+    after << QString();
+    QCOMPARE(lastBallLabels(), after);
+    called.removeLast();
+    QCOMPARE(reportBallOrder(), called);
+}
+
+// A draw state written before the balls of one second had an order (the
+// same time text for each) reads as it did: by time text, then by ascending
+// number. A ball called later in that second goes after them.
+void TestSorteio::callOrder_olderFileReadsAsBefore()
+{
+    addPrize(1, 15, QStringLiteral("Moto"));
+    {
+        Table *s = DM->TableSort;
+        s->append();
+        s->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+        s->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
+        s->fieldByName(QStringLiteral("Dezenas")).setAsInteger(15);
+        s->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Sorteio iniciado"));
+        for (int n = 1; n <= 75; ++n)
+            s->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("N"));
+        const QList<std::pair<int, const char *>> balls{{5, "09:59:59"}, {30, "10:00:00"}, {10, "10:00:00"}, {20, "10:00:00"}};
+        for (const auto &[n, h] : balls) {
+            s->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("S"));
+            s->fieldByName(QStringLiteral("H%1").arg(n)).setAsString(QLatin1String(h));
+        }
+        s->post();
+        s->saveToFile();
+    }
+    restartAndResume();
+    QCOMPARE(lastBallLabels(), (QStringList{QStringLiteral("30"), QStringLiteral("20"), QStringLiteral("10"),
+                                            QStringLiteral("05"), QString(), QString(), QString()}));
+    QCOMPARE(reportBallOrder(), (QStringList{QStringLiteral("05"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")}));
+    {
+        BoxAnswerer boxes({QStringLiteral("Sim")});
+        QTest::mouseClick(w<QLabel>(QStringLiteral("PanelCan")), Qt::LeftButton);
+    }
+    QVERIFY(!wp[30]);
+    QCOMPARE(sortField(1, QStringLiteral("D30")), QStringLiteral("N"));
+
+    // Ball 15 called in that same second sorts after 10 and 20.
+    setDrawClock([] { return QTime(10, 0, 0); });
+    enable();
+    typeBall(QStringLiteral("15"));
+    QCOMPARE(sortField(1, QStringLiteral("H15")), QStringLiteral("10:00:0001"));
+    const QStringList before = lastBallLabels();
+    restartAndResume();
+    QCOMPARE(lastBallLabels(), before);
+    QCOMPARE(before[0], QStringLiteral("15"));
+    QCOMPARE(reportBallOrder(), (QStringList{QStringLiteral("05"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("15")}));
+}
+
+void TestSorteio::callTimeText_sortsAfterItsSecond_data()
+{
+    QTest::addColumn<QStringList>("calledTimes");
+    QTest::addColumn<QString>("expected");
+    const QString blank(10, QLatin1Char(' '));
+    QTest::newRow("no ball") << QStringList{} << QStringLiteral("10:00:00");
+    QTest::newRow("other seconds") << QStringList{QStringLiteral("09:59:59"), QStringLiteral("10:00:01"), blank}
+                                   << QStringLiteral("10:00:00");
+    QTest::newRow("second ball of the second") << QStringList{QStringLiteral("10:00:00")} << QStringLiteral("10:00:0001");
+    QTest::newRow("third ball") << QStringList{QStringLiteral("10:00:0001"), QStringLiteral("10:00:00")}
+                                << QStringLiteral("10:00:0002");
+    QTest::newRow("after the highest, gaps and all") << QStringList{QStringLiteral("10:00:0007"), QStringLiteral("10:00:0003")}
+                                                     << QStringLiteral("10:00:0008");
+    QTest::newRow("older file: equal texts") << QStringList{QStringLiteral("10:00:00"), QStringLiteral("10:00:00")}
+                                             << QStringLiteral("10:00:0001");
+    QTest::newRow("a later ball of the second before") << QStringList{QStringLiteral("09:59:5904")}
+                                                       << QStringLiteral("10:00:00");
+    QTest::newRow("text that is no rank") << QStringList{QStringLiteral("10:00:00xy")} << QStringLiteral("10:00:0001");
+    QTest::newRow("never past two digits") << QStringList{QStringLiteral("10:00:0099")} << QStringLiteral("10:00:0099");
+}
+
+void TestSorteio::callTimeText_sortsAfterItsSecond()
+{
+    QFETCH(QStringList, calledTimes);
+    QFETCH(QString, expected);
+    const QString text = callTimeText(QStringLiteral("10:00:00"), calledTimes);
+    QCOMPARE(text, expected);
+    QVERIFY(text.size() <= 10);
+    // It sorts after the balls of its second that the program wrote (a
+    // text it cannot have written, or a rank already at 99, aside) and
+    // before the next second.
+    for (const QString &t : calledTimes)
+        if (t.startsWith(QStringLiteral("10:00:00")) && !t.endsWith(QStringLiteral("xy")) && !t.endsWith(QStringLiteral("99")))
+            QVERIFY2(t < text, qPrintable(t));
+    QVERIFY(text < QStringLiteral("10:00:01"));
 }
 
 // A winner's personal data, typed in the reports window, survives the next scan.
