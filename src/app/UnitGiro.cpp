@@ -185,11 +185,12 @@ void TFormGiro::setupGrid()
     g->verticalHeader()->setVisible(false);
     g->verticalHeader()->setDefaultSectionSize(46);
     if (g->model() && g->model()->columnCount() == 5) {
-        // The last column, the regional's, takes the rest: room for a
-        // nine-digit code (the widest the program takes) whole, also when
-        // the scroll bar shows.
-        g->setColumnWidth(0, 100);
-        g->setColumnWidth(1, 180);
+        // The last column, the regional's, takes the rest: room for the
+        // largest code the regional table takes (2147483647) whole, also
+        // when the scroll bar shows. The spin number keeps four digits, the
+        // card its "999999-9", the batch six digits and the entry five.
+        g->setColumnWidth(0, 86);
+        g->setColumnWidth(1, 164);
         g->setColumnWidth(2, 130);
         g->setColumnWidth(3, 110);
     }

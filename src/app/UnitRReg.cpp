@@ -17,10 +17,10 @@ QFont arial(int points, bool bold = false)
     return reportFont(kFamily, qRound(points * 96.0 / 72.0), bold);
 }
 
-// The code's column takes a nine-digit code (the widest the program takes)
-// whole in the detail's type face; the name and its heading start a small
-// gap after it.
-constexpr double kCodeX = 14, kCodeWidth = 67;
+// The code's column takes the largest code the regional table takes
+// (2147483647) whole in the detail's type face; the name and its heading
+// start a small gap after it.
+constexpr double kCodeX = 14, kCodeWidth = 80;
 constexpr double kNameX = kCodeX + kCodeWidth + 4;
 
 // Text from x to the band's right edge (less a small gap), one line, cut

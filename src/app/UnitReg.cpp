@@ -162,10 +162,11 @@ TFormReg::TFormReg(QWidget *parent)
     h->setHighlightSections(false);   // titles keep their weight whatever row is current
     ui->DBGrid1->verticalHeader()->setVisible(false);
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(22);
-    // The code's column takes a nine-digit code (the widest the program
-    // takes) whole.
-    ui->DBGrid1->setColumnWidth(0, 90);
-    ui->DBGrid1->setColumnWidth(1, 268);
+    // The code's column takes the largest code the table takes (2147483647)
+    // whole, and the name's the 30 characters a name may have, however wide
+    // the letters, also when the scroll bar shows.
+    ui->DBGrid1->setColumnWidth(0, 104);
+    ui->DBGrid1->setColumnWidth(1, 416);
 
     // Handlers.
     connect(ui->ButtonGrava, &QPushButton::clicked, this, &TFormReg::ButtonGravaClick);
@@ -241,6 +242,8 @@ void TFormReg::ButtonGravaClick()
         if (r.kind != regional::SaveResult::BadCode) {
             ui->EditCod->clear();
             ui->EditNome->clear();
+        } else if (const auto refusal = regional::codeRefusal(ui->EditCod->text())) {
+            MessageBox(refusal->text, refusal->title, MB_OK_INFO);
         }
         ui->EditCod->setFocus(Qt::OtherFocusReason);
     });

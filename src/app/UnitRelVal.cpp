@@ -22,12 +22,13 @@ QFont footerFont() { return reportFont(kFamily, 11); }          // 8 points
 
 const QColor kStripGrey(212, 212, 212);
 
-// The detail line's columns. The code's box takes a nine-digit code (the
-// widest the program takes) whole in the line's type face; the name keeps a
-// small gap after it.
-constexpr double kCodeLeft = 4, kCodeWidth = 67;
+// The detail line's columns. The code's box takes the largest code the
+// regional table takes (2147483647) whole in the line's type face; the name
+// keeps a small gap after it, and its column takes the 30 characters a name
+// may have whole, however wide the letters (30 "M"); the count comes after.
+constexpr double kCodeLeft = 4, kCodeWidth = 80;
 constexpr double kNameLeft = kCodeLeft + kCodeWidth + 4;
-constexpr double kCountLeft = 304;
+constexpr double kCountLeft = 424;
 
 QString codeText(const QVariant &code)
 {
@@ -80,7 +81,8 @@ void RelValReport::render(ReportWriter &w)
         p.fillRect(strip, kStripGrey);
         text(w, p, QRectF(9, strip.top(), 60, strip.height()), QStringLiteral("Código"), headingFont());
         text(w, p, QRectF(kNameLeft + 1, strip.top(), 220, strip.height()), QStringLiteral("Regional"), headingFont());
-        text(w, p, QRectF(304, strip.top(), 200, strip.height()), QStringLiteral("Cartelas validadas"), headingFont());
+        text(w, p, QRectF(kCountLeft, strip.top(), 200, strip.height()), QStringLiteral("Cartelas validadas"),
+             headingFont());
     });
     w.setPageFooter(kFooterHeight, [this, &w](QPainter &p, const QRectF &band) {
         text(w, p, QRectF(576, band.top(), 48, band.height()), QStringLiteral("Página "), footerFont());
@@ -96,7 +98,7 @@ void RelValReport::render(ReportWriter &w)
             p.drawLine(QPointF(0, bottom - 0.5), QPointF(kBandWidth, bottom - 0.5));
             text(w, p, QRectF(kCodeLeft, top, kCodeWidth, kDetailHeight - 1), codeText(line.code), lineFont(),
                  Qt::AlignRight | Qt::AlignVCenter);
-            // A name wider than its column ends in an ellipsis.
+            // A name longer than any the column is made for ends in an ellipsis.
             const double nameWidth = kCountLeft - 4 - kNameLeft;
             const QString name = QFontMetricsF(lineFont()).elidedText(line.name, Qt::ElideRight, nameWidth);
             text(w, p, QRectF(kNameLeft, top, nameWidth, kDetailHeight - 1), name, lineFont());

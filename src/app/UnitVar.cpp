@@ -4,6 +4,7 @@
 #include "PrizeGrid.h"
 #include "UnitMenu.h"
 #include "UnitRelCar.h"
+#include "common/UnitProc.h"
 #include "data/UnitDM.h"
 #include "platform/activation.h"
 #include "platform/busy.h"
@@ -517,6 +518,9 @@ void TFormVar::issue()
                    QStringLiteral("Faixa inválida"), MB_OK_INFO);
         return;
     }
+
+    // Cards that should carry an authentication code are not issued without it.
+    requireCodesCanBeMade(wsenhacart, Copia);
 
     // The issued-card table, rebuilt with one record per card.
     TableCart->close();

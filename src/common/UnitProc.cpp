@@ -2,6 +2,7 @@
 
 #include "UnitCart.h"
 #include "platform/errors.h"
+#include "platform/settings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -96,13 +97,31 @@ std::optional<QImage> Codbarra(const QString &text)
     return img;
 }
 
+QString installationNumberRefusal(int copia)
+{
+    return QStringLiteral("Os códigos de autenticação das cartelas não podem ser calculados: o número de "
+                          "instalação (Copia=%1) deve ser 1 ou ter pelo menos cinco dígitos. No arquivo %2 da "
+                          "pasta do sistema, na seção [Instalacao], escreva Copia= seguido do número de "
+                          "instalação com pelo menos cinco dígitos (ou Copia=1 se a instalação não tem número) "
+                          "e abra o sistema de novo.")
+        .arg(copia)
+        .arg(settingsFileName());
+}
+
+void requireCodesCanBeMade(const QString &senha, int copia)
+{
+    if (!senha.isEmpty() && !copiaUsable(copia))
+        throw EConvertError(installationNumberRefusal(copia));
+}
+
 QString CodAutForRow(const QString &row, const QString &senha, int copia)
 {
+    if (!copiaUsable(copia))
+        throw EConvertError(installationNumberRefusal(copia));
     const QString key = copia == 1 ? QStringLiteral("98797") : QString::number(copia);
-    auto keyDigit = [&key](int i) {   // i from 1
+    auto keyDigit = [&key, copia](int i) {   // i from 1
         if (i > key.size() || key[i - 1] < QLatin1Char('0') || key[i - 1] > QLatin1Char('9'))
-            throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido.")
-                                    .arg(i > key.size() ? QString() : QString(key[i - 1])));
+            throw EConvertError(installationNumberRefusal(copia));
         return key[i - 1].unicode() - '0';
     };
     auto num = [&row](int p) { return StrToInt(row.mid(p - 1, 2)); };

@@ -24,8 +24,17 @@ std::optional<QImage> Codbarra(const QString &text);
 // Authentication code of card n: five check digits from the password's
 // characters, the key text's first five digits and five numbers of chance A's
 // 15-number group. The key text is "98797" when copia is 1, else the decimal
-// text of copia; a key that is not five digits raises EConvertError.
+// text of copia; an installation number that cannot key the code (see
+// copiaUsable()) raises EConvertError with installationNumberRefusal().
 // senha must have 5 characters; the card must be filled in the bank.
 QString CodAut(int card, const QString &senha, int copia);
 // The same over a given 180-digit row (for tests and callers holding a copy).
 QString CodAutForRow(const QString &row, const QString &senha, int copia);
+
+// What every command that makes or checks authentication codes says when the
+// installation number cannot key them: why, and what to set in the settings
+// file. One text for all of them.
+QString installationNumberRefusal(int copia);
+// Raises EConvertError with that text when a password is set (codes are
+// wanted) and the installation number cannot key them; nothing otherwise.
+void requireCodesCanBeMade(const QString &senha, int copia);

@@ -282,6 +282,8 @@ void writeFile(const QString &path, const Request &request)
                                .arg(last)
                                .arg(kCardCount));
     }
+    // Codes wanted but no key for them: refused before the file is touched.
+    requireCodesCanBeMade(request.senha, request.copia);
     const std::vector<int> cards = cardOrder(request.first, request.quantity, places, request.order);
 
     DurableFile file(path, fileName());

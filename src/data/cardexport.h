@@ -116,8 +116,9 @@ struct Request {
 // Writes the whole file at `path`: header, then one line per record, each
 // ended by CR LF. The file is written to a temporary file beside it and put
 // in place only when complete, so a failure (EFileError when it cannot be
-// written; EConvertError when an authentication code cannot be computed)
-// leaves any earlier file as it was and no partial file behind.
+// written) leaves any earlier file as it was and no partial file behind. A
+// password with an installation number that cannot key the codes is refused
+// before the file is touched (EConvertError, installationNumberRefusal()).
 // Cards are read from the card bank; the range must have passed checkRange.
 void writeFile(const QString &path, const Request &request);
 

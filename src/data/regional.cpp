@@ -4,6 +4,8 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 
+#include <limits>
+
 namespace regional {
 
 namespace {
@@ -32,6 +34,18 @@ int codeFromText(const QString &text)
 bool isValidCode(int code)
 {
     return code > 0;
+}
+
+std::optional<Notice> codeRefusal(const QString &codeText)
+{
+    const QString typed = TrimBlanks(codeText);
+    if (typed.isEmpty() || isValidCode(codeFromText(typed)))
+        return std::nullopt;
+    return Notice{QStringLiteral("O código \"%1\" não foi aceito: o código da regional deve ser um número inteiro "
+                                 "de 1 a %2, só com algarismos.")
+                      .arg(typed)
+                      .arg(std::numeric_limits<int>::max()),
+                  QStringLiteral("Código da regional")};
 }
 
 QString nameFromText(const QString &text)

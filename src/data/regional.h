@@ -4,8 +4,10 @@
 // data module's regional query and a statement runner, without widgets; the
 // window (UnitReg) reads its edits, asks its questions and calls these.
 //
-//  - A code is a whole number above 0 typed with or without blanks around it;
-//    anything else reads as 0 and is refused without a message.
+//  - A code is a whole number from 1 to 2147483647 typed with or without
+//    blanks around it; anything else reads as 0 and is refused, with a
+//    message saying what the field accepts (an empty field only takes the
+//    focus back).
 //  - A name is stored as typed, trimmed of blanks, with no length limit (the
 //    engine keeps the text whole); it may be empty and need not be unique.
 //  - Every change is one statement with its values bound as parameters, so a
@@ -17,6 +19,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 
 namespace regional {
 
@@ -42,6 +45,13 @@ using StatementRunner = std::function<void(const QString &sql, const QVariantLis
 int codeFromText(const QString &text);
 // Codes the table accepts: above 0 (0 stands for "no regional" elsewhere).
 bool isValidCode(int code);
+// The message for a refused code: what the field accepts. Nothing for an
+// empty (or blank) field, and nothing for a code the table accepts.
+struct Notice {
+    QString text;
+    QString title;
+};
+std::optional<Notice> codeRefusal(const QString &codeText);
 // The name typed, trimmed of leading and trailing blanks.
 QString nameFromText(const QString &text);
 

@@ -166,7 +166,7 @@ void TestRelVal::layoutOfTheLines()
     addValidations(12, 3, m_nextCard);
     runSummary();
     const auto &t = m_shown.texts;
-    // Header: title at 16, date at 577 after "Emissão:", headings at 9, 76 and 304.
+    // Header: title at 16, date at 577 after "Emissão:", headings at 9, 89 and 424.
     QVERIFY(find(t, QStringLiteral("Cartelas validadas por regional")));
     QCOMPARE(find(t, QStringLiteral("Cartelas validadas por regional"))->rect.left(), 16.0);
     const QString date = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -180,17 +180,19 @@ void TestRelVal::layoutOfTheLines()
     QVERIFY(QFontMetricsF(reportFont(QStringLiteral("Arial"), 12, true)).horizontalAdvance(emission->text)
             <= emission->rect.width());
     QCOMPARE(find(t, QStringLiteral("Código"))->rect.left(), 9.0);
-    QCOMPARE(find(t, QStringLiteral("Regional"))->rect.left(), 76.0);
-    QCOMPARE(find(t, QStringLiteral("Cartelas validadas"))->rect.left(), 304.0);
-    // Detail: the code in a 67-unit box at 4 (a nine-digit code whole), the
-    // name at 75, the count at 304, below the 55-unit header.
+    QCOMPARE(find(t, QStringLiteral("Regional"))->rect.left(), 89.0);
+    QCOMPARE(find(t, QStringLiteral("Cartelas validadas"))->rect.left(), 424.0);
+    // Detail: the code in an 80-unit box at 4 (a ten-digit code whole), the
+    // name at 88 in a column that takes 30 wide letters, the count at 424,
+    // below the 55-unit header.
     const auto *code = find(t, QStringLiteral("12"));
     QVERIFY(code);
     QCOMPARE(code->rect.left(), 4.0);
-    QCOMPARE(code->rect.width(), 67.0);
+    QCOMPARE(code->rect.width(), 80.0);
     QCOMPARE(code->rect.top(), 55.0);
-    QCOMPARE(find(t, QStringLiteral("Litoral"))->rect.left(), 75.0);
-    QCOMPARE(find(t, QStringLiteral("Litoral"))->rect.right(), 300.0);
+    QCOMPARE(find(t, QStringLiteral("Litoral"))->rect.left(), 88.0);
+    QCOMPARE(find(t, QStringLiteral("Litoral"))->rect.right(), 420.0);
+    QCOMPARE(find(t, QStringLiteral("3"))->rect.left(), 424.0);
     QCOMPARE(textsAt(t, 1, 55, 56), (QStringList{"12", "Litoral", "3"}));
     // Summary right under the one line: count at 143, total at 416.
     QCOMPARE(find(t, QStringLiteral("Regionais listadas:"))->rect.top(), 75.0);

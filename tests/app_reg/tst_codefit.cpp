@@ -1,7 +1,9 @@
-// A nine-digit regional code, the widest the program takes, is printed and
-// listed whole wherever a regional code is shown: in its report box, in its
-// own type face, clear of the texts beside it, and in its list column
-// without an ellipsis.
+// The largest regional code the regional table takes, 2147483647, is printed
+// and listed whole wherever a regional code is shown: in its report box, in
+// its own type face, clear of the texts beside it, and in its list column
+// without an ellipsis. So is a name of the 30 characters the name column
+// holds, wide letters and accents included, wherever a regional's name is
+// printed or listed.
 #include "app/ShowApp.h"
 #include "app/UnitGiro.h"
 #include "app/UnitRReg.h"
@@ -27,9 +29,12 @@
 
 namespace {
 
-const QString kCode = QStringLiteral("999999999");
-const int kCodeValue = 999999999;
+const QString kCode = QStringLiteral("2147483647");
+const int kCodeValue = 2147483647;
 const QString kLongName = QStringLiteral("REGIONAL DE SÃO JOSÉ DOS MATOS");   // the 30 characters a name may have
+// Names of 30 characters: an operator's, and the widest letters there are.
+const QString kMarketName = QStringLiteral("MERCADO MUNICIPAL DE MAGALHÃES");
+const QString kWidestName = QString(30, QLatin1Char('M'));
 
 struct DrawnText {
     QRectF box;
@@ -49,6 +54,32 @@ std::vector<DrawnText> drawnTexts(Report &report, QSizeF *printable = nullptr)
     if (printable)
         *printable = reportPrintableRect(report).size();
     return texts;
+}
+
+// The text drawn whole (no ellipsis), in a box that takes it in its own type
+// face and stays on the page, with no other text of the page in that box.
+void wholeAndClear(const std::vector<DrawnText> &texts, const QString &wanted, const QSizeF &printable)
+{
+    const auto found = std::find_if(texts.begin(), texts.end(), [&wanted](const DrawnText &t) { return t.text == wanted; });
+    QVERIFY2(found != texts.end(), qPrintable(QStringLiteral("\"%1\" is not drawn whole").arg(wanted)));
+    const double width = QFontMetricsF(found->font).horizontalAdvance(wanted);
+    QVERIFY2(width <= found->box.width(), qPrintable(QStringLiteral("%1 units of \"%2\" in a %3-unit box")
+                                                         .arg(width)
+                                                         .arg(wanted)
+                                                         .arg(found->box.width())));
+    QVERIFY(found->box.left() >= 0 && found->box.right() <= printable.width());
+    for (const DrawnText &t : texts) {
+        if (&t == &*found)
+            continue;
+        QVERIFY2(!t.box.intersects(found->box),
+                 qPrintable(QStringLiteral("\"%1\" at %2..%3 runs into \"%4\" at %5..%6")
+                                .arg(t.text)
+                                .arg(t.box.left())
+                                .arg(t.box.right())
+                                .arg(wanted)
+                                .arg(found->box.left())
+                                .arg(found->box.right())));
+    }
 }
 
 void addSpins(int count)
@@ -83,23 +114,29 @@ private slots:
     void reportBoxHoldsCode_data()
     {
         QTest::addColumn<QString>("report");
-        QTest::newRow("sold-cards summary") << "summary";
-        QTest::newRow("regional table") << "regionals";
-        QTest::newRow("lucky spin") << "spins";
-        QTest::newRow("draw report") << "draw";
+        QTest::addColumn<QString>("name");   // the regional's name the report prints beside the code (empty: none)
+        QTest::newRow("sold-cards summary") << "summary" << kLongName;
+        QTest::newRow("sold-cards summary, accented name") << "summary" << kMarketName;
+        QTest::newRow("sold-cards summary, widest name") << "summary" << kWidestName;
+        QTest::newRow("regional table") << "regionals" << kLongName;
+        QTest::newRow("regional table, accented name") << "regionals" << kMarketName;
+        QTest::newRow("regional table, widest name") << "regionals" << kWidestName;
+        QTest::newRow("lucky spin") << "spins" << QString();
+        QTest::newRow("draw report") << "draw" << QString();
     }
     void reportBoxHoldsCode()
     {
         QFETCH(QString, report);
+        QFETCH(QString, name);
         std::unique_ptr<Report> owned;
         Report *r = nullptr;
         if (report == QLatin1String("summary")) {
             auto summary = std::make_unique<RelValReport>();
-            summary->lines = {{kCodeValue, kLongName, 123456}, {3, QStringLiteral("Centro"), 5}, {0, QStringLiteral("Não cadastrada"), 2}};
+            summary->lines = {{kCodeValue, name, 123456}, {3, QStringLiteral("Centro"), 5}, {0, QStringLiteral("Não cadastrada"), 2}};
             r = (owned = std::move(summary)).get();
         } else if (report == QLatin1String("regionals")) {
             auto table = std::make_unique<RegionalTableReport>();
-            table->rows = {{kCode, kLongName}};
+            table->rows = {{kCode, name}};
             table->issued = QDate(2026, 12, 13);
             r = (owned = std::move(table)).get();
         } else if (report == QLatin1String("spins")) {
@@ -121,29 +158,13 @@ private slots:
         // The printed file, for a look by eye, when asked for.
         const QString shots = qEnvironmentVariable("QUELVO_SHOTS");
         if (!shots.isEmpty())
-            QVERIFY(SaveReportPdf(*r, shots + QStringLiteral("/codefit_%1.pdf").arg(report)));
+            QVERIFY(SaveReportPdf(*r, shots + QStringLiteral("/codefit_%1.pdf").arg(QString::fromLatin1(QTest::currentDataTag()))));
 
-        // The code drawn whole (no ellipsis), once.
-        const auto code = std::find_if(texts.begin(), texts.end(), [](const DrawnText &t) { return t.text == kCode; });
-        QVERIFY2(code != texts.end(), "no whole nine-digit code on the page");
-        QCOMPARE(std::count_if(texts.begin(), texts.end(), [](const DrawnText &t) { return t.text.contains(QStringLiteral("9999")); }), 1);
-        // Its box takes it in its own type face, and stays on the page.
-        const double width = QFontMetricsF(code->font).horizontalAdvance(kCode);
-        QVERIFY2(width <= code->box.width(),
-                 qPrintable(QStringLiteral("%1 units of code in a %2-unit box").arg(width).arg(code->box.width())));
-        QVERIFY(code->box.left() >= 0 && code->box.right() <= printable.width());
-        // No text of the same line shares its box.
-        for (const DrawnText &t : texts) {
-            if (&t == &*code)
-                continue;
-            QVERIFY2(!t.box.intersects(code->box),
-                     qPrintable(QStringLiteral("\"%1\" at %2..%3 runs into the code at %4..%5")
-                                    .arg(t.text)
-                                    .arg(t.box.left())
-                                    .arg(t.box.right())
-                                    .arg(code->box.left())
-                                    .arg(code->box.right())));
-        }
+        QCOMPARE(std::count_if(texts.begin(), texts.end(), [](const DrawnText &t) { return t.text.contains(QStringLiteral("4836")); }), 1);
+        wholeAndClear(texts, kCode, printable);
+        if (QTest::currentTestFailed() || name.isEmpty())
+            return;
+        wholeAndClear(texts, name, printable);
     }
 
     void listColumnHoldsCode_data()
@@ -153,12 +174,16 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("neighbour");   // a column beside it that must stay whole too (-1: none)
-        QTest::newRow("regional table") << "regionals" << 1 << 0 << "Código" << -1;
-        QTest::newRow("regional table, scroll bar") << "regionals" << 30 << 0 << "Código" << -1;
-        QTest::newRow("lucky spin") << "spins" << 1 << 4 << "Reg" << 1;
-        QTest::newRow("lucky spin, scroll bar") << "spins" << 30 << 4 << "Reg" << 1;
-        QTest::newRow("draw window's winners") << "winners" << 1 << 3 << "Reg" << 0;
-        QTest::newRow("draw window's winners, scroll bar") << "winners" << 30 << 3 << "Reg" << 0;
+        QTest::addColumn<QString>("name");    // the regionals' name in the regional table
+        QTest::newRow("regional table") << "regionals" << 1 << 0 << "Código" << 1 << kLongName;
+        QTest::newRow("regional table, scroll bar") << "regionals" << 30 << 0 << "Código" << 1 << kLongName;
+        QTest::newRow("regional table, accented name") << "regionals" << 1 << 0 << "Código" << 1 << kMarketName;
+        QTest::newRow("regional table, widest name") << "regionals" << 1 << 0 << "Código" << 1 << kWidestName;
+        QTest::newRow("regional table, widest name, scroll bar") << "regionals" << 30 << 0 << "Código" << 1 << kWidestName;
+        QTest::newRow("lucky spin") << "spins" << 1 << 4 << "Reg" << 1 << QString();
+        QTest::newRow("lucky spin, scroll bar") << "spins" << 30 << 4 << "Reg" << 1 << QString();
+        QTest::newRow("draw window's winners") << "winners" << 1 << 3 << "Reg" << 0 << QString();
+        QTest::newRow("draw window's winners, scroll bar") << "winners" << 30 << 3 << "Reg" << 0 << QString();
     }
     void listColumnHoldsCode()
     {
@@ -167,11 +192,12 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, title);
         QFETCH(int, neighbour);
+        QFETCH(QString, name);
         QWidget *window = nullptr;
         QTableView *grid = nullptr;
         if (list == QLatin1String("regionals")) {
             for (int i = 0; i < rows; ++i)
-                DM->execSQL(QStringLiteral("INSERT INTO REGIONAIS (CODREG,REGIONAL) VALUES (?,?)"), {kCodeValue - i, kLongName.left(20)});
+                DM->execSQL(QStringLiteral("INSERT INTO REGIONAIS (CODREG,REGIONAL) VALUES (?,?)"), {kCodeValue - i, name});
             DM->QueryReg->close();
             DM->QueryReg->open();
             window = FormReg;
@@ -218,16 +244,23 @@ private slots:
                                     .arg(neighbour)
                                     .arg(h->sectionSize(neighbour))
                                     .arg(view->sizeHintForColumn(neighbour))));
-        // The title whole too, and the column in sight.
-        QVERIFY(h->sectionSizeHint(column) <= h->sectionSize(column));
-        QVERIFY2(h->sectionViewportPosition(column) + h->sectionSize(column) <= grid->viewport()->width(),
-                 qPrintable(QStringLiteral("column ends at %1 in a %2-px view")
-                                .arg(h->sectionViewportPosition(column) + h->sectionSize(column))
-                                .arg(grid->viewport()->width())));
+        // The titles whole too, and the columns in sight.
+        for (const int c : {column, neighbour}) {
+            if (c < 0)
+                continue;
+            QVERIFY(h->sectionSizeHint(c) <= h->sectionSize(c));
+            QVERIFY2(h->sectionViewportPosition(c) + h->sectionSize(c) <= grid->viewport()->width(),
+                     qPrintable(QStringLiteral("column %1 ends at %2 in a %3-px view")
+                                    .arg(c)
+                                    .arg(h->sectionViewportPosition(c) + h->sectionSize(c))
+                                    .arg(grid->viewport()->width())));
+        }
+        if (!name.isEmpty())
+            QVERIFY(!grid->model()->match(grid->model()->index(0, 1), Qt::DisplayRole, name, 1, Qt::MatchExactly).isEmpty());
 
         const QString shots = qEnvironmentVariable("QUELVO_SHOTS");
         if (!shots.isEmpty())
-            window->grab().save(shots + QStringLiteral("/codefit_%1_%2.png").arg(list).arg(rows));
+            window->grab().save(shots + QStringLiteral("/codefit_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
     }
 };
 

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QtTest>
 
@@ -33,8 +35,8 @@ private slots:
     void menuShowsItBeside();
     void insertTyped_data();
     void insertTyped();
-    void badCodesAreIgnored_data();
-    void badCodesAreIgnored();
+    void badCodesAreRefused_data();
+    void badCodesAreRefused();
     void existingCodeAsks_data();
     void existingCodeAsks();
     void nameWithSqlIsPlainData();
@@ -138,7 +140,7 @@ void TestFormReg::layout()
 
     const struct { const char *name; QRect rect; } controls[] = {
         {"DBNAtu", {6, 4, 152, 30}},   {"ButtonDel", {190, 4, 35, 30}}, {"ButtonRel", {246, 4, 35, 30}},
-        {"EditCod", {11, 21, 45, 28}}, {"EditNome", {65, 21, 251, 28}}, {"ButtonGrava", {508, 9, 86, 30}},
+        {"EditCod", {11, 21, 100, 28}}, {"EditNome", {120, 21, 380, 28}}, {"ButtonGrava", {508, 9, 86, 30}},
     };
     for (const auto &c : controls)
         QVERIFY2(w<QWidget>(c.name)->geometry() == c.rect, c.name);
@@ -174,12 +176,23 @@ void TestFormReg::layout()
     QCOMPARE(l1->buddy(), editCod());
     QCOMPARE(l2->buddy(), editNome());
     QVERIFY(l1->geometry().bottom() < editCod()->geometry().top());
+    QCOMPARE(l2->geometry().left(), editNome()->geometry().left());
+    // The code edit shows the largest code whole; the name edit a name of
+    // 30 ordinary letters.
+    const auto room = [](QLineEdit *e) {
+        QStyleOptionFrame o;
+        o.initFrom(e);
+        o.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e);
+        return e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e).width() - 4;   // less the text's own margins
+    };
+    QVERIFY(editCod()->fontMetrics().horizontalAdvance(QStringLiteral("2147483647")) <= room(editCod()));
+    QVERIFY(editNome()->fontMetrics().horizontalAdvance(QStringLiteral("MERCADO MUNICIPAL DE MAGALHÃES")) <= room(editNome()));
 
     QCOMPARE(grid()->model()->columnCount(), 2);
     QCOMPARE(grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
     QCOMPARE(grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Regional"));
-    QCOMPARE(grid()->columnWidth(0), 90);   // a nine-digit code whole (tst_codefit)
-    QCOMPARE(grid()->columnWidth(1), 268);
+    QCOMPARE(grid()->columnWidth(0), 104);   // the largest code whole (tst_codefit)
+    QCOMPARE(grid()->columnWidth(1), 416);   // a name of 30 wide letters whole (tst_codefit)
     QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     // Tab order through the entry bar.
@@ -254,19 +267,23 @@ void TestFormReg::insertTyped()
     QCOMPARE(QApplication::focusWidget(), editCod());
 }
 
-void TestFormReg::badCodesAreIgnored_data()
+void TestFormReg::badCodesAreRefused_data()
 {
     QTest::addColumn<QString>("code");
-    QTest::newRow("empty") << "";
-    QTest::newRow("letters") << "abc";
-    QTest::newRow("zero") << "0";
-    QTest::newRow("negative") << "-3";
-    QTest::newRow("decimal") << "2.5";
+    QTest::addColumn<bool>("told");   // a box says what the field accepts
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("letters") << "abc" << true;
+    QTest::newRow("zero") << "0" << true;
+    QTest::newRow("negative") << "-3" << true;
+    QTest::newRow("decimal") << "2.5" << true;
+    QTest::newRow("one over the largest") << "2147483648" << true;
+    QTest::newRow("eleven digits") << "99999999999" << true;
 }
 
-void TestFormReg::badCodesAreIgnored()
+void TestFormReg::badCodesAreRefused()
 {
     QFETCH(QString, code);
+    QFETCH(bool, told);
     start({{1, QStringLiteral("Um")}});
     showWindow();
     if (!code.isEmpty())
@@ -275,7 +292,16 @@ void TestFormReg::badCodesAreIgnored()
     BoxAnswerer boxes;
     click("ButtonGrava");
     QTest::qWait(20);
-    QVERIFY(boxes.seen.isEmpty());
+    if (told) {
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.only().title, QStringLiteral("Código da regional"));
+        QCOMPARE(boxes.only().text, QStringLiteral("O código \"%1\" não foi aceito: o código da regional deve ser um "
+                                                   "número inteiro de 1 a 2147483647, só com algarismos.")
+                                        .arg(code));
+        ensureActive();
+    } else {
+        QVERIFY(boxes.seen.isEmpty());
+    }
     QCOMPARE(storedRegionals(), (Rows{{1, QStringLiteral("Um")}}));
     QCOMPARE(editCod()->text(), code);
     QCOMPARE(editNome()->text(), QStringLiteral("Nome"));

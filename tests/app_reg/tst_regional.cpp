@@ -105,6 +105,7 @@ void TestRegional::codeFromText_data()
     QTest::newRow("digits then letters") << "12a" << 0 << false;
     QTest::newRow("inner blank") << "1 2" << 0 << false;
     QTest::newRow("decimal") << "1.5" << 0 << false;
+    QTest::newRow("one over the largest") << "2147483648" << 0 << false;
     QTest::newRow("too large") << "99999999999" << 0 << false;
 }
 
@@ -115,6 +116,11 @@ void TestRegional::codeFromText()
     QFETCH(bool, valid);
     QCOMPARE(regional::codeFromText(text), code);
     QCOMPARE(isValidCode(regional::codeFromText(text)), valid);
+    // A refused code is told what the field accepts; an empty field is not.
+    const auto refusal = regional::codeRefusal(text);
+    QCOMPARE(refusal.has_value(), !valid && !text.trimmed().isEmpty());
+    if (refusal)
+        QVERIFY(refusal->text.contains(QStringLiteral("de 1 a 2147483647")));
 }
 
 void TestRegional::nameTrimmedOfBlanks_data()

@@ -1349,7 +1349,7 @@ private slots:
         if (engineFails)
             QVERIFY2(message.contains(databasePart), qPrintable(message));
         else
-            QVERIFY2(message.contains(QStringLiteral("não é um valor inteiro válido")), qPrintable(message));
+            QVERIFY2(message.contains(installationNumberRefusal(1234)), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("Não foi possível gravar o arquivo")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("Validadas.cds")), qPrintable(message));
         QCOMPARE(savedCount(), 0);
