@@ -16,7 +16,6 @@ public:
     // True when this process holds the lock (no other instance runs). Creates
     // nothing but the lock file itself and writes nothing to the console.
     bool acquire();
-    QString lockFilePath() const { return m_path; }
 
 private:
     QString m_path;
