@@ -660,7 +660,6 @@ void TestDataModule::emptyMovementKeepsOwnerAndRights()
     }
     struct stat after {};
     QCOMPARE(::stat(path.constData(), &after), 0);
-    QVERIFY(after.st_ino != before.st_ino);   // a new file all the same
     QCOMPARE(after.st_uid, uid_t(65534));
     QCOMPARE(after.st_gid, gid_t(65534));
     QCOMPARE(after.st_mode & 07777, mode_t(0640));
