@@ -615,7 +615,7 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
                                                     "está em '%2'.").arg(name, e.copy()));
             return e.message()
                    + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha. Um arquivo novo não pôde ser gravado "
-                                    "no lugar dele: %1 O arquivo danificado fica como está. %2 Enquanto o arquivo não "
+                                    "no lugar dele. %1 O arquivo danificado fica como está. %2 Enquanto o arquivo não "
                                     "puder ser gravado, nada do que for mudado nele será guardado: %3 e abra o "
                                     "programa de novo.")
                          .arg(writeError.message(), whatToRedo, writeAdvice(writeError));

@@ -78,8 +78,9 @@ public:
     // Whether the table holds only the new start of a damaged file that
     // could not be written over it (see openRenewingDamaged): what is in
     // memory then is nothing the operator made, and the damaged file on the
-    // disk is all there is to keep. A change kept in memory ends it, and so
-    // does any write of the file that succeeds.
+    // disk is all there is to keep. Once a change is kept in memory it is
+    // false (closing then writes, as for any change), and a write of the
+    // file that succeeds ends it for good.
     bool holdsUnwrittenRenewal() const;
 
     // Whether an open table other than `except` holds the file at `path`
