@@ -808,6 +808,14 @@ void TestAppMenu::damagedFileThatCannotBeReplaced()
     FormMenu->show();
     QVERIFY(QTest::qWaitForWindowExposed(FormMenu));
 
+    // The reports open, and the tables they write first stay open.
+    {
+        BoxAnswerer reportBoxes;
+        QVERIFY(runModal(FormRel, [] { click("ButtonRel"); }));
+    }
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort})
+        QVERIFY2(t->active(), qPrintable(t->objectName()));
+
     // A card typed goes into the movement (one that can be written).
     if (file != QLatin1String("Validadas.cds")) {
         needCard(12345);
