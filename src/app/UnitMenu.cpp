@@ -222,12 +222,21 @@ void TFormMenu::ButtonRelClick()
         // The reports read the files: write what changed, then load it again.
         // A table that holds only the new start of a damaged file that could
         // not be replaced has nothing to write, and its file nothing to load.
+        // A file written that the disk did not confirm is closed all the
+        // same: it is loaded again, and the operator told.
+        QStringList unconfirmed;
         for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort}) {
             if (t->holdsUnwrittenRenewal())
                 continue;
-            t->close();
+            try {
+                t->close();
+            } catch (const EUnconfirmedWrite &e) {
+                unconfirmed << e.message();
+            }
             t->open();
         }
+        if (!unconfirmed.isEmpty())
+            showErrorBox(unconfirmed.join(QStringLiteral("\n\n")));
         FormRel->exec();
     });
 }
@@ -432,7 +441,10 @@ bool TFormMenu::FormClose()
     // and the window stays. Damaged files that could not be replaced hold
     // nothing the operator made: they stay as they are, and are named once.
     return runGuarded([] {
-        CloseTablesForExit();
+        const QStringList unconfirmed = CloseTablesForExit();
+        if (!unconfirmed.isEmpty())
+            MessageBox(unconfirmed.join(QStringLiteral("\n\n")), QStringLiteral("Sair do sistema de bingo."),
+                       MB_OK_INFO);
         const QStringList kept = damagedFilesLeftAsTheyAre();
         if (!kept.isEmpty())
             MessageBox(damagedFilesAtExitText(kept), QStringLiteral("Sair do sistema de bingo."), MB_OK_INFO);

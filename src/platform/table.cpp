@@ -696,16 +696,21 @@ void Table::saveToFile()
     DurableFile file(path, m_fileName);
     file.openForWriting();
     serialize(fieldDefs(), recordsInternal(), m_aside, [&file](QByteArray &piece) { file.writeAll(piece); });
+    // Once the file is renamed into place it holds the records, whether or
+    // not the disk then confirms the folder.
+    auto fileHoldsTheRecords = [this] {
+        setModified(false);
+        m_unwrittenRenewal.reset();
+        if (!damagedLeftAsIs().isEmpty())
+            damagedLeftAsIs().remove(absoluteOf(m_fileName));
+    };
     try {
         file.commit();
     } catch (const EUnconfirmedWrite &) {
-        setModified(false);   // the file holds the records all the same
+        fileHoldsTheRecords();
         throw;
     }
-    setModified(false);
-    m_unwrittenRenewal.reset();
-    if (!damagedLeftAsIs().isEmpty())
-        damagedLeftAsIs().remove(absoluteOf(m_fileName));
+    fileHoldsTheRecords();
 }
 
 void Table::changeMade()
@@ -720,11 +725,20 @@ void Table::close()
         return;
     if (state() == Edit || state() == Insert)
         cancelInternal(false);   // an edit that was not posted is dropped
-    if (!m_fileName.trimmed().isEmpty() && (modified() || !fileExists(m_fileName)) && !holdsUnwrittenRenewal())
-        saveToFile();   // raises EFileError; the table then stays open
-    deactivate();
-    m_aside.clear();
-    m_unwrittenRenewal.reset();
+    auto closeNow = [this] {
+        deactivate();
+        m_aside.clear();
+        m_unwrittenRenewal.reset();
+    };
+    if (!m_fileName.trimmed().isEmpty() && (modified() || !fileExists(m_fileName)) && !holdsUnwrittenRenewal()) {
+        try {
+            saveToFile();   // raises EFileError; the table then stays open
+        } catch (const EUnconfirmedWrite &) {
+            closeNow();     // the file holds the records: closed, and told
+            throw;
+        }
+    }
+    closeNow();
 }
 
 namespace {

@@ -47,7 +47,9 @@ public:
     // use of the closed table says so.
     void open() override;
     // Writes the file when changed or missing (atomically), then closes.
-    // A write failure raises EFileError and leaves the table open. A table
+    // A write failure raises EFileError and leaves the table open; a file
+    // written whose folder the disk did not confirm (EUnconfirmedWrite) holds
+    // the records, so the table closes all the same and raises it. A table
     // that holds only an unwritten new start (holdsUnwrittenRenewal) writes
     // nothing: the damaged file stays as it is.
     void close() override;

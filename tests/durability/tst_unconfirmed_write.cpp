@@ -127,6 +127,9 @@ private slots:
     void drawWindowBall();
     void validationWindowTypedCard_data();
     void validationWindowTypedCard();
+    void closingTable_data();
+    void closingTable();
+    void exitGoesOn();
 
 private:
     std::unique_ptr<ShowFixture> m_fx;
@@ -517,6 +520,83 @@ void TestUnconfirmedWrite::validationWindowTypedCard()
     QVERIFY(restart());
     QVERIFY(showActive(FormVal));
     QCOMPARE(gridTexts(control<QTableView>(FormVal, "GridVal")), shown);
+}
+
+
+// A table written when it closes: a file written that the disk did not
+// confirm holds the records, so the table is closed all the same and the
+// error says so; a write that did not happen leaves it open and changed.
+void TestUnconfirmedWrite::closingTable_data()
+{
+    addFailureRows();
+}
+
+void TestUnconfirmedWrite::closingTable()
+{
+    QFETCH(bool, afterRename);
+    ScratchFolder folder;
+    Table t;
+    t.setFileName(QStringLiteral("p.cds"));
+    t.addFieldDef(QStringLiteral("Premio"), FieldType::Integer);
+    t.createDataSet();
+    t.saveToFile();
+    t.append();
+    t.fieldByName(QStringLiteral("Premio")).setAsInteger(7);
+    t.post();
+    bool unconfirmed = false, failed = false;
+    {
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync);
+        try {
+            t.close();
+        } catch (const EUnconfirmedWrite &) {
+            unconfirmed = true;
+        } catch (const EFileError &) {
+            failed = true;
+        }
+    }
+    QCOMPARE(unconfirmed, afterRename);
+    QCOMPARE(failed, !afterRename);
+    QCOMPARE(t.active(), !afterRename);
+    QCOMPARE(rowsOnDisk(QStringLiteral("p.cds")), afterRename ? QStringList{"7"} : QStringList{});
+    if (!afterRename) {
+        QVERIFY(t.modified());
+        t.close();   // the disk back: the change is written now
+        QCOMPARE(rowsOnDisk(QStringLiteral("p.cds")), QStringList{"7"});
+    }
+}
+
+// The exit writes a changed winners file whose folder the disk does not
+// confirm: the program ends all the same, saying so once, and the file
+// holds the change.
+void TestUnconfirmedWrite::exitGoesOn()
+{
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    Table *ganha = DM->TableGanha;
+    if (!ganha->active()) {
+        ganha->setFileName(QStringLiteral("ganha1.cds"));
+        ganha->clearFieldDefs();
+        ganha->addFieldDef(QStringLiteral("Numero"), FieldType::Integer);
+        ganha->createDataSet();
+    }
+    ganha->append();
+    ganha->fieldByName(QStringLiteral("Numero")).setAsInteger(12345);
+    ganha->post();
+    const QString file = ganha->fileName();
+    FormMenu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormMenu));
+    {
+        FailingSync failing(Failing::FolderSync);
+        BoxAnswerer boxes({}, QStringLiteral("Sim"));
+        QVERIFY(FormMenu->close());
+        QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(boxes.seen[1].title, QStringLiteral("Sair do sistema de bingo."));
+        QVERIFY2(boxes.seen[1].text.contains(kUnconfirmed), qPrintable(boxes.seen[1].text));
+        QVERIFY2(boxes.seen[1].text.contains(file), qPrintable(boxes.seen[1].text));
+    }
+    QVERIFY(!FormMenu->isVisible());
+    QVERIFY(!DM->DBRegLoc.connected());
+    QCOMPARE(rowsOnDisk(file), QStringList{"12345"});
 }
 
 QTEST_MAIN(TestUnconfirmedWrite)
