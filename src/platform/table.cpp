@@ -614,8 +614,14 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
             throw;
         }
         t.m_writeThrough = writeThrough;
+        const QString renewed = e.message()
+                                + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o arquivo foi criado de "
+                                                 "novo e o programa segue com ele. %1").arg(whatToRedo);
         try {
             t.saveToFile();
+        } catch (const EUnconfirmedWrite &unconfirmed) {
+            // The new file is in place; the disk did not confirm it.
+            return renewed + QLatin1Char(' ') + unconfirmed.message();
         } catch (const EFileError &writeError) {
             // The damaged file stays; the table holds the new start in
             // memory only, and closing it writes nothing.
@@ -633,9 +639,7 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
                                     "programa de novo.")
                          .arg(writeError.message(), whatToRedo, writeAdvice(writeError));
         }
-        return e.message()
-               + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o arquivo foi criado de novo e o "
-                                "programa segue com ele. %1").arg(whatToRedo);
+        return renewed;
     }
 }
 

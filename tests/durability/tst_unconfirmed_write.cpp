@@ -130,6 +130,7 @@ private slots:
     void closingTable_data();
     void closingTable();
     void exitGoesOn();
+    void renewedDamagedFile();
 
 private:
     std::unique_ptr<ShowFixture> m_fx;
@@ -597,6 +598,44 @@ void TestUnconfirmedWrite::exitGoesOn()
     QVERIFY(!FormMenu->isVisible());
     QVERIFY(!DM->DBRegLoc.connected());
     QCOMPARE(rowsOnDisk(file), QStringList{"12345"});
+}
+
+// A damaged file started anew: its copy is kept, then the new file is
+// written over it and the disk does not confirm the folder. The new file is
+// in place, so it is the table's file from now on, and the message says it
+// was made anew and not confirmed (not that it could not be written).
+void TestUnconfirmedWrite::renewedDamagedFile()
+{
+    ScratchFolder folder;
+    {
+        QFile f(QStringLiteral("p.cds"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write("{\"fields\":[{"), qint64(12));
+    }
+    Table t;
+    t.setFileName(QStringLiteral("p.cds"));
+    QString message;
+    {
+        // The copy's folder sync goes through; the new file's fails.
+        FailingSync failing(Failing::FolderSync, 1);
+        message = openRenewingDamaged(t, [](Table &table) {
+            table.clearFieldDefs();
+            table.addFieldDef(QStringLiteral("Premio"), FieldType::Integer);
+            table.createDataSet();
+            table.append();
+            table.fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+            table.post();
+        }, QStringLiteral("Digite os prêmios de novo."));
+    }
+    QVERIFY2(message.contains(QStringLiteral("o arquivo foi criado de novo")), qPrintable(message));
+    QVERIFY2(message.contains(kUnconfirmed), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("não pôde ser gravado")), qPrintable(message));
+    QVERIFY(t.active());
+    QVERIFY(!t.holdsUnwrittenRenewal());
+    QVERIFY(damagedFilesLeftAsTheyAre().isEmpty());
+    QCOMPARE(rowsOnDisk(QStringLiteral("p.cds")), QStringList{"1"});
+    QVERIFY(QFileInfo::exists(QStringLiteral("p.cds.danificado")));
+    t.close();
 }
 
 QTEST_MAIN(TestUnconfirmedWrite)
