@@ -175,20 +175,24 @@ void DestroyShowObjects()
     delete DM; DM = nullptr;
 }
 
-void CloseTablesForExit()
+QStringList CloseTablesForExit()
 {
     if (!DM)
-        return;
+        return {};
     const std::vector<Table *> order = {
         DM->TableVal, DM->TableDados, DM->TablePre, DM->TableGanha,
         DM->TableSort, DM->TableRod, DM->TableOrd, DM->TableApr, DM->TableImp, DM->TableOldVal,
     };
     std::vector<Table *> closed;
+    QStringList unconfirmed;
     for (Table *t : order) {
         if (!t->active())
             continue;
         try {
             t->close();
+        } catch (const EUnconfirmedWrite &e) {
+            // Written and closed; the disk did not confirm it. The exit goes on.
+            unconfirmed << e.message();
         } catch (...) {
             // The exit stops here; what was closed so far goes back to work.
             for (Table *c : closed) {
@@ -202,6 +206,7 @@ void CloseTablesForExit()
         }
         closed.push_back(t);
     }
+    return unconfirmed;
 }
 
 bool ClaimWorkingFolder(FolderLock &lock)

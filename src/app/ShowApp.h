@@ -2,6 +2,8 @@
 // The program's start-up and end: single-instance check, the data module and
 // the windows in their fixed order, the message loop, and the write-back of
 // the tables at exit.
+#include <QStringList>
+
 #include <functional>
 
 class FolderLock;
@@ -54,5 +56,6 @@ void StopShowLoop();
 // every other table of the data module that is still open. A table that is
 // not open is left alone. When one cannot be written, the tables closed
 // before it are opened again (so the program can go on as it was) and the
-// error is raised.
-void CloseTablesForExit();
+// error is raised. A table whose file was written but not confirmed by the
+// disk is closed all the same: its message is returned, and the exit goes on.
+QStringList CloseTablesForExit();

@@ -220,10 +220,23 @@ void TFormMenu::ButtonRelClick()
 {
     runGuarded([] {
         // The reports read the files: write what changed, then load it again.
+        // A table that holds only the new start of a damaged file that could
+        // not be replaced has nothing to write, and its file nothing to load.
+        // A file written that the disk did not confirm is closed all the
+        // same: it is loaded again, and the operator told.
+        QStringList unconfirmed;
         for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort}) {
-            t->close();
+            if (t->holdsUnwrittenRenewal())
+                continue;
+            try {
+                t->close();
+            } catch (const EUnconfirmedWrite &e) {
+                unconfirmed << e.message();
+            }
             t->open();
         }
+        if (!unconfirmed.isEmpty())
+            showErrorBox(unconfirmed.join(QStringLiteral("\n\n")));
         FormRel->exec();
     });
 }
@@ -402,6 +415,16 @@ void TFormMenu::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
 }
 
+// The exit's word on damaged files that stay on the disk as they were.
+static QString damagedFilesAtExitText(const QStringList &files)
+{
+    return QStringLiteral("Estes arquivos danificados não puderam ser substituídos e ficam como estavam; nada do "
+                          "que foi feito agora ficou sem gravar por causa deles:\n\n%1"
+                          "\n\nNa próxima abertura, com a pasta de trabalho livre para gravação e espaço no disco, "
+                          "o programa guarda a cópia que faltar e cria esses arquivos de novo.")
+        .arg(files.join(QLatin1Char('\n')));
+}
+
 bool TFormMenu::FormClose()
 {
     if (MessageBox(QStringLiteral("Confirma a saida do sistema? "), QStringLiteral("Sair do sistema de bingo."),
@@ -415,9 +438,16 @@ bool TFormMenu::FormClose()
             showErrorBox(warning);
     }
     // Tables written back in order, then the database; a failure is shown
-    // and the window stays.
+    // and the window stays. Damaged files that could not be replaced hold
+    // nothing the operator made: they stay as they are, and are named once.
     return runGuarded([] {
-        CloseTablesForExit();
+        const QStringList unconfirmed = CloseTablesForExit();
+        if (!unconfirmed.isEmpty())
+            MessageBox(unconfirmed.join(QStringLiteral("\n\n")), QStringLiteral("Sair do sistema de bingo."),
+                       MB_OK_INFO);
+        const QStringList kept = damagedFilesLeftAsTheyAre();
+        if (!kept.isEmpty())
+            MessageBox(damagedFilesAtExitText(kept), QStringLiteral("Sair do sistema de bingo."), MB_OK_INFO);
         DM->DBRegLoc.close();
         StopShowLoop();
     });

@@ -259,13 +259,15 @@ void TDM::DataModuleCreate()
     // the failure is reported at its end. A damaged one whose bytes the table
     // kept aside starts anew, as a new file would, so that the show goes on;
     // what it held must be typed again, and the report at the end says so.
+    // A new start that cannot be written stops nothing either: the table
+    // holds it in memory, the damaged file stays, and the report says why.
     QStringList unreadable;
     auto openOrNote = [&unreadable](Table *t, void (*fresh)(Table *), const QString &whatToRedo) {
         try {
             const QString renewed = openRenewingDamaged(*t, [fresh](Table &table) { fresh(&table); }, whatToRedo);
             if (!renewed.isEmpty())
                 unreadable << renewed;
-        } catch (const EDatabaseError &e) {
+        } catch (const AppError &e) {
             unreadable << e.message();
         }
     };
@@ -292,14 +294,23 @@ void TDM::DataModuleCreate()
                QStringLiteral("O sorteio começou do início: os prêmios precisam ser selecionados e as pedras já "
                               "sorteadas chamadas de novo."));
 
-    // An empty movement file (Validadas.cds) is deleted; every failure is ignored.
+    // An empty movement file (Validadas.cds) is made anew, empty, in the
+    // current shape; every failure is ignored. It is written over the old
+    // one, so the file keeps its owner, group and rights, and a file that
+    // cannot be written stays as it was.
     try {
         TableVal->open();
-        if (TableVal->isEmpty()) {
-            TableVal->close();
-            deleteFile(QStringLiteral("Validadas.cds"));
+        const bool empty = TableVal->isEmpty();
+        TableVal->closeWithoutWriting();
+        if (empty) {
+            createNewEmpty<defineValidadas>(TableVal);
+            try {
+                TableVal->close();
+            } catch (...) {
+                TableVal->closeWithoutWriting();
+                throw;
+            }
         }
-        TableVal->close();
     } catch (const AppError &) {
     }
 

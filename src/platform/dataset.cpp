@@ -268,8 +268,11 @@ QString DataSet::errorPrefix() const
 
 void DataSet::checkActive() const
 {
-    if (m_state == Inactive)
-        throw EDatabaseError(errorPrefix() + QStringLiteral("Conjunto de dados fechado."));
+    if (m_state == Inactive) {
+        const QString why = whyClosed();
+        throw EDatabaseError(errorPrefix() + QStringLiteral("Conjunto de dados fechado.")
+                             + (why.isEmpty() ? QString() : QLatin1Char(' ') + why));
+    }
 }
 
 void DataSet::open()

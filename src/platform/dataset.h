@@ -178,6 +178,10 @@ protected:
     // Makes it Inactive (dropping any pending edit and the records).
     void deactivate();
     void checkActive() const;
+    // Why the dataset is closed, when a failed open left it closed for a
+    // reason the operator must hear: checkActive() adds it to its error.
+    // Empty otherwise.
+    virtual QString whyClosed() const { return QString(); }
     // Leaves Edit/Insert without storing the edit; notify fires afterScroll
     // (and currentRowChanged) when an insert was dropped.
     void cancelInternal(bool notify);

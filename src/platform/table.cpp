@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QMap>
 #include <QSet>
 #include <QtGlobal>
 
@@ -344,6 +345,25 @@ QSet<QString> &damagedNotKept()
     return paths;
 }
 
+// Damaged files left on the disk as they were, by absolute path: the line
+// that tells the operator so.
+QMap<QString, QString> &damagedLeftAsIs()
+{
+    static QMap<QString, QString> notes;
+    return notes;
+}
+
+// What to do so that a file can be written again, after `e`.
+QString writeAdvice(const EFileError &e)
+{
+    if (e.noSpace())
+        return QStringLiteral("libere espaço no disco");
+    if (e.writeProtected())
+        return QStringLiteral("libere a gravação do arquivo e da pasta de trabalho (proteção contra gravação ou "
+                              "permissão)");
+    return QStringLiteral("corrija o problema");
+}
+
 QString absoluteOf(const QString &name)
 {
     return QFileInfo(resolveFile(name)).absoluteFilePath();
@@ -365,7 +385,7 @@ QString keepDamagedCopy(const QString &name)
         const int err = errno;
         damagedNotKept().insert(key);
         throw EFileError(QStringLiteral("Não foi possível guardar uma cópia do arquivo danificado '%1': %2.")
-                             .arg(name, readFailureReason(path, err)));
+                             .arg(name, readFailureReason(path, err)), err);
     }
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
@@ -397,7 +417,7 @@ QString keepDamagedCopy(const QString &name)
     } catch (const EFileError &e) {
         damagedNotKept().insert(key);
         throw EFileError(QStringLiteral("Não foi possível guardar uma cópia do arquivo danificado '%1'. %2")
-                             .arg(name, e.message()));
+                             .arg(name, e.message()), e.sysErrno());
     }
     damagedNotKept().remove(key);
     return copy;
@@ -406,6 +426,15 @@ QString keepDamagedCopy(const QString &name)
 bool damagedFileNotKept(const QString &name)
 {
     return !damagedNotKept().isEmpty() && damagedNotKept().contains(absoluteOf(name));
+}
+
+QStringList damagedFilesLeftAsTheyAre()
+{
+    QStringList out;
+    for (auto it = damagedLeftAsIs().cbegin(); it != damagedLeftAsIs().cend(); ++it)
+        if (QFileInfo(it.key()).isFile())
+            out << it.value();
+    return out;
 }
 
 Table::Table(QObject *parent) : DataSet(parent)
@@ -460,6 +489,8 @@ void Table::createDataSet()
     setFieldDefsInternal(m_pendingDefs);
     setRecordsInternal({});
     m_aside.clear();
+    m_unwrittenRenewal.reset();
+    m_whyClosed.clear();
     activate();
     setModified(true);
 }
@@ -487,6 +518,7 @@ void Table::open()
 {
     if (active())
         return;
+    m_whyClosed.clear();
     const QString name = m_fileName;
     if (name.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("Não foi possível abrir a tabela: nome do arquivo não informado."));
@@ -524,13 +556,21 @@ void Table::open()
             copy = QFileInfo(keepDamagedCopy(name)).fileName();
             kept = QStringLiteral(" Uma cópia do arquivo como estava foi guardada em '%1'.").arg(copy);
         } catch (const EFileError &copyError) {
-            kept = QStringLiteral(" %1 O arquivo não será substituído enquanto a cópia não puder ser feita: "
-                                  "libere espaço no disco ou copie o arquivo para outro lugar.")
-                       .arg(copyError.message());
+            kept = QStringLiteral(" %1 O arquivo não será substituído enquanto a cópia não puder ser feita: %2 "
+                                  "ou copie o arquivo para outro lugar.")
+                       .arg(copyError.message(),
+                            copyError.writeProtected() || copyError.noSpace() ? writeAdvice(copyError)
+                                                                                : QStringLiteral("libere espaço no disco"));
+            // Until then the table stays closed, and whatever needs it says why.
+            m_whyClosed = e.message() + kept;
+            damagedLeftAsIs().insert(absoluteOf(name),
+                                     QStringLiteral("'%1': continua danificado, como estava; não foi possível guardar "
+                                                    "uma cópia dele.").arg(name));
         }
         throw EDamagedFile(e.message() + kept, copy);
     }
     m_aside.clear();
+    m_unwrittenRenewal.reset();
     if (m_rowFilter) {
         const RowTest holds = m_rowFilter(defs);
         std::vector<Record> held;
@@ -562,16 +602,44 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
     } catch (const EDamagedFile &e) {
         if (e.copy().isEmpty())
             throw;   // nothing may be written over it yet
-        renew(t);
-        QString message = e.message()
-                          + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o arquivo foi criado de novo e o "
-                                           "programa segue com ele. %1").arg(whatToRedo);
+        // The new start is made whole in memory first; only then is it
+        // written, once.
+        const bool writeThrough = t.m_writeThrough;
+        t.m_writeThrough = false;
+        try {
+            renew(t);
+        } catch (...) {
+            t.m_writeThrough = writeThrough;
+            t.closeWithoutWriting();
+            throw;
+        }
+        t.m_writeThrough = writeThrough;
+        const QString renewed = e.message()
+                                + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o arquivo foi criado de "
+                                                 "novo e o programa segue com ele. %1").arg(whatToRedo);
         try {
             t.saveToFile();
-        } catch (const AppError &writeError) {
-            message += QLatin1Char(' ') + writeError.message();
+        } catch (const EUnconfirmedWrite &unconfirmed) {
+            // The new file is in place; the disk did not confirm it.
+            return renewed + QLatin1Char(' ') + unconfirmed.message();
+        } catch (const EFileError &writeError) {
+            // The damaged file stays; the table holds the new start in
+            // memory only, and closing it writes nothing.
+            std::vector<DataSet::Record> held;
+            t.recordsInternal().forEach([&held](const DataSet::Record &r) { held.push_back(r); });
+            t.m_unwrittenRenewal = std::move(held);
+            const QString name = t.fileName();
+            damagedLeftAsIs().insert(absoluteOf(name),
+                                     QStringLiteral("'%1': continua danificado, como estava; a cópia do que ele tinha "
+                                                    "está em '%2'.").arg(name, e.copy()));
+            return e.message()
+                   + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha. Um arquivo novo não pôde ser gravado "
+                                    "no lugar dele. %1 O arquivo danificado fica como está. %2 Enquanto o arquivo não "
+                                    "puder ser gravado, nada do que for mudado nele será guardado: %3 e abra o "
+                                    "programa de novo.")
+                         .arg(writeError.message(), whatToRedo, writeAdvice(writeError));
         }
-        return message;
+        return renewed;
     }
 }
 
@@ -601,6 +669,20 @@ void Table::closeWithoutWriting()
         cancelInternal(false);
     deactivate();
     m_aside.clear();
+    m_unwrittenRenewal.reset();
+}
+
+bool Table::holdsUnwrittenRenewal() const
+{
+    if (!active() || !m_unwrittenRenewal || !m_aside.empty() || !fileExists(m_fileName))
+        return false;
+    const RecordList &held = recordsInternal();
+    if (size_t(held.size()) != m_unwrittenRenewal->size())
+        return false;
+    for (int i = 0; i < held.size(); ++i)
+        if (held[i] != (*m_unwrittenRenewal)[size_t(i)])
+            return false;
+    return true;
 }
 
 void Table::saveToFile()
@@ -618,13 +700,21 @@ void Table::saveToFile()
     DurableFile file(path, m_fileName);
     file.openForWriting();
     serialize(fieldDefs(), recordsInternal(), m_aside, [&file](QByteArray &piece) { file.writeAll(piece); });
+    // Once the file is renamed into place it holds the records, whether or
+    // not the disk then confirms the folder.
+    auto fileHoldsTheRecords = [this] {
+        setModified(false);
+        m_unwrittenRenewal.reset();
+        if (!damagedLeftAsIs().isEmpty())
+            damagedLeftAsIs().remove(absoluteOf(m_fileName));
+    };
     try {
         file.commit();
     } catch (const EUnconfirmedWrite &) {
-        setModified(false);   // the file holds the records all the same
+        fileHoldsTheRecords();
         throw;
     }
-    setModified(false);
+    fileHoldsTheRecords();
 }
 
 void Table::changeMade()
@@ -639,10 +729,20 @@ void Table::close()
         return;
     if (state() == Edit || state() == Insert)
         cancelInternal(false);   // an edit that was not posted is dropped
-    if (!m_fileName.trimmed().isEmpty() && (modified() || !fileExists(m_fileName)))
-        saveToFile();   // raises EFileError; the table then stays open
-    deactivate();
-    m_aside.clear();
+    auto closeNow = [this] {
+        deactivate();
+        m_aside.clear();
+        m_unwrittenRenewal.reset();
+    };
+    if (!m_fileName.trimmed().isEmpty() && (modified() || !fileExists(m_fileName)) && !holdsUnwrittenRenewal()) {
+        try {
+            saveToFile();   // raises EFileError; the table then stays open
+        } catch (const EUnconfirmedWrite &) {
+            closeNow();     // the file holds the records: closed, and told
+            throw;
+        }
+    }
+    closeNow();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "dataset.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // A table file whose content cannot be read (cut short, empty, foreign or
@@ -41,10 +42,16 @@ public:
 
     // Loads the file. Missing, damaged or foreign files raise EDatabaseError
     // with a clear message (EDamagedFile for a file of the working folder
-    // whose content cannot be read); the table then stays closed.
+    // whose content cannot be read); the table then stays closed. A damaged
+    // file whose copy could not be made keeps it closed for that reason: any
+    // use of the closed table says so.
     void open() override;
     // Writes the file when changed or missing (atomically), then closes.
-    // A write failure raises EFileError and leaves the table open.
+    // A write failure raises EFileError and leaves the table open; a file
+    // written whose folder the disk did not confirm (EUnconfirmedWrite) holds
+    // the records, so the table closes all the same and raises it. A table
+    // that holds only an unwritten new start (holdsUnwrittenRenewal) writes
+    // nothing: the damaged file stays as it is.
     void close() override;
     // Writes the file now without closing. Raises EFileError when the file
     // stays as it was; EUnconfirmedWrite when it holds the records but the
@@ -76,6 +83,14 @@ public:
     // (appendRecords, emptyDataSet) are not written by it.
     void setWriteThrough(bool on) { m_writeThrough = on; }
 
+    // Whether the table holds only the new start of a damaged file that
+    // could not be written over it (see openRenewingDamaged): what is in
+    // memory then is nothing the operator made, and the damaged file on the
+    // disk is all there is to keep. Once a change is kept in memory it is
+    // false (closing then writes, as for any change), and a write of the
+    // file that succeeds ends it for good.
+    bool holdsUnwrittenRenewal() const;
+
     // Whether an open table other than `except` holds the file at `path`
     // (the same file on the disk, however the path reaches it).
     static bool fileHeldOpen(const QString &path, const Table *except = nullptr);
@@ -92,8 +107,11 @@ public:
 protected:
     QString errorPrefix() const override;
     void changeMade() override;
+    QString whyClosed() const override { return m_whyClosed; }
 
 private:
+    friend QString openRenewingDamaged(Table &, const std::function<void(Table &)> &, const QString &);
+
     QString m_fileName;
     std::vector<FieldDef> m_pendingDefs;
     RowFilter m_rowFilter;
@@ -101,6 +119,11 @@ private:
     // before it in the file.
     std::vector<std::pair<int, Record>> m_aside;
     bool m_writeThrough = false;
+    // The records of a new start that could not be written, while the file
+    // on the disk is still the damaged one.
+    std::optional<std::vector<Record>> m_unwrittenRenewal;
+    // Why the last open() left the table closed, for the operator.
+    QString m_whyClosed;
 };
 
 // Damaged data files. A file that a table could not read is never written
@@ -116,14 +139,23 @@ private:
 QString keepDamagedCopy(const QString &name);
 // Whether `name` is a damaged file whose copy is still to be made.
 bool damagedFileNotKept(const QString &name);
+// The damaged files of the working folder that stay on the disk as they
+// were: those whose copy could not be made, and those whose new start could
+// not be written over them. One line each, naming the file and where its
+// copy is; a file written or gone since is left out.
+QStringList damagedFilesLeftAsTheyAre();
 
 // Opens `t` on its file of the working folder. When the file is damaged and
 // its copy was kept, the table starts anew instead: `renew` builds it in
-// memory as a new file starts (fields, and the records a new file holds),
-// it is written over the damaged file and stays open. Returns the operator's
-// message for that: the damage, where the copy is, and `whatToRedo` (what
-// must be typed again); empty when the file was read. Other failures raise as
-// open() does, and so does a damaged file whose copy could not be made (it
-// is left as it is). When the new file cannot be written the table stays
-// open in memory and the message says why.
+// memory as a new file starts (fields, and the records a new file holds;
+// nothing is written meanwhile, write-through or not), it is written over
+// the damaged file and stays open. Returns the operator's message for that:
+// the damage, where the copy is, and `whatToRedo` (what must be typed
+// again); empty when the file was read. Other failures raise as open() does,
+// and so does a damaged file whose copy could not be made (it is left as it
+// is). When the new file cannot be written, the damaged file and its copy
+// stay as they are, the table stays open in memory holding only the new
+// start (holdsUnwrittenRenewal: closing it writes nothing), and the message
+// says why the file could not be written and that nothing changed in it
+// will be kept until it can be.
 QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew, const QString &whatToRedo);

@@ -179,8 +179,8 @@ private slots:
         checkFieldsAndButtonsNamed(FormGiro);
     }
 
-    // The regional field holds a nine-digit code whole, and its caption fits
-    // beside it.
+    // The regional field holds a nine-digit code whole, its caption fits
+    // beside it, and the chosen regional's name has a line of its own.
     void regionalRowFits()
     {
         QLineEdit *e = editReg();
@@ -203,10 +203,16 @@ private slots:
                  qPrintable(QStringLiteral("%1 px of caption in %2 px")
                                 .arg(caption->fontMetrics().horizontalAdvance(caption->text()))
                                 .arg(caption->contentsRect().width())));
-        // Caption, field and regional name side by side, in the panel.
+        // Caption and field side by side; the regional's name on a line of
+        // its own under them, across the panel, above the spin.
         QVERIFY(caption->geometry().right() < e->geometry().left());
-        QVERIFY(e->geometry().right() < label("LabelReg")->geometry().left());
-        QVERIFY(label("LabelReg")->geometry().right() < w<QWidget>("PanelRod")->width());
+        const QRect name = label("LabelReg")->geometry();
+        QVERIFY(name.top() > qMax(caption->geometry().bottom(), e->geometry().bottom()));
+        QVERIFY(name.bottom() < w<QWidget>("ButtonNo")->geometry().top());
+        QVERIFY(name.bottom() < w<QWidget>("ImagemGiro")->geometry().top());
+        QVERIFY(name.left() <= caption->geometry().left() && name.right() >= e->geometry().right());
+        QVERIFY(name.right() < w<QWidget>("PanelRod")->width());
+        QCOMPARE(label("LabelReg")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
         if (!shotsFolder().isEmpty())
             FormGiro->grab().save(shotsFolder() + QStringLiteral("/giro_regional.png"));
     }

@@ -13,6 +13,7 @@
 #include "platform/report.h"
 #include "platform/table.h"
 #include "support/boxes.h"
+#include "support/cards.h"
 #include "support/controls.h"
 #include "support/eventdata.h"
 #include "support/fixture.h"
@@ -107,6 +108,8 @@ private slots:
     void exitWithATableThatCannotBeWritten();
     void exitAfterAnImportFromALostFolder_data();
     void exitAfterAnImportFromALostFolder();
+    void damagedFileThatCannotBeReplaced_data();
+    void damagedFileThatCannotBeReplaced();
 
     void screenshots();
 
@@ -762,6 +765,82 @@ void TestAppMenu::exitWithATableThatCannotBeWritten()
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(openTableFile(QStringLiteral("premios.cds"))->recordCount(), 1);
     QCOMPARE(openTableFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
+}
+
+void TestAppMenu::damagedFileThatCannotBeReplaced_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char *file : {"dados.cds", "premios.cds", "Sorteio.cds", "Validadas.cds", "RodaSorte.cds", "apresenta.cds"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+// A damaged data file that is also write-protected: the start says so once
+// and prepares everything else, a card can be typed, and the exit ends the
+// program, naming the file once; the damaged file and its copy stay.
+void TestAppMenu::damagedFileThatCannotBeReplaced()
+{
+    QFETCH(QString, file);
+    const QByteArray damage = "{\"format\":\"quelvoshow-dataset\",\"fields\":[";
+    m_show.reset();
+    QString folder;
+    {
+        BoxAnswerer boxes;
+        m_show = std::make_unique<ShowFixture>(ShowFixture::AllWindows, [&](const QString &path) {
+            folder = path;
+            QFile f(path + QLatin1Char('/') + file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(damage), damage.size());
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        });
+        QVERIFY(m_show->ok);
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QVERIFY2(text.contains(QStringLiteral("O arquivo '%1' está danificado").arg(file)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("guardada em '%1.danificado'").arg(file)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("protegido contra gravação")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("criado de novo")), qPrintable(text));
+    }
+    const QString copy = folder + QLatin1Char('/') + file + QStringLiteral(".danificado");
+    for (DataSet *t : std::initializer_list<DataSet *>{DM->TableDados, DM->TablePre, DM->TableSort, DM->TableVal,
+                                                       DM->TableRod, DM->QueryVal, DM->QueryReg})
+        QVERIFY2(t->active(), qPrintable(t->objectName()));
+    FormMenu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormMenu));
+
+    // The reports open, and the tables they write first stay open.
+    {
+        BoxAnswerer reportBoxes;
+        QVERIFY(runModal(FormRel, [] { click("ButtonRel"); }));
+    }
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort})
+        QVERIFY2(t->active(), qPrintable(t->objectName()));
+
+    // A card typed goes into the movement (one that can be written).
+    if (file != QLatin1String("Validadas.cds")) {
+        needCard(12345);
+        validation::TypedState state;
+        const validation::TypedResult r = validation::enterTypedCard(
+            *DM->TableVal, state, {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), withDigit(12345)},
+            QString(), 1, {});
+        QCOMPARE(r.kind, validation::TypedResult::Added);
+        validation::recordTypedCard(*DM->TableVal, state, r);
+        QCOMPARE(openTableFile(QStringLiteral("Validadas.cds"))->recordCount(), 1);
+    }
+
+    BoxAnswerer boxes({}, QStringLiteral("Sim"));
+    QVERIFY(FormMenu->close());
+    QVERIFY(!FormMenu->isVisible());
+    QVERIFY(!DM->DBRegLoc.connected());
+    QCOMPARE(boxes.seen.size(), 2);   // the question, and one word on the file
+    QCOMPARE(boxes.seen[1].title, QStringLiteral("Sair do sistema de bingo."));
+    QVERIFY2(boxes.seen[1].text.contains(QStringLiteral("'%1': continua danificado").arg(file)),
+             qPrintable(boxes.seen[1].text));
+    QVERIFY2(boxes.seen[1].text.contains(QStringLiteral("'%1.danificado'").arg(file)), qPrintable(boxes.seen[1].text));
+    QFile damaged(folder + QLatin1Char('/') + file), kept(copy);
+    QVERIFY(damaged.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly));
+    QCOMPARE(damaged.readAll(), damage);
+    QCOMPARE(kept.readAll(), damage);
 }
 
 void TestAppMenu::screenshots()

@@ -3,7 +3,9 @@
 // its own type face, clear of the texts beside it, and in its list column
 // without an ellipsis. So is a name of the 30 characters the name column
 // holds, wide letters and accents included, wherever a regional's name is
-// printed or listed.
+// printed or listed, and in the window controls that show one: the regional
+// table's entry fields, and the lucky-spin window's regional field, the
+// chosen regional's name and the spin number.
 #include "app/ShowApp.h"
 #include "app/UnitGiro.h"
 #include "app/UnitRReg.h"
@@ -16,14 +18,20 @@
 #include "data/drawreport.h"
 #include "data/luckyspin.h"
 #include "platform/report.h"
+#include "support/boxes.h"
 #include "support/controls.h"
 #include "support/fixture.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QtTest>
 
@@ -80,6 +88,54 @@ void wholeAndClear(const std::vector<DrawnText> &texts, const QString &wanted, c
                                 .arg(found->box.left())
                                 .arg(found->box.right())));
     }
+}
+
+// The box a control draws its text in, in its own coordinates: inside the
+// frame and the margins an edit, a label or a button keeps round its text.
+QRect textRoom(QWidget *control)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(control)) {
+        QStyleOptionFrame o;
+        o.initFrom(e);
+        o.rect = e->rect();
+        o.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e);
+        o.midLineWidth = 0;
+        o.state |= QStyle::State_Sunken;
+        o.features = QStyleOptionFrame::None;
+        // The edit keeps 2 pixels clear on each side of its text.
+        return e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e).marginsRemoved(e->textMargins()).adjusted(2, 0, -2, 0);
+    }
+    if (auto *l = qobject_cast<QLabel *>(control)) {
+        const int m = l->margin();
+        const int indent = l->indent() >= 0 ? l->indent() : (l->frameWidth() > 0 ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0);
+        return l->contentsRect().adjusted(m + indent, m, -m - indent, -m);
+    }
+    if (auto *b = qobject_cast<QPushButton *>(control)) {
+        QStyleOptionButton o;
+        o.initFrom(b);
+        o.text = b->text();
+        o.icon = b->icon();
+        o.iconSize = b->iconSize();
+        const QRect r = b->style()->subElementRect(QStyle::SE_PushButtonContents, &o, b);
+        return b->icon().isNull() ? r : r.adjusted(b->iconSize().width() + 4, 0, 0, 0);
+    }
+    return control->contentsRect();
+}
+
+// The box the text takes when the control lays it out in its room.
+QRect textBox(QWidget *control, const QString &text, const QRect &room)
+{
+    const QFontMetrics fm = control->fontMetrics();
+    int flags = Qt::AlignLeft | Qt::AlignVCenter;
+    if (auto *l = qobject_cast<QLabel *>(control))
+        flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    return fm.boundingRect(room, flags, text);
+}
+
+// The control's rectangle in the window's coordinates.
+QRect inWindow(QWidget *control, QWidget *window)
+{
+    return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
 }
 
 void addSpins(int count)
@@ -165,6 +221,107 @@ private slots:
         if (QTest::currentTestFailed() || name.isEmpty())
             return;
         wholeAndClear(texts, name, printable);
+    }
+
+    // The control shows the text whole in its own font, and stays clear of
+    // the window's other controls and inside its part of the window (the
+    // lucky-spin panel's olive frame, 10 pixels wide, included).
+    void windowControlHoldsText_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("controlName");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pixels");  // the control's font, which stays as designed
+        QTest::addColumn<int>("inset");   // the border of its part of the window the control keeps clear of
+        QTest::newRow("lucky spin's regional name") << "giro" << "LabelReg" << kLongName << 21 << 10;
+        QTest::newRow("lucky spin's regional name, accented") << "giro" << "LabelReg" << kMarketName << 21 << 10;
+        QTest::newRow("lucky spin's regional name, widest") << "giro" << "LabelReg" << kWidestName << 21 << 10;
+        QTest::newRow("lucky spin's regional code") << "giro" << "EditReg" << kCode << 24 << 10;
+        QTest::newRow("lucky spin's number") << "giro" << "ButtonNo" << luckyspin::spinCaption(99999) << 48 << 10;
+        QTest::newRow("regional table's name") << "regionals" << "EditNome" << kLongName << 16 << 0;
+        QTest::newRow("regional table's name, accented") << "regionals" << "EditNome" << kMarketName << 16 << 0;
+        QTest::newRow("regional table's name, widest") << "regionals" << "EditNome" << kWidestName << 16 << 0;
+        QTest::newRow("regional table's code") << "regionals" << "EditCod" << kCode << 16 << 0;
+    }
+    void windowControlHoldsText()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, controlName);
+        QFETCH(QString, text);
+        QFETCH(int, pixels);
+        QFETCH(int, inset);
+        QWidget *win = window == QLatin1String("giro") ? static_cast<QWidget *>(FormGiro) : FormReg;
+        QVERIFY(showActive(win));
+        QWidget *c = control<QWidget>(win, controlName.toLatin1().constData());
+
+        if (window == QLatin1String("giro")) {
+            // The regional chosen as the operator chooses it: its code typed,
+            // then the field left; the window names it.
+            const QString name = controlName == QLatin1String("LabelReg") ? text : kLongName;
+            DM->execSQL(QStringLiteral("INSERT INTO REGIONAIS (CODREG,REGIONAL) VALUES (?,?)"), {kCodeValue, name});
+            DM->QueryReg->close();
+            DM->QueryReg->open();
+            auto *field = control<QLineEdit>(FormGiro, "EditReg");
+            field->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
+            field->setText(kCode);
+            {
+                BoxAnswerer boxes;
+                control<QWidget>(FormGiro, "BitBtn3")->setFocus(Qt::TabFocusReason);
+                QCoreApplication::processEvents();
+                QCOMPARE(boxes.seen.size(), 1);
+            }
+            QVERIFY(makeActive(win));
+            QCOMPARE(field->text(), kCode);
+            QCOMPARE(control<QLabel>(FormGiro, "LabelReg")->text(), name);
+            if (controlName == QLatin1String("ButtonNo")) {
+                // A past spin of that number shown again.
+                luckyspin::appendSpin(*DM->TableRod, luckyspin::makeSpinRecord(99999, {999999, 12, 34, kCodeValue}));
+                FormGiro->DBGrid1DblClick();
+            }
+        } else {
+            control<QLineEdit>(FormReg, "EditCod")->setText(kCode);
+            control<QLineEdit>(FormReg, "EditNome")->setText(controlName == QLatin1String("EditNome") ? text : kLongName);
+        }
+        QCOMPARE(c->property("text").toString(), text);
+
+        const QString shots = qEnvironmentVariable("QUELVO_SHOTS");
+        if (!shots.isEmpty())
+            win->grab().save(shots + QStringLiteral("/codefit_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+
+        // Whole, in the control's own font.
+        QCOMPARE(c->font().pixelSize(), pixels);
+        const QRect room = textRoom(c);
+        const QRect box = textBox(c, text, room);
+        QVERIFY2(room.contains(box),
+                 qPrintable(QStringLiteral("\"%1\" takes %2 x %3 px at %4,%5; the control has %6 x %7 px at %8,%9")
+                                .arg(text)
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(box.left())
+                                .arg(box.top())
+                                .arg(room.width())
+                                .arg(room.height())
+                                .arg(room.left())
+                                .arg(room.top())));
+
+        // Clear of every other control and inside its part of the window.
+        const QRect rect = inWindow(c, win);
+        QWidget *part = c->parentWidget();
+        const QRect partRect = QRect(part->mapTo(win, part->contentsRect().topLeft()), part->contentsRect().size()).adjusted(inset, inset, -inset, -inset);
+        QVERIFY2(partRect.contains(rect), qPrintable(QStringLiteral("%1 at %2,%3 %4 x %5 runs out of its part of the window")
+                                                        .arg(controlName)
+                                                        .arg(rect.left())
+                                                        .arg(rect.top())
+                                                        .arg(rect.width())
+                                                        .arg(rect.height())));
+        QVERIFY(win->rect().contains(rect));
+        for (QWidget *other : win->findChildren<QWidget *>()) {
+            if (other == c || other->isAncestorOf(c) || c->isAncestorOf(other) || !other->isVisibleTo(win) || other->isWindow())
+                continue;
+            QVERIFY2(!inWindow(other, win).intersects(rect),
+                     qPrintable(QStringLiteral("%1 overlaps %2").arg(controlName, other->objectName())));
+        }
     }
 
     void listColumnHoldsCode_data()

@@ -140,7 +140,7 @@ void TestFormReg::layout()
 
     const struct { const char *name; QRect rect; } controls[] = {
         {"DBNAtu", {6, 4, 152, 30}},   {"ButtonDel", {190, 4, 35, 30}}, {"ButtonRel", {246, 4, 35, 30}},
-        {"EditCod", {11, 21, 100, 28}}, {"EditNome", {120, 21, 380, 28}}, {"ButtonGrava", {508, 9, 86, 30}},
+        {"EditCod", {6, 21, 96, 28}},   {"EditNome", {108, 21, 408, 28}}, {"ButtonGrava", {522, 9, 82, 30}},
     };
     for (const auto &c : controls)
         QVERIFY2(w<QWidget>(c.name)->geometry() == c.rect, c.name);
@@ -178,7 +178,7 @@ void TestFormReg::layout()
     QVERIFY(l1->geometry().bottom() < editCod()->geometry().top());
     QCOMPARE(l2->geometry().left(), editNome()->geometry().left());
     // The code edit shows the largest code whole; the name edit a name of
-    // 30 ordinary letters.
+    // 30 letters, the widest included (tst_codefit).
     const auto room = [](QLineEdit *e) {
         QStyleOptionFrame o;
         o.initFrom(e);
@@ -187,6 +187,14 @@ void TestFormReg::layout()
     };
     QVERIFY(editCod()->fontMetrics().horizontalAdvance(QStringLiteral("2147483647")) <= room(editCod()));
     QVERIFY(editNome()->fontMetrics().horizontalAdvance(QStringLiteral("MERCADO MUNICIPAL DE MAGALHÃES")) <= room(editNome()));
+    QVERIFY(editNome()->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('M'))) <= room(editNome()));
+    // Each caption over its edit, and "Salva" clear of the name's edit.
+    QCOMPARE(l1->geometry().left(), editCod()->geometry().left());
+    QVERIFY(l1->geometry().right() < l2->geometry().left());
+    QVERIFY(editCod()->geometry().right() < editNome()->geometry().left());
+    QVERIFY(editNome()->geometry().right() < w<QWidget>("ButtonGrava")->geometry().left());
+    QVERIFY(w<QWidget>("ButtonGrava")->sizeHint().width() <= w<QWidget>("ButtonGrava")->width());
+    QVERIFY(w<QWidget>("ButtonGrava")->geometry().right() < editCod()->parentWidget()->contentsRect().right());
 
     QCOMPARE(grid()->model()->columnCount(), 2);
     QCOMPARE(grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));

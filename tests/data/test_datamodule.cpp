@@ -1,13 +1,20 @@
+#include "support/cards.h"
+#include "support/diskfull.h"
 #include "support/fixture.h"
 
 #include "data/UnitDM.h"
+#include "data/validation.h"
 #include "platform/database.h"
 #include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <optional>
 #include <QtTest>
 
 namespace {
@@ -71,6 +78,10 @@ private slots:
     void damagedDataFileStartsAnew_data();
     void damagedDataFileStartsAnew();
     void damagedOldMovementIsSetAside();
+    void damagedFileThatCannotBeReplaced_data();
+    void damagedFileThatCannotBeReplaced();
+    void emptyMovementKeepsOwnerAndRights();
+    void damagedOldMovementWithoutCopyStays();
     void leftoverScratchFilesAreRemovedAtStart_data();
     void leftoverScratchFilesAreRemovedAtStart();
 };
@@ -480,6 +491,219 @@ void TestDataModule::damagedOldMovementIsSetAside()
     TDM dm(QByteArrayLiteral("mirtaz"));
     QCOMPARE(boxes.seen.size(), 0);
     QCOMPARE(numbersOf(*dm.TableVal), QList<int>{10});
+}
+
+void TestDataModule::damagedFileThatCannotBeReplaced_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("way");   // "write-protected", "disk full", "no room for the copy"
+    QTest::addColumn<int>("records");   // what the new start holds
+    const QList<QPair<QString, int>> files{{QStringLiteral("dados.cds"), 1}, {QStringLiteral("premios.cds"), 0},
+                                           {QStringLiteral("Sorteio.cds"), 0}, {QStringLiteral("Validadas.cds"), 0},
+                                           {QStringLiteral("RodaSorte.cds"), 0}};
+    for (const auto &[file, records] : files)
+        for (const char *way : {"write-protected", "disk full", "no room for the copy"})
+            QTest::addRow("%s, %s", qPrintable(file), way) << file << QString::fromLatin1(way) << records;
+}
+
+// A damaged data file that cannot be replaced (the file write-protected, or
+// a full disk with room for its copy but not for a new file, or not even for
+// the copy): the rest of the show is prepared, the message says what is
+// damaged, where its copy is and why nothing is written, the table holds a
+// new start in memory (or stays closed and says why when used), and closing
+// writes nothing over the damaged file.
+void TestDataModule::damagedFileThatCannotBeReplaced()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, way);
+    QFETCH(int, records);
+    ScratchFolder folder;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        for (Table *t : {dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod}) {
+            for (int i = 1; i <= 3; ++i) {
+                t->append();
+                t->fields(0).setValue(i);
+                t->post();
+            }
+        }
+    }
+    const bool copyMade = way != QLatin1String("no room for the copy");
+    const QByteArray damage = copyMade ? QByteArray("{\"format\":\"quelvoshow-dataset\",\"fields\":[")
+                                       : "{" + QByteArray(3000, 'x');
+    auto damageFile = [&] {
+        QFile f(folder.file(file));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(damage), damage.size());
+    };
+    const QString copy = file + QStringLiteral(".danificado");
+
+    std::unique_ptr<TDM> module;
+    std::optional<FileSizeLimit> full;
+    QString text;
+    if (way == QLatin1String("write-protected")) {
+        damageFile();
+        QVERIFY(QFile::setPermissions(folder.file(file), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        BoxAnswerer boxes;
+        module = std::make_unique<TDM>(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        text = boxes.seen.constFirst().text;
+    } else {
+        // The database needs room to open: it is opened first, and the
+        // preparation runs again (as after an erase) on the full disk.
+        module = std::make_unique<TDM>(QByteArrayLiteral("mirtaz"));
+        for (Table *t : {module->TableDados, module->TablePre, module->TableSort, module->TableVal, module->TableRod})
+            t->closeWithoutWriting();
+        damageFile();
+        full.emplace(copyMade ? 100 : 1000);   // the copy fits, no new file does; or not even the copy
+        try {
+            module->DataModuleCreate();
+            QFAIL("the damage was not reported");
+        } catch (const EFileError &e) {
+            text = e.message();
+        }
+    }
+    TDM &dm = *module;
+    QVERIFY2(text.contains(QStringLiteral("O arquivo '%1' está danificado").arg(file)), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("criado de novo")), qPrintable(text));
+    if (copyMade) {
+        QVERIFY2(text.contains(QStringLiteral("guardada em '%1'").arg(copy)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Um arquivo novo não pôde ser gravado")), qPrintable(text));
+        QVERIFY2(text.contains(way == QLatin1String("write-protected") ? QStringLiteral("protegido contra gravação")
+                                                                        : QStringLiteral("disco cheio")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("O arquivo danificado fica como está")), qPrintable(text));
+        QCOMPARE(fileBytes(copy), damage);
+    } else {
+        QVERIFY2(text.contains(QStringLiteral("Não foi possível guardar uma cópia")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("disco cheio")), qPrintable(text));
+        QVERIFY(!QFile::exists(folder.file(copy)));
+    }
+
+    // The rest of the show is ready.
+    for (const QString &other : kShowFiles)
+        if (other != file)
+            QVERIFY2(tableOfFile(dm, other)->active()
+                         && tableOfFile(dm, other)->recordCount() == (other == QLatin1String("dados.cds") ? 1 : 3),
+                     qPrintable(other));
+    QVERIFY(dm.QueryVal->active());
+    QVERIFY(dm.QueryReg->active());
+
+    // The damaged file's table: a new start in memory, or closed saying why.
+    Table *t = tableOfFile(dm, file);
+    QCOMPARE(t->active(), copyMade);
+    if (copyMade) {
+        QCOMPARE(t->recordCount(), records);
+        QVERIFY(t->holdsUnwrittenRenewal());
+    } else {
+        try {
+            t->first();
+            QFAIL("a closed table was used");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("está danificado")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("não será substituído")), qPrintable(e.message()));
+        }
+    }
+
+    // A typed card: into the movement, or refused saying why.
+    needCard(12345);
+    if (file != QLatin1String("Validadas.cds"))
+        full.reset();   // room again for the movement
+    validation::TypedState state;
+    try {
+        const validation::TypedResult r =
+            validation::enterTypedCard(*dm.TableVal, state, {QStringLiteral("0"), QStringLiteral("0"),
+                                                             QStringLiteral("0"), withDigit(12345)},
+                                       QString(), 1, {});
+        QCOMPARE(r.kind, validation::TypedResult::Added);
+        validation::recordTypedCard(*dm.TableVal, state, r);
+        QVERIFY2(file != QLatin1String("Validadas.cds"), "a card went into a movement that cannot be written");
+        QCOMPARE(openTableFile(QStringLiteral("Validadas.cds"))->recordCount(), 4);
+    } catch (const AppError &e) {
+        QVERIFY2(file == QLatin1String("Validadas.cds"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(copyMade ? QStringLiteral("não foi registrada")
+                                               : QStringLiteral("está danificado")),
+                 qPrintable(e.message()));
+    }
+    full.reset();
+
+    // Closing writes nothing over the damaged file; it and its copy stay.
+    for (Table *table : {dm.TableVal, dm.TableDados, dm.TablePre, dm.TableSort, dm.TableRod})
+        table->close();
+    QCOMPARE(fileBytes(file), damage);
+    if (copyMade)
+        QCOMPARE(fileBytes(copy), damage);
+    const QStringList kept = damagedFilesLeftAsTheyAre();
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(kept.constFirst().contains(QStringLiteral("'%1'").arg(file)), qPrintable(kept.constFirst()));
+    if (copyMade)
+        QVERIFY2(kept.constFirst().contains(QStringLiteral("'%1'").arg(copy)), qPrintable(kept.constFirst()));
+}
+
+// Run as root, the empty movement made anew at start keeps the owner, group
+// and rights the operator gave it.
+void TestDataModule::emptyMovementKeepsOwnerAndRights()
+{
+    if (geteuid() != 0)
+        QSKIP("only root may give a file to another owner");
+    ScratchFolder folder;
+    writeMovement(kOldFields, {});
+    const QByteArray path = QFile::encodeName(folder.file(QStringLiteral("Validadas.cds")));
+    QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(path.constData(), 0640), 0);
+    struct stat before {};
+    QCOMPARE(::stat(path.constData(), &before), 0);
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QVERIFY(dm.TableVal->active());
+        QVERIFY(dm.TableVal->findField(QStringLiteral("CodAut")).isValid());   // made anew in the current shape
+    }
+    struct stat after {};
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QCOMPARE(after.st_uid, uid_t(65534));
+    QCOMPARE(after.st_gid, gid_t(65534));
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
+}
+
+// An old movement that cannot be read and whose copy cannot be made (no
+// room on the disk) is the only place its cards are: it stays.
+void TestDataModule::damagedOldMovementWithoutCopyStays()
+{
+    ScratchFolder folder;
+    writeMovement(kNewFields, {{10, 9, 1, 1, 0, 0}});
+    // The database needs room to open: it is opened first, and the
+    // preparation runs again (as after an erase) on the full disk.
+    auto dm = std::make_unique<TDM>(QByteArrayLiteral("mirtaz"));
+    for (Table *t : {dm->TableDados, dm->TablePre, dm->TableSort, dm->TableVal, dm->TableRod})
+        t->closeWithoutWriting();
+    const QByteArray damaged = "{\"format\":\"quelvoshow-dataset\",\"version\":1,\"fields\":[" + QByteArray(3000, ' ');
+    {
+        QFile f(folder.file(QStringLiteral("OldVali.cds")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(damaged), damaged.size());
+    }
+    {
+        FileSizeLimit full(1000);
+        try {
+            dm->DataModuleCreate();
+            QFAIL("the old movement's damage was not reported");
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("OldVali.cds")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("foram mantidos como estavam")), qPrintable(e.message()));
+        }
+        QCOMPARE(fileBytes(QStringLiteral("OldVali.cds")), damaged);
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("OldVali.cds.danificado"))));
+        QCOMPARE(numbersOf(*dm->TableVal), QList<int>{10});
+    }
+    dm.reset();
+    QCOMPARE(fileBytes(QStringLiteral("OldVali.cds")), damaged);
+    // With room again, the next start keeps the copy and sets the file aside.
+    BoxAnswerer boxes;
+    TDM again(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(fileBytes(QStringLiteral("OldVali.cds.danificado")), damaged);
+    QVERIFY(!QFile::exists(folder.file(QStringLiteral("OldVali.cds"))));
+    QCOMPARE(numbersOf(*again.TableVal), QList<int>{10});
 }
 
 void TestDataModule::leftoverScratchFilesAreRemovedAtStart_data()

@@ -127,6 +127,10 @@ private slots:
     void drawWindowBall();
     void validationWindowTypedCard_data();
     void validationWindowTypedCard();
+    void closingTable_data();
+    void closingTable();
+    void exitGoesOn();
+    void renewedDamagedFile();
 
 private:
     std::unique_ptr<ShowFixture> m_fx;
@@ -517,6 +521,121 @@ void TestUnconfirmedWrite::validationWindowTypedCard()
     QVERIFY(restart());
     QVERIFY(showActive(FormVal));
     QCOMPARE(gridTexts(control<QTableView>(FormVal, "GridVal")), shown);
+}
+
+
+// A table written when it closes: a file written that the disk did not
+// confirm holds the records, so the table is closed all the same and the
+// error says so; a write that did not happen leaves it open and changed.
+void TestUnconfirmedWrite::closingTable_data()
+{
+    addFailureRows();
+}
+
+void TestUnconfirmedWrite::closingTable()
+{
+    QFETCH(bool, afterRename);
+    ScratchFolder folder;
+    Table t;
+    t.setFileName(QStringLiteral("p.cds"));
+    t.addFieldDef(QStringLiteral("Premio"), FieldType::Integer);
+    t.createDataSet();
+    t.saveToFile();
+    t.append();
+    t.fieldByName(QStringLiteral("Premio")).setAsInteger(7);
+    t.post();
+    bool unconfirmed = false, failed = false;
+    {
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync);
+        try {
+            t.close();
+        } catch (const EUnconfirmedWrite &) {
+            unconfirmed = true;
+        } catch (const EFileError &) {
+            failed = true;
+        }
+    }
+    QCOMPARE(unconfirmed, afterRename);
+    QCOMPARE(failed, !afterRename);
+    QCOMPARE(t.active(), !afterRename);
+    QCOMPARE(rowsOnDisk(QStringLiteral("p.cds")), afterRename ? QStringList{"7"} : QStringList{});
+    if (!afterRename) {
+        QVERIFY(t.modified());
+        t.close();   // the disk back: the change is written now
+        QCOMPARE(rowsOnDisk(QStringLiteral("p.cds")), QStringList{"7"});
+    }
+}
+
+// The exit writes a changed winners file whose folder the disk does not
+// confirm: the program ends all the same, saying so once, and the file
+// holds the change.
+void TestUnconfirmedWrite::exitGoesOn()
+{
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    Table *ganha = DM->TableGanha;
+    if (!ganha->active()) {
+        ganha->setFileName(QStringLiteral("ganha1.cds"));
+        ganha->clearFieldDefs();
+        ganha->addFieldDef(QStringLiteral("Numero"), FieldType::Integer);
+        ganha->createDataSet();
+    }
+    ganha->append();
+    ganha->fieldByName(QStringLiteral("Numero")).setAsInteger(12345);
+    ganha->post();
+    const QString file = ganha->fileName();
+    FormMenu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormMenu));
+    {
+        FailingSync failing(Failing::FolderSync);
+        BoxAnswerer boxes({}, QStringLiteral("Sim"));
+        QVERIFY(FormMenu->close());
+        QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(boxes.seen[1].title, QStringLiteral("Sair do sistema de bingo."));
+        QVERIFY2(boxes.seen[1].text.contains(kUnconfirmed), qPrintable(boxes.seen[1].text));
+        QVERIFY2(boxes.seen[1].text.contains(file), qPrintable(boxes.seen[1].text));
+    }
+    QVERIFY(!FormMenu->isVisible());
+    QVERIFY(!DM->DBRegLoc.connected());
+    QCOMPARE(rowsOnDisk(file), QStringList{"12345"});
+}
+
+// A damaged file started anew: its copy is kept, then the new file is
+// written over it and the disk does not confirm the folder. The new file is
+// in place, so it is the table's file from now on, and the message says it
+// was made anew and not confirmed (not that it could not be written).
+void TestUnconfirmedWrite::renewedDamagedFile()
+{
+    ScratchFolder folder;
+    {
+        QFile f(QStringLiteral("p.cds"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write("{\"fields\":[{"), qint64(12));
+    }
+    Table t;
+    t.setFileName(QStringLiteral("p.cds"));
+    QString message;
+    {
+        // The copy's folder sync goes through; the new file's fails.
+        FailingSync failing(Failing::FolderSync, 1);
+        message = openRenewingDamaged(t, [](Table &table) {
+            table.clearFieldDefs();
+            table.addFieldDef(QStringLiteral("Premio"), FieldType::Integer);
+            table.createDataSet();
+            table.append();
+            table.fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+            table.post();
+        }, QStringLiteral("Digite os prêmios de novo."));
+    }
+    QVERIFY2(message.contains(QStringLiteral("o arquivo foi criado de novo")), qPrintable(message));
+    QVERIFY2(message.contains(kUnconfirmed), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("não pôde ser gravado")), qPrintable(message));
+    QVERIFY(t.active());
+    QVERIFY(!t.holdsUnwrittenRenewal());
+    QVERIFY(damagedFilesLeftAsTheyAre().isEmpty());
+    QCOMPARE(rowsOnDisk(QStringLiteral("p.cds")), QStringList{"1"});
+    QVERIFY(QFileInfo::exists(QStringLiteral("p.cds.danificado")));
+    t.close();
 }
 
 QTEST_MAIN(TestUnconfirmedWrite)
