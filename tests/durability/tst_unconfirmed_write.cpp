@@ -7,12 +7,16 @@
 #include "app/ShowApp.h"
 #include "app/UnitExt.h"
 #include "app/UnitMenu.h"
+#include "app/UnitRel.h"
 #include "app/UnitSorteio.h"
 #include "app/UnitVal.h"
 #include "app_ext/exthelpers.h"
+#include "app_rel/relhelpers.h"
 #include "common/UnitProc.h"
+#include "data/EraseAll.h"
 #include "data/UnitDM.h"
 #include "platform/durablefile.h"
+#include "platform/files.h"
 #include "platform/table.h"
 #include "support/boxes.h"
 #include "support/cards.h"
@@ -24,6 +28,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -127,6 +132,12 @@ private slots:
     void drawWindowBall();
     void validationWindowTypedCard_data();
     void validationWindowTypedCard();
+    void drawWindowUndo_data();
+    void drawWindowUndo();
+    void reportsWindowWinner_data();
+    void reportsWindowWinner();
+    void eraseAllMark_data();
+    void eraseAllMark();
     void closingTable_data();
     void closingTable();
     void exitGoesOn();
@@ -145,6 +156,8 @@ void TestUnconfirmedWrite::cleanup()
         FormSorteio->hide();
     if (FormVal)
         FormVal->hide();
+    if (FormRel)
+        FormRel->hide();
     m_fx.reset();
 }
 
@@ -523,6 +536,196 @@ void TestUnconfirmedWrite::validationWindowTypedCard()
     QCOMPARE(gridTexts(control<QTableView>(FormVal, "GridVal")), shown);
 }
 
+
+// The draw window: the last ball taken back ("Cancelar último número"). It
+// writes the draw state, then the winners file: the folder may stop
+// confirming at either.
+void TestUnconfirmedWrite::drawWindowUndo_data()
+{
+    QTest::addColumn<bool>("afterRename");
+    QTest::addColumn<int>("syncsFirst");
+    QTest::newRow("both folder syncs fail after their renames") << true << 0;
+    QTest::newRow("the winners file's folder sync fails after its rename") << true << 1;
+    QTest::newRow("file sync fails before the rename") << false << 0;
+}
+
+void TestUnconfirmedWrite::drawWindowUndo()
+{
+    QFETCH(bool, afterRename);
+    QFETCH(int, syncsFirst);
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    setDrawDelay([](int) {});
+    startDraw();
+    FormSorteio->LimpaSorteio();
+    FormSorteio->show();
+    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
+    {
+        BoxAnswerer boxes;
+        FormSorteio->GridPremiosDblClick();
+    }
+    QTest::mouseClick(control<QLabel>(FormSorteio, "PanelSel"), Qt::LeftButton);
+    QTest::mouseClick(control<QLabel>(FormSorteio, "P5"), Qt::LeftButton);
+    QTest::mouseClick(control<QLabel>(FormSorteio, "P7"), Qt::LeftButton);
+    QCOMPARE(wsorteadas, 2);
+    {
+        BoxAnswerer boxes({QStringLiteral("Sim")});
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync, syncsFirst);
+        QTest::mouseClick(control<QLabel>(FormSorteio, "PanelCan"), Qt::LeftButton);
+        QTRY_COMPARE(boxes.seen.size(), 2);
+        // The draw state, written first, is the one the box names, unless
+        // only the winners file's folder went unconfirmed.
+        checkMessage(boxes.seen[1].text, afterRename,
+                     syncsFirst > 0 ? QStringLiteral("ganha1.cds") : QStringLiteral("Sorteio.cds"),
+                     QStringLiteral("A pedra 07 foi desmarcada."), QStringLiteral("A pedra 07 continua marcada."));
+    }
+    // Memory, board and files agree: an undo in the file stands.
+    QCOMPARE(wp[7], !afterRename);
+    QCOMPARE(wsorteadas, afterRename ? 1 : 2);
+    QVERIFY(DM->TableSort->locate(QStringLiteral("Premio"), {1}));
+    QCOMPARE(DM->TableSort->fieldByName(QStringLiteral("D7")).asString() == QLatin1String("S"), !afterRename);
+    QCOMPARE(drawnOnDisk(7) == QLatin1String("S"), !afterRename);
+    QCOMPARE(drawnOnDisk(5), QStringLiteral("S"));
+    if (afterRename)
+        QVERIFY(!DM->TableSort->modified());
+    QVERIFY(DM->TableGanha->active());
+    QCOMPARE(rowTexts(*DM->TableGanha), rowsOnDisk(QStringLiteral("ganha1.cds")));
+    QVERIFY(!DM->TableGanha->modified());
+    const QStringList shown = board();
+    QCOMPARE(shown.contains(QStringLiteral("7")), !afterRename);
+    // A fresh start, the prize selected again, shows the same board.
+    FormSorteio->hide();
+    QVERIFY(restart());
+    selectPrizeOne();
+    QCOMPARE(board(), shown);
+}
+
+// The reports window: a winner's personal data, stored with "Salva".
+void TestUnconfirmedWrite::reportsWindowWinner_data()
+{
+    addFailureRows();
+}
+
+void TestUnconfirmedWrite::reportsWindowWinner()
+{
+    QFETCH(bool, afterRename);
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows, [](const QString &folder) {
+        writeDados(folder, QDate(2025, 3, 15), QStringLiteral("Única"));
+        PrizeState prize{1, QStringLiteral("Moto"), 5, {}, {}};
+        for (int k = 0; k < 5; ++k)
+            prize.balls.insert(1 + 7 * k, QTime(20, 0).addSecs(20 * k).toString(QStringLiteral("hh:mm:ss")));
+        writeSorteio(folder, {prize});
+        writeGanha(folder, 1, {Winner{QStringLiteral("000089-2 A"), numbersFrom(1, 7, 5), 1, 4, 0}});
+    });
+    QVERIFY(m_fx->ok);
+    QVERIFY(showActive(FormRel));
+    const QString file = ganhaFileName(1);
+    auto *nome = control<QLineEdit>(FormRel, "DBEditNome");
+    QVERIFY(!nome->isReadOnly());
+    nome->setFocus();
+    nome->selectAll();
+    typeText(nome, QStringLiteral("João Inácio"));
+    {
+        BoxAnswerer boxes;
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync);
+        QTest::mouseClick(control<QPushButton>(FormRel, "BitBtn1"), Qt::LeftButton);
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        checkMessage(boxes.seen[0].text, afterRename, file, QStringLiteral("Os dados do ganhador foram registrados."),
+                     QStringLiteral("Os dados do ganhador não foram registrados."));
+    }
+    auto nameIn = [](const QList<QVariantMap> &rows) {
+        return rows.size() == 1 ? rows[0].value("Nome").toString() : QStringLiteral("<%1 rows>").arg(rows.size());
+    };
+    const QString stored = afterRename ? QStringLiteral("João Inácio") : QString();
+    QCOMPARE(nameIn(readRows(file)), stored);
+    Table *ganha = FormRel->TableGanha;
+    if (afterRename) {
+        // Stored: memory is what the file holds.
+        QVERIFY(ganha->state() != DataSet::Insert);
+        QVERIFY(!ganha->modified());
+        QCOMPARE(ganha->recordCount(), 1);
+        QCOMPARE(ganha->valueAt(0, ganha->fieldByName(QStringLiteral("Nome")).index()).toString(), stored);
+    } else {
+        // Not stored: the typing stays, being edited, for another try.
+        QCOMPARE(ganha->state(), DataSet::Edit);
+        QCOMPARE(nome->text(), QStringLiteral("João Inácio"));
+    }
+    // A fresh start shows what the file holds.
+    FormRel->hide();
+    QVERIFY(restart());
+    QVERIFY(showActive(FormRel));
+    QCOMPARE(control<QLineEdit>(FormRel, "DBEditNome")->text(), stored);
+}
+
+// "Zera tudo": its mark renamed into place and not confirmed. The erase
+// does not go on and the mark goes again, or, when it cannot go, the box
+// says the next start erases, and it does.
+void TestUnconfirmedWrite::eraseAllMark_data()
+{
+    QTest::addColumn<bool>("afterRename");
+    QTest::addColumn<bool>("markStays");
+    QTest::newRow("folder sync fails after the rename") << true << false;
+    QTest::newRow("folder sync fails after the rename, the mark cannot be deleted") << true << true;
+    QTest::newRow("file sync fails before the rename") << false << false;
+}
+
+void TestUnconfirmedWrite::eraseAllMark()
+{
+    QFETCH(bool, afterRename);
+    QFETCH(bool, markStays);
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    fillAndSaveShowData();
+    const QStringList prizes = rowTexts(*DM->TablePre);
+    QCOMPARE(prizes.size(), 3);
+    QVERIFY(showActive(FormExt));
+    {
+        BoxAnswerer boxes({QStringLiteral("Sim")});
+        QVERIFY(makeActive(FormExt));
+        QTest::mouseClick(control<QWidget>(FormExt, "PanelZT"), Qt::LeftButton);
+    }
+    control<QLineEdit>(FormExt, "EditZera")->setText(QStringLiteral("ZERA TUDO"));
+    const QString mark = eraseAllMarkName();
+    {
+        BoxAnswerer boxes;
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync);
+        // The mark's deletion fails too where it must stay.
+        interpose::Scope undeletable(markStays ? interpose::Hook([&mark](const interpose::Event &e) {
+            if (e.call == interpose::Call::Unlink && e.name() == mark)
+                return EACCES;
+            return e.call == interpose::Call::Fsync && e.folder ? EIO : 0;
+        }) : interpose::Hook());
+        QTest::mouseClick(control<QPushButton>(FormExt, "ButtonZeraConfirma"), Qt::LeftButton);
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen[0].text;
+        checkMessage(text.section(QStringLiteral("\n\n"), 0, 0), afterRename, mark, QString(), QString());
+        const QString after = text.section(QStringLiteral("\n\n"), 1);
+        const QString expected = !afterRename ? QStringLiteral("Nada foi apagado: a extração continua como estava.")
+                                 : markStays  ? QStringLiteral("Nada foi apagado, mas o arquivo '%1' não pôde ser apagado de novo: "
+                                                               "na próxima abertura o programa vai apagar os dados da extração. "
+                                                               "Apague esse arquivo antes de abrir o programa de novo se a "
+                                                               "extração deve ficar.").arg(mark)
+                                              : QStringLiteral("O Zera tudo não continuou: o arquivo '%1' foi apagado de novo e "
+                                                               "nada foi apagado; a extração continua como estava.").arg(mark);
+        QCOMPARE(after, expected);
+    }
+    // Nothing was erased, in memory or on the disk; the mark is there only
+    // when the box says so.
+    QCOMPARE(eraseAllInterrupted(), markStays);
+    QCOMPARE(rowTexts(*DM->TablePre), prizes);
+    QCOMPARE(rowsOnDisk(QStringLiteral("premios.cds")), prizes);
+    QCOMPARE(countRows("VALIDADAS"), 2);
+    QCOMPARE(gridTexts(control<QTableView>(FormExt, "GridPremios")).size(), 3);
+    // A fresh start shows what the box said.
+    FormExt->hide();
+    {
+        BoxAnswerer boxes;
+        QVERIFY(restart());
+    }
+    QVERIFY(!eraseAllInterrupted());
+    QCOMPARE(rowTexts(*DM->TablePre), markStays ? QStringList() : prizes);
+    QCOMPARE(countRows("VALIDADAS"), markStays ? 0 : 2);
+}
 
 // A table written when it closes: a file written that the disk did not
 // confirm holds the records, so the table is closed all the same and the
