@@ -27,33 +27,6 @@ void setComboTextForTest(QComboBox *combo, const QString &text)
     combo->setEditText(text);
 }
 
-// The rows of a table, one text per row ("1|Carro|15").
-QStringList rowTexts(const DataSet &t)
-{
-    QStringList out;
-    for (int r = 0; r < t.recordCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < t.fieldCount(); ++c) {
-            const QVariant v = t.valueAt(r, c);
-            cells << (v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString());
-        }
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
-// What the disk holds of a table file now, read beside the open tables:
-// what a kill of the program at this moment would leave.
-QStringList rowsOnDisk(const QString &name)
-{
-    Table t;
-    t.setFileName(name);
-    t.open();
-    const QStringList rows = rowTexts(t);
-    t.closeWithoutWriting();
-    return rows;
-}
-
 QByteArray bytesOf(const QString &name)
 {
     QFile f(name);

@@ -56,30 +56,6 @@ struct FailingSync {
 
 const QString kUnconfirmed = QStringLiteral("foi gravado, mas o disco não confirmou a gravação: ");
 
-// The rows of a table, one text per row ("1|Carro|15").
-QStringList rowTexts(const DataSet &t)
-{
-    QStringList out;
-    for (int r = 0; r < t.recordCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < t.fieldCount(); ++c)
-            cells << t.valueAt(r, c).toString();
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
-// What the disk holds of a table file now.
-QStringList rowsOnDisk(const QString &name)
-{
-    Table t;
-    t.setFileName(name);
-    t.open();
-    const QStringList rows = rowTexts(t);
-    t.closeWithoutWriting();
-    return rows;
-}
-
 // What a grid shows, one text per row.
 QStringList gridTexts(const QTableView *grid)
 {
