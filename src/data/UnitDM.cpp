@@ -38,14 +38,6 @@ Query *makeQuery(QObject *owner, const char *objectName, Connection *c, const QS
     return q;
 }
 
-// "Create" a table: define its fields, make it empty in memory, close it (which writes the file).
-void createEmpty(Table *t, void (*define)(Table *))
-{
-    define(t);
-    t->createDataSet();
-    t->close();
-}
-
 // A new table in memory, as its file starts: its fields, no record.
 template <void (*define)(Table *)>
 void createNewEmpty(Table *t)
@@ -260,8 +252,20 @@ void TDM::DataModuleCreate()
     // kept aside starts anew, as a new file would, so that the show goes on;
     // what it held must be typed again, and the report at the end says so.
     // A new start that cannot be written stops nothing either: the table
-    // holds it in memory, the damaged file stays, and the report says why.
+    // holds it in memory, the damaged file stays (or the missing one stays
+    // missing), and the report says why.
     QStringList unreadable;
+    auto createIfMissing = [&unreadable](Table *t, void (*fresh)(Table *)) {
+        if (fileExists(t->fileName()))
+            return;
+        try {
+            const QString note = createMissingFile(*t, [fresh](Table &table) { fresh(&table); });
+            if (!note.isEmpty())
+                unreadable << note;
+        } catch (const AppError &e) {
+            unreadable << e.message();
+        }
+    };
     auto openOrNote = [&unreadable](Table *t, void (*fresh)(Table *), const QString &whatToRedo) {
         try {
             const QString renewed = openRenewingDamaged(*t, [fresh](Table &table) { fresh(&table); }, whatToRedo);
@@ -273,23 +277,18 @@ void TDM::DataModuleCreate()
     };
 
     // The event record, dados.cds.
-    if (!fileExists(QStringLiteral("dados.cds"))) {
-        createNewDados(TableDados);
-        TableDados->close();
-    }
+    createIfMissing(TableDados, createNewDados);
     openOrNote(TableDados, createNewDados,
                QStringLiteral("A extração voltou à data de hoje e à chance \"Única\": informe de novo a data e as "
                               "chances da extração."));
 
     // The prizes, premios.cds.
-    if (!fileExists(QStringLiteral("premios.cds")))
-        createEmpty(TablePre, definePremios);
+    createIfMissing(TablePre, createNewEmpty<definePremios>);
     openOrNote(TablePre, createNewEmpty<definePremios>,
                QStringLiteral("A lista de prêmios começou vazia: os prêmios precisam ser cadastrados de novo."));
 
     // The draw state, Sorteio.cds.
-    if (!fileExists(QStringLiteral("Sorteio.cds")))
-        createEmpty(TableSort, defineSorteio);
+    createIfMissing(TableSort, createNewEmpty<defineSorteio>);
     openOrNote(TableSort, createNewEmpty<defineSorteio>,
                QStringLiteral("O sorteio começou do início: os prêmios precisam ser selecionados e as pedras já "
                               "sorteadas chamadas de novo."));
@@ -342,10 +341,7 @@ void TDM::DataModuleCreate()
     }
 
     // A new, empty movement when none is left.
-    if (!fileExists(QStringLiteral("Validadas.cds"))) {
-        createEmpty(TableVal, defineValidadas);
-        TableVal->open();
-    }
+    createIfMissing(TableVal, createNewEmpty<defineValidadas>);
 
     // Carry the old movement over. A card already in the movement (an
     // earlier carry-over stopped before the old file went) is not added twice.
@@ -357,8 +353,7 @@ void TDM::DataModuleCreate()
         }
     }
     // The lucky-spin results, RodaSorte.cds.
-    if (!fileExists(QStringLiteral("RodaSorte.cds")))
-        createEmpty(TableRod, defineRodaSorte);
+    createIfMissing(TableRod, createNewEmpty<defineRodaSorte>);
     openOrNote(TableRod, createNewEmpty<defineRodaSorte>,
                QStringLiteral("Os resultados da roda da sorte começaram vazios: os giros que estavam nele não "
                               "aparecem mais."));

@@ -604,16 +604,7 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
             throw;   // nothing may be written over it yet
         // The new start is made whole in memory first; only then is it
         // written, once.
-        const bool writeThrough = t.m_writeThrough;
-        t.m_writeThrough = false;
-        try {
-            renew(t);
-        } catch (...) {
-            t.m_writeThrough = writeThrough;
-            t.closeWithoutWriting();
-            throw;
-        }
-        t.m_writeThrough = writeThrough;
+        t.buildNewStart(renew);
         const QString renewed = e.message()
                                 + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o arquivo foi criado de "
                                                  "novo e o programa segue com ele. %1").arg(whatToRedo);
@@ -625,9 +616,7 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
         } catch (const EFileError &writeError) {
             // The damaged file stays; the table holds the new start in
             // memory only, and closing it writes nothing.
-            std::vector<DataSet::Record> held;
-            t.recordsInternal().forEach([&held](const DataSet::Record &r) { held.push_back(r); });
-            t.m_unwrittenRenewal = std::move(held);
+            t.holdAsUnwrittenRenewal();
             const QString name = t.fileName();
             damagedLeftAsIs().insert(absoluteOf(name),
                                      QStringLiteral("'%1': continua danificado, como estava; a cópia do que ele tinha "
@@ -641,6 +630,46 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
         }
         return renewed;
     }
+}
+
+QString createMissingFile(Table &t, const std::function<void(Table &)> &create)
+{
+    t.buildNewStart(create);
+    try {
+        t.saveToFile();
+    } catch (const EUnconfirmedWrite &unconfirmed) {
+        return unconfirmed.message();   // the new file is in place; the disk did not confirm it
+    } catch (const EFileError &writeError) {
+        // No file; the table holds the new start in memory only, and
+        // closing it writes nothing.
+        t.holdAsUnwrittenRenewal();
+        return QStringLiteral("O arquivo '%1' não existia e não pôde ser criado. %2 O programa segue com ele só na "
+                              "memória, e nada do que for mudado nele será guardado enquanto ele não puder ser "
+                              "gravado: %3 e abra o programa de novo.")
+            .arg(t.fileName(), writeError.message(), writeAdvice(writeError));
+    }
+    return QString();
+}
+
+void Table::buildNewStart(const std::function<void(Table &)> &renew)
+{
+    const bool writeThrough = m_writeThrough;
+    m_writeThrough = false;
+    try {
+        renew(*this);
+    } catch (...) {
+        m_writeThrough = writeThrough;
+        closeWithoutWriting();
+        throw;
+    }
+    m_writeThrough = writeThrough;
+}
+
+void Table::holdAsUnwrittenRenewal()
+{
+    std::vector<Record> held;
+    recordsInternal().forEach([&held](const Record &r) { held.push_back(r); });
+    m_unwrittenRenewal = std::move(held);
 }
 
 bool Table::fileHeldOpen(const QString &path, const Table *except)
@@ -674,7 +703,7 @@ void Table::closeWithoutWriting()
 
 bool Table::holdsUnwrittenRenewal() const
 {
-    if (!active() || !m_unwrittenRenewal || !m_aside.empty() || !fileExists(m_fileName))
+    if (!active() || !m_unwrittenRenewal || !m_aside.empty())
         return false;
     const RecordList &held = recordsInternal();
     if (size_t(held.size()) != m_unwrittenRenewal->size())

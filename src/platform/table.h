@@ -83,12 +83,13 @@ public:
     // (appendRecords, emptyDataSet) are not written by it.
     void setWriteThrough(bool on) { m_writeThrough = on; }
 
-    // Whether the table holds only the new start of a damaged file that
-    // could not be written over it (see openRenewingDamaged): what is in
-    // memory then is nothing the operator made, and the damaged file on the
-    // disk is all there is to keep. Once a change is kept in memory it is
-    // false (closing then writes, as for any change), and a write of the
-    // file that succeeds ends it for good.
+    // Whether the table holds only the new start of a file that could not
+    // be written: over a damaged file (see openRenewingDamaged), or in the
+    // place of a missing one (see createMissingFile). What is in memory then
+    // is nothing the operator made, and what the disk holds (the damaged
+    // file, or no file) is all there is to keep. Once a change is kept in
+    // memory it is false (closing then writes, as for any change), and a
+    // write of the file that succeeds ends it for good.
     bool holdsUnwrittenRenewal() const;
 
     // Whether an open table other than `except` holds the file at `path`
@@ -111,6 +112,12 @@ protected:
 
 private:
     friend QString openRenewingDamaged(Table &, const std::function<void(Table &)> &, const QString &);
+    friend QString createMissingFile(Table &, const std::function<void(Table &)> &);
+    // Builds a new start in memory with `renew`, nothing written meanwhile
+    // (write-through or not); a failure leaves the table closed.
+    void buildNewStart(const std::function<void(Table &)> &renew);
+    // Marks what the table holds as a new start that could not be written.
+    void holdAsUnwrittenRenewal();
 
     QString m_fileName;
     std::vector<FieldDef> m_pendingDefs;
@@ -159,3 +166,14 @@ QStringList damagedFilesLeftAsTheyAre();
 // says why the file could not be written and that nothing changed in it
 // will be kept until it can be.
 QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew, const QString &whatToRedo);
+
+// Creates the missing file of `t` (a file of the working folder): `create`
+// builds it in memory as a new file starts (nothing is written meanwhile,
+// write-through or not), it is written once and the table stays open.
+// Returns the operator's message: empty when the file was written, the
+// disk's doubt when it was written but not confirmed. When it cannot be
+// written the table stays open in memory holding only the new start
+// (holdsUnwrittenRenewal: closing it writes nothing), and the message names
+// the file, says why it could not be created and that nothing changed in it
+// will be kept until it can be. A failure of `create` raises.
+QString createMissingFile(Table &t, const std::function<void(Table &)> &create);

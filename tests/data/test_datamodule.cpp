@@ -80,6 +80,8 @@ private slots:
     void damagedOldMovementIsSetAside();
     void damagedFileThatCannotBeReplaced_data();
     void damagedFileThatCannotBeReplaced();
+    void missingFileThatCannotBeCreated_data();
+    void missingFileThatCannotBeCreated();
     void emptyMovementKeepsOwnerAndRights();
     void damagedOldMovementWithoutCopyStays();
     void leftoverScratchFilesAreRemovedAtStart_data();
@@ -638,6 +640,103 @@ void TestDataModule::damagedFileThatCannotBeReplaced()
     QVERIFY2(kept.constFirst().contains(QStringLiteral("'%1'").arg(file)), qPrintable(kept.constFirst()));
     if (copyMade)
         QVERIFY2(kept.constFirst().contains(QStringLiteral("'%1'").arg(copy)), qPrintable(kept.constFirst()));
+}
+
+void TestDataModule::missingFileThatCannotBeCreated_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("records");   // what the new file holds
+    QTest::newRow("dados.cds") << QStringLiteral("dados.cds") << 1;
+    for (const char *file : {"premios.cds", "Sorteio.cds", "Validadas.cds", "RodaSorte.cds"})
+        QTest::newRow(file) << QString::fromLatin1(file) << 0;
+}
+
+// A data file missing at start that cannot be created (the disk full): the
+// rest of the show is prepared, one message names the file and says why it
+// could not be created, the table holds the new file in memory, and closing
+// it writes nothing and holds nothing while the disk still refuses.
+void TestDataModule::missingFileThatCannotBeCreated()
+{
+    QFETCH(QString, file);
+    QFETCH(int, records);
+    ScratchFolder folder;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        for (Table *t : {dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod}) {
+            for (int i = 1; i <= 3; ++i) {
+                t->append();
+                t->fields(0).setValue(i);
+                t->post();
+            }
+        }
+    }
+    // The database needs room to open: it is opened first, and the
+    // preparation runs again (as after an erase) with the file gone and the
+    // disk full.
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    for (Table *t : {dm.TableDados, dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod})
+        t->closeWithoutWriting();
+    QVERIFY(QFile::remove(file));
+    const FileSizeLimit full(10);
+    QString text;
+    try {
+        dm.DataModuleCreate();
+        QFAIL("the file that could not be created was not reported");
+    } catch (const EFileError &e) {
+        text = e.message();
+    }
+
+    // The rest of the show is ready.
+    for (const QString &other : kShowFiles)
+        if (other != file)
+            QVERIFY2(tableOfFile(dm, other)->active()
+                         && tableOfFile(dm, other)->recordCount() == (other == QLatin1String("dados.cds") ? 1 : 3),
+                     qPrintable(other));
+    QVERIFY(dm.QueryVal->active());
+    QVERIFY(dm.QueryReg->active());
+
+    // One message names the file and says why it could not be created.
+    QVERIFY2(text.contains(QStringLiteral("O arquivo '%1' não existia e não pôde ser criado").arg(file)),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("disco cheio")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("libere espaço no disco")), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("não pôde ser criado")), 1);
+
+    // The missing file's table holds the new file in memory.
+    Table *t = tableOfFile(dm, file);
+    QVERIFY(t->active());
+    QCOMPARE(t->recordCount(), records);
+    QVERIFY(t->holdsUnwrittenRenewal());
+
+    // A card typed into a movement that cannot be written is refused, saying why.
+    if (file == QLatin1String("Validadas.cds")) {
+        needCard(12345);
+        validation::TypedState state;
+        try {
+            const validation::TypedResult r = validation::enterTypedCard(
+                *dm.TableVal, state, {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), withDigit(12345)},
+                QString(), 1, {});
+            QCOMPARE(r.kind, validation::TypedResult::Added);
+            validation::recordTypedCard(*dm.TableVal, state, r);
+            QFAIL("a card went into a movement that cannot be written");
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("não foi registrada")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("disco cheio")), qPrintable(e.message()));
+        }
+        QCOMPARE(dm.TableVal->recordCount(), 0);
+    }
+
+    // Closing, the disk still refusing, writes nothing and holds nothing.
+    for (Table *table : {dm.TableVal, dm.TableDados, dm.TablePre, dm.TableSort, dm.TableRod}) {
+        try {
+            table->close();
+        } catch (const AppError &e) {
+            QFAIL(qPrintable(table->objectName() + QStringLiteral(": ") + e.message()));
+        }
+        QVERIFY2(!table->active(), qPrintable(table->objectName()));
+    }
+    QVERIFY(!QFileInfo::exists(folder.file(file)));
+    QVERIFY(damagedFilesLeftAsTheyAre().isEmpty());
 }
 
 // Run as root, the empty movement made anew at start keeps the owner, group
