@@ -477,7 +477,10 @@ void TDM::joinOldMovements()
 
 void TDM::carryOldMovement()
 {
+    // A movement that could not be created is held in memory only.
+    const bool inMemoryOnly = TableVal->holdsUnwrittenRenewal();
     TableOldVal->open();
+    QList<int> carried;
     QSet<int> held;
     const int valNumero = TableVal->fieldIndex(QStringLiteral("Numero"));
     for (int i = 0, n = TableVal->recordCount(); i < n; ++i)
@@ -497,6 +500,7 @@ void TDM::carryOldMovement()
                 TableVal->fieldByName(QStringLiteral("Lan")).setValue(lan);
                 TableVal->post();
                 held.insert(numero.toInt());
+                carried << numero.toInt();
             }
         } catch (const AppError &) {
             if (TableVal->state() == DataSet::Insert || TableVal->state() == DataSet::Edit)
@@ -506,8 +510,26 @@ void TDM::carryOldMovement()
     }
     TableOldVal->closeWithoutWriting();
     // The carried records must not depend on the next close: write them now,
-    // before the old file goes, so a crash in between loses nothing.
-    TableVal->saveToFile();
+    // before the old file goes, so a crash in between loses nothing. One the
+    // disk did not confirm is in the file; the old file stays all the same.
+    try {
+        TableVal->saveToFile();
+    } catch (const EUnconfirmedWrite &) {
+        throw;
+    } catch (const EFileError &) {
+        // Not written: the movement goes back to what its file holds, and
+        // the old cards wait in OldVali.cds for the next start, so that
+        // closing has nothing of them to write.
+        if (inMemoryOnly) {
+            for (const int numero : std::as_const(carried))
+                if (TableVal->locate(QStringLiteral("Numero"), {numero}))
+                    TableVal->deleteRecord();
+        } else {
+            TableVal->closeWithoutWriting();
+            TableVal->open();
+        }
+        throw;
+    }
     if (!deleteFile(QStringLiteral("OldVali.cds")))
         throw EFileError(QStringLiteral("o arquivo OldVali.cds não pôde ser apagado depois de passado para "
                                         "Validadas.cds (as cartelas dele já estão no movimento)."));

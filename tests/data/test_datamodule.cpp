@@ -82,6 +82,8 @@ private slots:
     void damagedFileThatCannotBeReplaced();
     void missingFileThatCannotBeCreated_data();
     void missingFileThatCannotBeCreated();
+    void oldMovementNotCarriedOnAFullDisk_data();
+    void oldMovementNotCarriedOnAFullDisk();
     void emptyMovementKeepsOwnerAndRights();
     void damagedOldMovementWithoutCopyStays();
     void leftoverScratchFilesAreRemovedAtStart_data();
@@ -737,6 +739,63 @@ void TestDataModule::missingFileThatCannotBeCreated()
     }
     QVERIFY(!QFileInfo::exists(folder.file(file)));
     QVERIFY(damagedFilesLeftAsTheyAre().isEmpty());
+}
+
+// An old movement (no CodAut) set aside at start while the disk is full: the
+// new movement cannot be created, or is created but cannot take the old
+// cards. The cards wait in OldVali.cds, the movement in memory is what its
+// file holds, and closing it has nothing to write.
+void TestDataModule::oldMovementNotCarriedOnAFullDisk_data()
+{
+    QTest::addColumn<bool>("created");
+    QTest::newRow("the new movement cannot be created") << false;
+    QTest::newRow("the new movement cannot take the old cards") << true;
+}
+
+void TestDataModule::oldMovementNotCarriedOnAFullDisk()
+{
+    QFETCH(bool, created);
+    ScratchFolder folder;
+    qint64 emptyMovement = 0;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        emptyMovement = QFileInfo(folder.file(QStringLiteral("Validadas.cds"))).size();
+    }
+    QVERIFY(emptyMovement > 0);
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    for (Table *t : {dm.TableDados, dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod})
+        t->closeWithoutWriting();
+    QList<QList<int>> old;
+    for (int n = 1; n <= 50; ++n)
+        old << QList<int>{n, dg11(QString::number(n)).toInt(), 1, n};
+    writeMovement(kOldFields, old);
+    const QByteArray oldBytes = fileBytes(QStringLiteral("Validadas.cds"));
+    {
+        const FileSizeLimit full(created ? emptyMovement + 16 : 10);
+        try {
+            dm.DataModuleCreate();
+            QFAIL("the old movement that could not be carried over was not reported");
+        } catch (const AppError &) {
+        }
+        // The old cards wait whole in OldVali.cds; the movement holds none of them.
+        QCOMPARE(fileBytes(QStringLiteral("OldVali.cds")), oldBytes);
+        QVERIFY(dm.TableVal->active());
+        QCOMPARE(dm.TableVal->recordCount(), 0);
+        QCOMPARE(QFileInfo::exists(folder.file(QStringLiteral("Validadas.cds"))), created);
+        // Closing, the disk still full, writes nothing and holds nothing.
+        try {
+            dm.TableVal->close();
+        } catch (const AppError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(!dm.TableVal->active());
+    }
+    // With room again, the next start carries them over.
+    for (Table *t : {dm.TableDados, dm.TablePre, dm.TableSort, dm.TableRod})
+        t->closeWithoutWriting();
+    dm.DataModuleCreate();
+    QCOMPARE(dm.TableVal->recordCount(), 50);
+    QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("OldVali.cds"))));
 }
 
 // Run as root, the empty movement made anew at start keeps the owner, group
