@@ -47,6 +47,20 @@ QList<int> numbersOf(DataSet &t)
     return out;
 }
 
+// Three records in each of the show's tables (the prizes, the draw states,
+// the movement, the lucky-spin results), so that a cut file is cut among
+// records.
+void fillShowTables(TDM &dm)
+{
+    for (Table *t : {dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod}) {
+        for (int i = 1; i <= 3; ++i) {
+            t->append();
+            t->fields(0).setValue(i);
+            t->post();
+        }
+    }
+}
+
 const QStringList kOldFields{QStringLiteral("Numero"), QStringLiteral("Digito"), QStringLiteral("Lote"), QStringLiteral("Lan")};
 const QStringList kNewFields{QStringLiteral("Numero"), QStringLiteral("Digito"), QStringLiteral("Lote"),
                              QStringLiteral("Lan"), QStringLiteral("CodAut"), QStringLiteral("Regional")};
@@ -396,14 +410,7 @@ void TestDataModule::damagedDataFileStartsAnew()
     {
         TDM dm(QByteArrayLiteral("mirtaz"));
         shape = shapeOf(*tableOfFile(dm, file));
-        // Something in every file, so a cut one is cut among records.
-        for (Table *t : {dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod}) {
-            for (int i = 1; i <= 3; ++i) {
-                t->append();
-                t->fields(0).setValue(i);
-                t->post();
-            }
-        }
+        fillShowTables(dm);
         dm.TableDados->edit();
         dm.TableDados->fieldByName(QStringLiteral("Chances")).setAsString(QStringLiteral("Dupla chance"));
         dm.TableDados->post();
@@ -524,13 +531,7 @@ void TestDataModule::damagedFileThatCannotBeReplaced()
     ScratchFolder folder;
     {
         TDM dm(QByteArrayLiteral("mirtaz"));
-        for (Table *t : {dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod}) {
-            for (int i = 1; i <= 3; ++i) {
-                t->append();
-                t->fields(0).setValue(i);
-                t->post();
-            }
-        }
+        fillShowTables(dm);
     }
     const bool copyMade = way != QLatin1String("no room for the copy");
     const QByteArray damage = copyMade ? QByteArray("{\"format\":\"quelvoshow-dataset\",\"fields\":[")
@@ -664,13 +665,7 @@ void TestDataModule::missingFileThatCannotBeCreated()
     ScratchFolder folder;
     {
         TDM dm(QByteArrayLiteral("mirtaz"));
-        for (Table *t : {dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod}) {
-            for (int i = 1; i <= 3; ++i) {
-                t->append();
-                t->fields(0).setValue(i);
-                t->post();
-            }
-        }
+        fillShowTables(dm);
     }
     // The database needs room to open: it is opened first, and the
     // preparation runs again (as after an erase) with the file gone and the

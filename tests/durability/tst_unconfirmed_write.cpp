@@ -393,6 +393,21 @@ QStringList board()
     return out;
 }
 
+// The draw window open, prize 1 selected for its draw, no ball called.
+void openPrizeOneForDrawing()
+{
+    setDrawDelay([](int) {});
+    startDraw();
+    FormSorteio->LimpaSorteio();
+    FormSorteio->show();
+    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
+    {
+        BoxAnswerer boxes;
+        FormSorteio->GridPremiosDblClick();
+    }
+    QTest::mouseClick(control<QLabel>(FormSorteio, "PanelSel"), Qt::LeftButton);
+}
+
 } // namespace
 
 // The draw window: a ball called. It writes the winners file, then the
@@ -412,16 +427,7 @@ void TestUnconfirmedWrite::drawWindowBall()
     QFETCH(int, syncsFirst);
     m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
     QVERIFY(m_fx->ok);
-    setDrawDelay([](int) {});
-    startDraw();
-    FormSorteio->LimpaSorteio();
-    FormSorteio->show();
-    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
-    {
-        BoxAnswerer boxes;
-        FormSorteio->GridPremiosDblClick();
-    }
-    QTest::mouseClick(control<QLabel>(FormSorteio, "PanelSel"), Qt::LeftButton);
+    openPrizeOneForDrawing();
     // 5 then 7: their order after a restart does not hang on their times.
     QTest::mouseClick(control<QLabel>(FormSorteio, "P5"), Qt::LeftButton);
     QCOMPARE(wsorteadas, 1);
@@ -531,16 +537,7 @@ void TestUnconfirmedWrite::drawWindowUndo()
     QFETCH(int, syncsFirst);
     m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
     QVERIFY(m_fx->ok);
-    setDrawDelay([](int) {});
-    startDraw();
-    FormSorteio->LimpaSorteio();
-    FormSorteio->show();
-    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
-    {
-        BoxAnswerer boxes;
-        FormSorteio->GridPremiosDblClick();
-    }
-    QTest::mouseClick(control<QLabel>(FormSorteio, "PanelSel"), Qt::LeftButton);
+    openPrizeOneForDrawing();
     QTest::mouseClick(control<QLabel>(FormSorteio, "P5"), Qt::LeftButton);
     QTest::mouseClick(control<QLabel>(FormSorteio, "P7"), Qt::LeftButton);
     QCOMPARE(wsorteadas, 2);
