@@ -86,15 +86,22 @@ QStringList folderState(const QString &folder)
     return state;
 }
 
-// The folder's state once a starting copy has done with its preparation: the
-// same for a second and a half (a build with sanitizers starts slowly).
+// The folder's state once a starting copy has done with its preparation:
+// the same for a while. The windows that make files of their own come after
+// the card bank is filled, which a build with sanitizers on a busy machine
+// may take seconds to do.
 QStringList settledFolderState(const QString &folder)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 quiet = 6000;
+#else
+    constexpr qint64 quiet = 3000;
+#endif
     QStringList state = folderState(folder);
     QElapsedTimer sameFor, overall;
     sameFor.start();
     overall.start();
-    while (sameFor.elapsed() < 1500 && overall.elapsed() < 60000) {
+    while (sameFor.elapsed() < quiet && overall.elapsed() < 90000) {
         QTest::qWait(100);
         const QStringList now = folderState(folder);
         if (now != state) {
@@ -649,7 +656,9 @@ void TestAppStartup::folderInUseFromAnotherSession()
     // It waits for its box to be answered, with nothing of the show begun.
     QTest::qWait(300);
     QCOMPARE(again.state(), QProcess::Running);
-    QCOMPARE(folderState(folder.path()), before);
+    const QStringList after = folderState(folder.path());
+    QVERIFY2(after == before, qPrintable(QStringLiteral("before:\n%1\nafter:\n%2")
+                                             .arg(before.join(QLatin1Char('\n')), after.join(QLatin1Char('\n')))));
     QCOMPARE(running.state(), QProcess::Running);
     again.kill();
     QVERIFY(again.waitForFinished(10000));
