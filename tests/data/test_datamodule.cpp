@@ -99,6 +99,7 @@ private slots:
     void oldMovementNotCarriedOnAFullDisk_data();
     void oldMovementNotCarriedOnAFullDisk();
     void emptyMovementKeepsOwnerAndRights();
+    void emptyMovementOnAFullDiskStays();
     void damagedOldMovementWithoutCopyStays();
     void leftoverScratchFilesAreRemovedAtStart_data();
     void leftoverScratchFilesAreRemovedAtStart();
@@ -816,6 +817,35 @@ void TestDataModule::emptyMovementKeepsOwnerAndRights()
     QCOMPARE(after.st_uid, uid_t(65534));
     QCOMPARE(after.st_gid, gid_t(65534));
     QCOMPARE(after.st_mode & 07777, mode_t(0640));
+}
+
+// The empty movement is made anew at start by writing over it; on a full
+// disk that write fails, and the file stays as it was, in use.
+void TestDataModule::emptyMovementOnAFullDiskStays()
+{
+    ScratchFolder folder;
+    writeMovement(kNewFields, {});
+    const QByteArray before = fileBytes(QStringLiteral("Validadas.cds"));
+    // The database needs room to open: it is opened first, and the
+    // preparation runs again (as after an erase) on the full disk.
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    for (Table *t : {dm.TableDados, dm.TablePre, dm.TableSort, dm.TableVal, dm.TableRod})
+        t->closeWithoutWriting();
+    writeMovement(kNewFields, {});
+    {
+        const FileSizeLimit full(10);
+        try {
+            dm.DataModuleCreate();
+        } catch (const AppError &) {
+            // Whatever else the full disk refused is reported; the movement is not lost.
+        }
+        QCOMPARE(fileBytes(QStringLiteral("Validadas.cds")), before);
+        QVERIFY(dm.QueryVal->active());
+        QVERIFY(dm.TableVal->active());
+        QCOMPARE(dm.TableVal->recordCount(), 0);
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QStringList{QStringLiteral(".*quelvo-tmp*")}, QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
 // An old movement that cannot be read and whose copy cannot be made (no
