@@ -269,6 +269,10 @@ void TFormExt::EditDataExit()
 {
     guarded([this] {
         Table *t = DM->TableDados;
+        // A date left as it was writes nothing: the file holds it already,
+        // or cannot be written and holds the event as it was.
+        if (t->fieldByName(QStringLiteral("Data")).asDate() == ui->EditData->date())
+            return;
         t->edit();
         QString unconfirmed;
         try {
@@ -300,6 +304,9 @@ void TFormExt::ComboChancesExit()
             return;
         }
         Table *t = DM->TableDados;
+        // A mode left as it was writes nothing, as for the date.
+        if (t->fieldByName(QStringLiteral("Chances")).asString() == mode)
+            return;
         t->edit();
         QString unconfirmed;
         try {

@@ -80,6 +80,8 @@ private slots:
     void changesReachTheDiskAtOnce();
     void refusedChangeIsNotTaken_data();
     void refusedChangeIsNotTaken();
+    void unchangedFieldWritesNothing_data();
+    void unchangedFieldWritesNothing();
 
     void eraseQuestionNo();
     void eraseConfirmTyping();
@@ -1232,6 +1234,59 @@ void TestFormExt::refusedChangeIsNotTaken()
     QVERIFY(FormMenu->close());
     QCOMPARE(boxes.seen.size(), 1);   // the question only
     QCOMPARE(bytesOf(QStringLiteral("premios.cds")), premiosBefore);
+}
+
+// Leaving the date or the chance mode as it was writes nothing. After a
+// damaged, write-protected event file whose new start is held in memory only,
+// the first "Novo prêmio" (the focus leaving the field) adds the prize with
+// no word of the event file, which stays as it is.
+void TestFormExt::unchangedFieldWritesNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("date") << "EditData";
+    QTest::newRow("chance mode") << "ComboChances";
+}
+
+void TestFormExt::unchangedFieldWritesNothing()
+{
+    QFETCH(QString, field);
+    auto writable = qScopeGuard([] {
+        QFile::setPermissions(QStringLiteral("dados.cds"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+    {
+        BoxAnswerer startBoxes;
+        start([](const QString &folder) {
+            const QString dados = folder + QStringLiteral("/dados.cds");
+            writeBytes(dados, QByteArrayLiteral("{\"fields\": [{\"name\": \"Da"));
+            QVERIFY(QFile::setPermissions(dados, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        });
+        QCOMPARE(startBoxes.seen.size(), 1);   // the damage, and that the new start could not be written
+    }
+    QVERIFY(DM->TableDados->holdsUnwrittenRenewal());
+    const QByteArray dadosBefore = bytesOf(QStringLiteral("dados.cds"));
+    {
+        BoxAnswerer boxes;
+        showWindow();
+        moveFocusTo(w<QWidget>(qPrintable(field)));
+        click("PanelNP");
+        QTest::qWait(20);
+        QVERIFY2(boxes.none(), qPrintable(boxes.seen.value(0).text));
+    }
+    QCOMPARE(rowTexts(*DM->TablePre), QStringList{"1|Descreva o prêmio|15"});
+    QCOMPARE(rowsOnDisk(QStringLiteral("premios.cds")), QStringList{"1|Descreva o prêmio|15"});
+    QCOMPARE(editNP()->text(), QStringLiteral("1"));
+    QCOMPARE(bytesOf(QStringLiteral("dados.cds")), dadosBefore);
+    QVERIFY(DM->TableDados->holdsUnwrittenRenewal());
+
+    // Closing the window from the unchanged field writes nothing either.
+    {
+        BoxAnswerer boxes;
+        moveFocusTo(w<QWidget>(qPrintable(field)));
+        FormExt->reject();
+        QTest::qWait(20);
+        QVERIFY2(boxes.none(), qPrintable(boxes.seen.value(0).text));
+    }
+    QCOMPARE(bytesOf(QStringLiteral("dados.cds")), dadosBefore);
 }
 
 // "Zera tudo" does not start inside other long work: nothing is erased.
