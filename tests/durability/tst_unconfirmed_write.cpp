@@ -26,6 +26,7 @@
 #include "UnitCart.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,6 +105,8 @@ private slots:
     void writeThroughTable();
     void eventWindow_data();
     void eventWindow();
+    void eventRecord_data();
+    void eventRecord();
     void drawWindowBall_data();
     void drawWindowBall();
     void validationWindowTypedCard_data();
@@ -305,7 +308,7 @@ void TestUnconfirmedWrite::eventWindow()
         QVERIFY(makeActive(FormExt));
         QTest::mouseClick(control<QWidget>(FormExt, name), Qt::LeftButton);
     };
-    // The focus leaves the date (which stores it) before the syncs fail.
+    // The focus leaves the date before the syncs fail.
     clickRow(1);
     const bool deleting = change == QLatin1String("delete prize");
     {
@@ -335,6 +338,79 @@ void TestUnconfirmedWrite::eventWindow()
     QVERIFY(showActive(FormExt));
     QCOMPARE(gridTexts(control<QTableView>(FormExt, "GridPremios")), shown);
     QCOMPARE(rowTexts(*DM->TablePre), after);
+}
+
+// The event window: the date and the chance mode, stored as the focus
+// leaves their fields.
+void TestUnconfirmedWrite::eventRecord_data()
+{
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("afterRename");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("notRecorded");
+    const struct {
+        const char *change;
+        QStringList changed;
+        const char *recorded, *notRecorded;
+    } changes[] = {
+        {"date", {"2031-05-17|Única"}, "A data do sorteio foi registrada.", "A data do sorteio não foi registrada."},
+        {"chance", {today + "|Tripla chance"}, "O número de chances foi registrado.",
+         "O número de chances não foi registrado."},
+    };
+    for (const auto &c : changes)
+        for (const bool afterRename : {true, false})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(c.change),
+                                                                  afterRename ? "after the rename" : "before it")))
+                << QString::fromLatin1(c.change) << afterRename
+                << (afterRename ? c.changed : QStringList{today + "|Única"}) << QString::fromUtf8(c.recorded)
+                << QString::fromUtf8(c.notRecorded);
+}
+
+void TestUnconfirmedWrite::eventRecord()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, afterRename);
+    QFETCH(QStringList, after);
+    QFETCH(QString, recorded);
+    QFETCH(QString, notRecorded);
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    QVERIFY(showActive(FormExt));
+    auto *date = control<QDateEdit>(FormExt, "EditData");
+    auto *chances = control<QComboBox>(FormExt, "ComboChances");
+    auto *name = control<QLineEdit>(FormExt, "EditNomePremio");
+    auto focusTo = [](QWidget *field) {
+        QVERIFY(makeActive(FormExt));
+        field->setFocus(Qt::TabFocusReason);
+    };
+    // The field is changed; leaving it stores the change while the syncs fail.
+    QWidget *field = change == QLatin1String("date") ? static_cast<QWidget *>(date) : chances;
+    focusTo(field);
+    if (field == date)
+        date->setDate(QDate(2031, 5, 17));
+    else
+        chances->setEditText(QStringLiteral("Tripla chance"));
+    {
+        BoxAnswerer boxes;
+        FailingSync failing(afterRename ? Failing::FolderSync : Failing::FileSync);
+        focusTo(name);
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        checkMessage(boxes.seen.last().text, afterRename, QStringLiteral("dados.cds"), recorded, notRecorded);
+    }
+    // Memory is what the file holds.
+    QCOMPARE(rowTexts(*DM->TableDados), after);
+    QCOMPARE(rowsOnDisk(QStringLiteral("dados.cds")), after);
+    QVERIFY(!DM->TableDados->modified());
+    // A fresh start shows the same.
+    FormExt->hide();
+    QVERIFY(restart());
+    QCOMPARE(rowTexts(*DM->TableDados), after);
+    QVERIFY(showActive(FormExt));
+    const QStringList stored = after.constFirst().split(QLatin1Char('|'));
+    QCOMPARE(control<QDateEdit>(FormExt, "EditData")->date(), QDate::fromString(stored.at(0), Qt::ISODate));
+    QCOMPARE(control<QComboBox>(FormExt, "ComboChances")->currentText(), stored.at(1));
 }
 
 namespace {
