@@ -2,11 +2,13 @@
 // cannot key the authentication code, every command that makes or checks
 // codes refuses with the same message: that the codes cannot be made because
 // of the installation number, and what to write in the settings file. The
-// command then changes nothing.
+// command then changes nothing. Without a password no code is made, and the
+// installation number stops nothing.
 #include "app/UnitMenu.h"
 #include "app/UnitVal.h"
 #include "app/UnitVar.h"
 #include "common/UnitProc.h"
+#include "data/cardexport.h"
 #include "data/UnitDM.h"
 #include "data/validation.h"
 #include "platform/report.h"
@@ -174,6 +176,45 @@ private slots:
         QCOMPARE(savedCount(), 0);
         if (command == QLatin1String("import"))
             QCOMPARE(DM->TableImp->recordCount(), 1);
+    }
+
+    // Without a password no code is made, so the installation number plays
+    // no part: the export and the card sheets go on as with a good one.
+    void noPasswordNoRefusal_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("card export") << "export";
+        QTest::newRow("card sheets") << "sheets";
+    }
+    void noPasswordNoRefusal()
+    {
+        QFETCH(QString, command);
+        const QString exportFile = QDir::current().filePath(QStringLiteral("CARTGRAF.CSV"));
+        Copia = 1234;
+        BoxAnswerer boxes;
+        if (command == QLatin1String("export")) {
+            control<QLineEdit>(FormMenu, "EditCIG")->setText(QStringLiteral("1"));
+            control<QLineEdit>(FormMenu, "EditQuantG")->setText(QStringLiteral("5"));
+            control<QLineEdit>(FormMenu, "EditCRG")->setText(QStringLiteral("1"));
+            FormMenu->ButtonGeraClick();
+            QTRY_COMPARE(boxes.seen.size(), 1);
+            QCOMPARE(boxes.only().text, cardexport::successText());
+            QFile f(exportFile);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = f.readAll().split('\n');
+            QCOMPARE(lines.size(), 1 + 5 + 1);   // the header, the cards, nothing after the last CR LF
+            // The first card without a code: number, check digit, barcode text of 6 digits, empty code.
+            QVERIFY2(lines.at(1).startsWith("\"00001\";\"" + dg11(QStringLiteral("1")).toLatin1() + "\";\"00001"
+                                            + dg11(QStringLiteral("1")).toLatin1() + "\";\"\";"),
+                     lines.at(1).left(40).constData());
+        } else {
+            control<QLineEdit>(FormVar, "EditCI")->setText(QStringLiteral("1"));
+            control<QLineEdit>(FormVar, "EditQT")->setText(QStringLiteral("5"));
+            FormVar->ButtonEmiteClick();
+            QTRY_COMPARE(m_previews, 1);
+            QTest::qWait(20);
+            QVERIFY2(boxes.none(), qPrintable(boxes.seen.value(0).text));
+        }
     }
 };
 
