@@ -618,15 +618,15 @@ QStringList drawScreen()
 } // namespace
 
 // The draw window: a prize selected while its files cannot be written (a
-// full disk) or are written and not confirmed (the folder's sync fails after
-// the rename). A prize with balls writes its winners file at the selection;
+// full disk, a file the folder's rights keep) or are written and not
+// confirmed (the folder's sync fails after the rename). A prize with balls writes its winners file at the selection;
 // a prize never drawn, or restarted, its record in the draw state.
 void TestUnconfirmedWrite::drawWindowSelection_data()
 {
     QTest::addColumn<int>("drawn");          // balls the draw state holds for prize 1
     QTest::addColumn<bool>("again");         // selected already in this run, before the fault
     QTest::addColumn<bool>("restartPrize");  // "Sim" to both restart questions
-    QTest::addColumn<bool>("full");          // a full disk; else the folder sync fails
+    QTest::addColumn<QString>("fault");      // "full" disk, "protected" file, or "unconfirmed"
     QTest::addColumn<QString>("file");       // the file the message names
     QTest::addColumn<QString>("told");       // what the message says of the prize
     QTest::addColumn<bool>("selected");      // the prize is selected after it
@@ -635,24 +635,28 @@ void TestUnconfirmedWrite::drawWindowSelection_data()
                                         "antes de chamar a próxima pedra.");
     const QString selectedText = QStringLiteral("O 1o. prêmio foi selecionado.");
     QTest::newRow("first selection, 23 balls, full disk")
-        << 23 << false << false << true << "ganha1.cds" << goOn << true << 23;
+        << 23 << false << false << "full" << "ganha1.cds" << goOn << true << 23;
     QTest::newRow("re-selection, 23 balls, full disk")
-        << 23 << true << false << true << "ganha1.cds" << goOn << true << 23;
+        << 23 << true << false << "full" << "ganha1.cds" << goOn << true << 23;
+    QTest::newRow("re-selection, 23 balls, winners file refused by the folder's rights")
+        << 23 << true << false << "protected" << "ganha1.cds"
+        << "o sorteio só pode continuar quando o arquivo puder ser gravado: corrija o problema antes de chamar a "
+           "próxima pedra." << true << 23;
     QTest::newRow("first selection, 23 balls, winners file unconfirmed")
-        << 23 << false << false << false << "ganha1.cds" << selectedText << true << 23;
+        << 23 << false << false << "unconfirmed" << "ganha1.cds" << selectedText << true << 23;
     QTest::newRow("re-selection, 23 balls, winners file unconfirmed")
-        << 23 << true << false << false << "ganha1.cds" << selectedText << true << 23;
+        << 23 << true << false << "unconfirmed" << "ganha1.cds" << selectedText << true << 23;
     QTest::newRow("never drawn, full disk")
-        << 0 << false << false << true << "Sorteio.cds"
+        << 0 << false << false << "full" << "Sorteio.cds"
         << "O 1o. prêmio não foi selecionado; libere espaço no disco e selecione-o de novo." << false << 0;
     QTest::newRow("never drawn, draw state unconfirmed")
-        << 0 << false << false << false << "Sorteio.cds" << selectedText << true << 0;
+        << 0 << false << false << "unconfirmed" << "Sorteio.cds" << selectedText << true << 0;
     QTest::newRow("restart of 23 balls, full disk")
-        << 23 << false << true << true << "Sorteio.cds"
+        << 23 << false << true << "full" << "Sorteio.cds"
         << "O 1o. prêmio não foi reiniciado e continua como estava; libere espaço no disco e selecione-o de novo."
         << false << 23;
     QTest::newRow("restart of 23 balls, draw state unconfirmed")
-        << 23 << false << true << false << "Sorteio.cds" << "O 1o. prêmio foi reiniciado do zero." << true << 0;
+        << 23 << false << true << "unconfirmed" << "Sorteio.cds" << "O 1o. prêmio foi reiniciado do zero." << true << 0;
 }
 
 void TestUnconfirmedWrite::drawWindowSelection()
@@ -660,7 +664,8 @@ void TestUnconfirmedWrite::drawWindowSelection()
     QFETCH(int, drawn);
     QFETCH(bool, again);
     QFETCH(bool, restartPrize);
-    QFETCH(bool, full);
+    QFETCH(QString, fault);
+    const bool refused = fault != QLatin1String("unconfirmed");
     QFETCH(QString, file);
     QFETCH(QString, told);
     QFETCH(bool, selected);
@@ -709,11 +714,13 @@ void TestUnconfirmedWrite::drawWindowSelection()
         const QStringList answers = restartPrize ? QStringList{"Sim", "Sim"} : QStringList{"Não"};
         BoxAnswerer boxes(answers, QStringLiteral("OK"));
         std::unique_ptr<FullDisk> fullDisk;
-        std::unique_ptr<interpose::Scope> pulled;
-        if (full)
+        std::unique_ptr<interpose::Scope> failing;
+        if (fault == QLatin1String("full"))
             fullDisk = std::make_unique<FullDisk>();
+        else if (fault == QLatin1String("protected"))
+            failing = std::make_unique<interpose::Scope>(interpose::failRenameTo(file, EACCES));
         else
-            pulled = std::make_unique<interpose::Scope>(interpose::failFolderSyncAfterRename(file));
+            failing = std::make_unique<interpose::Scope>(interpose::failFolderSyncAfterRename(file));
         doubleClickPrizeOne();
         // The restart questions for a prize the files hold, then one message.
         const int questions = drawn > 0 ? int(answers.size()) : 0;
@@ -721,7 +728,7 @@ void TestUnconfirmedWrite::drawWindowSelection()
         if (drawn > 0)
             QCOMPARE(boxes.seen[0].title, QStringLiteral("Pesquisa do prêmio"));
         const QString text = boxes.seen.last().text;
-        if (full) {
+        if (refused) {
             QVERIFY2(text.startsWith(QStringLiteral("Não foi possível gravar o arquivo '%1': ").arg(file)), qPrintable(text));
             QVERIFY2(text.endsWith(told), qPrintable(text));
         } else {
@@ -739,8 +746,13 @@ void TestUnconfirmedWrite::drawWindowSelection()
     QCOMPARE(control<QWidget>(FormSorteio, "PanelCC")->isEnabled(), selected);
     QCOMPARE(control<QWidget>(FormSorteio, "PanelCan")->isEnabled(), selected);
     QCOMPARE(rowTexts(*DM->TableSort), rowsOnDisk(QStringLiteral("Sorteio.cds")));
-    if (full)
+    if (refused)
         QCOMPARE(rowsOnDisk(QStringLiteral("Sorteio.cds")), sortBefore);
+    // A prize shown as its files hold it leaves nothing for the exit to write.
+    if (selected) {
+        QVERIFY(!DM->TableSort->modified());
+        QVERIFY(!DM->TableOrd->active());
+    }
     if (selected && balls > 0) {
         QCOMPARE(control<QLabel>(FormSorteio, "PanelGanhou")->text(), QStringLiteral("1"));
         QCOMPARE(control<QLabel>(FormSorteio, "PanelSituacao")->text(), QStringLiteral("Encerrado"));
