@@ -549,11 +549,44 @@ void TFormSorteio::LimpaSorteio()
 // ---------------------------------------------------------------------------
 // Prize selection, enabling and pausing
 
+// A selection writes the prize's files: its new record, or the record
+// taken away by a restart, in the draw state; for a prize with balls, the
+// winners file and "Encerrado" (the order on the disk: see the winner scan).
+// A file written whose folder the disk did not confirm holds what was
+// written: the selection goes on. A winners file that cannot be written
+// leaves the one on the disk as it is: the screen shows the prize as its
+// files hold it, and the draw cannot go on until they can be written. A
+// draw state that cannot be written leaves no prize selected.
+struct TFormSorteio::SelectionWrites {
+    QString unconfirmed;   // the first file written and not confirmed
+    QString refused;       // the first of the prize's files that could not be written
+    bool noSpace = false;  // ... for want of room
+    QString scratch;       // "ordem.cds" could not be written
+    bool restarted = false;
+    int premio = 0;        // the prize selected
+
+    void refuse(const AppError &e)
+    {
+        if (!refused.isEmpty())
+            return;
+        refused = e.message();
+        const auto *file = dynamic_cast<const EFileError *>(&e);
+        noSpace = file && file->noSpace();
+    }
+    // The fix that lets the operator go on.
+    QString remedy() const
+    {
+        return noSpace ? QStringLiteral("libere espaço no disco") : QStringLiteral("corrija o problema");
+    }
+    QString unconfirmedLead() const { return unconfirmed.isEmpty() ? QString() : unconfirmed + QLatin1Char(' '); }
+};
+
 void TFormSorteio::GridPremiosDblClick()
 {
     const int selection = m_selection + 1;
+    SelectionWrites writes;
     try {
-        selectPrize();
+        selectPrize(writes);
     } catch (...) {
         // A selection stopped after its captions were set must not leave a
         // prize that can be enabled while its balls were not restored.
@@ -561,6 +594,26 @@ void TFormSorteio::GridPremiosDblClick()
             LimpaSorteio();
         throw;
     }
+    // The prize is on the screen as its files hold it; what could not be
+    // written, or was written unconfirmed, is told now. (A selection or a
+    // reset made during one of the scan's waits owns the screen since.)
+    const bool onScreen = m_selection == selection;
+    if (!writes.refused.isEmpty())
+        throw EFileError(writes.unconfirmedLead() + writes.refused
+                         + (onScreen ? QStringLiteral(" O %1o. prêmio mostra as pedras, os contadores e os ganhadores "
+                                                      "que os arquivos guardam; o sorteio só pode continuar quando %2 "
+                                                      "antes de chamar a próxima pedra.")
+                                           .arg(writes.premio)
+                                           .arg(writes.noSpace ? QStringLiteral("houver espaço no disco: libere espaço")
+                                                               : QStringLiteral("o arquivo puder ser gravado: corrija o problema"))
+                                     : QString()));
+    if (!writes.unconfirmed.isEmpty())
+        throw EUnconfirmedWrite(writes.unconfirmed
+                                + (writes.restarted ? QStringLiteral(" O %1o. prêmio foi reiniciado do zero.")
+                                                    : QStringLiteral(" O %1o. prêmio foi selecionado."))
+                                      .arg(writes.premio));
+    if (!writes.scratch.isEmpty())
+        throw EFileError(writes.scratch + QStringLiteral(" O %1o. prêmio foi selecionado.").arg(writes.premio));
 }
 
 void TFormSorteio::setPrizeTitle(const QString &text)
@@ -588,7 +641,7 @@ void TFormSorteio::saveDrawState()
     DM->TableSort->saveToFile();
 }
 
-void TFormSorteio::selectPrize()
+void TFormSorteio::selectPrize(SelectionWrites &writes)
 {
     // A selection starts from a cleared board.
     LimpaSorteio();
@@ -614,6 +667,7 @@ void TFormSorteio::selectPrize()
         throw AppError(QStringLiteral("O prêmio %1 tem %2 dezenas: um prêmio deve ter 5, 10 ou 15 dezenas. Corrija o cadastro da extração.")
                            .arg(premio).arg(dezenas));
     wpremio = premio;
+    writes.premio = premio;
     wnomepremio = nome;
     wdezenas = dezenas;
     winia = groupStartDigit(wdezenas);
@@ -647,8 +701,24 @@ void TFormSorteio::selectPrize()
             const int b = MessageBox(QStringLiteral("Ao reiniciar você vai apagar todos os dados deste sorteio. Reinicia mesmo este prêmio do zero?"),
                                      QStringLiteral("Confirmação final"), MB_YESNO_DEFNO);
             if (b == ID_YES && sort->locate(QStringLiteral("Premio"), {wpremio})) {
+                const DataSet::Record old = sort->recordAt(sort->currentRow());
                 sort->deleteRecord();
-                saveDrawState();
+                try {
+                    saveDrawState();
+                } catch (const EUnconfirmedWrite &e) {
+                    writes.unconfirmed = e.message();   // the record is gone from the file
+                } catch (const AppError &e) {
+                    // The file keeps the record: memory too, and no prize is selected.
+                    writes.refuse(e);
+                    sort->appendRecords({old});
+                    LimpaSorteio();
+                    throw EFileError(writes.refused
+                                     + QStringLiteral(" O %1o. prêmio não foi reiniciado e continua como estava; %2 "
+                                                      "e selecione-o de novo.")
+                                           .arg(wpremio)
+                                           .arg(writes.remedy()));
+                }
+                writes.restarted = true;
             }
         }
     }
@@ -665,7 +735,25 @@ void TFormSorteio::selectPrize()
         for (int n = 1; n <= 75; ++n)
             sort->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("N"));
         sort->post();
-        saveDrawState();
+        try {
+            saveDrawState();
+        } catch (const EUnconfirmedWrite &e) {
+            if (writes.unconfirmed.isEmpty())
+                writes.unconfirmed = e.message();   // in the file: the prize is selected
+        } catch (const AppError &e) {
+            // The file has no record of the prize: memory neither, and no
+            // prize is selected.
+            writes.refuse(e);
+            if (sort->locate(QStringLiteral("Premio"), {wpremio}))
+                sort->deleteRecord();
+            LimpaSorteio();
+            throw EFileError(writes.unconfirmedLead() + writes.refused
+                             + (writes.restarted ? QStringLiteral(" O %1o. prêmio foi reiniciado do zero, mas não foi "
+                                                                  "selecionado; %2 e selecione-o de novo.")
+                                                 : QStringLiteral(" O %1o. prêmio não foi selecionado; %2 e selecione-o de novo."))
+                                   .arg(wpremio)
+                                   .arg(writes.remedy()));
+        }
     }
 
     // The prize's status.
@@ -714,12 +802,20 @@ void TFormSorteio::selectPrize()
             ord->prior();
             l->setText(ord->fieldByName(QStringLiteral("Dezena")).asString());
         }
-        CalcG();
+        selectionScan(writes);
         if (m_selection != selection)
             return;
     }
 
-    ord->close();
+    // "ordem.cds" is rebuilt at every selection; one that cannot be written
+    // is left as it was.
+    try {
+        ord->close();
+    } catch (const EUnconfirmedWrite &) {
+    } catch (const AppError &e) {
+        ord->closeWithoutWriting();
+        writes.scratch = e.message();
+    }
 
     // The check, winners and undo commands on; the ball entry stays off until the draw is enabled.
     ui->PanelPedras->setEnabled(false);
@@ -1007,14 +1103,15 @@ void TFormSorteio::PanelCanClick()
 //    ball, and "Encerrado" when a chance stays complete, then the winners
 //    file without it; a winners file that cannot follow then stays ahead,
 //    and showScan or the next ball or undo writes it;
-//  - a selection's scan (CalcG): the winners file, then "Encerrado" when a
-//    chance is complete.
+//  - a selection's scan (selectionScan, as CalcG): the winners file, then
+//    "Encerrado" when a chance is complete; a winners file that cannot be
+//    written leaves the draw state unwritten as well.
 // So whatever ends the program between two writes, the winners file holds
 // at most the rows of a ball that the draw state does not (yet, or any
 // more) hold: rows whose numbers are not all called. The reports window
 // leaves them out (calledWinnersFilter), and the prize's next scan writes
 // the file again from the draw state. What a failed write puts back
-// is told at writeBall and writeUndo.
+// is told at writeBall, writeUndo and selectionScan.
 
 namespace {
 
@@ -1029,6 +1126,62 @@ void TFormSorteio::CalcG()
     const ScanResult res = rebuildWinners();
     writeDrawState(res, false);
     showScan(res);
+}
+
+void TFormSorteio::selectionScan(SelectionWrites &writes)
+{
+    // As CalcG. A winners file that cannot be written stays as it is, and
+    // the winners table goes back to it; the draw state is then not written
+    // either (the winners file is never behind it), and the screen shows
+    // the prize's state as the file holds it.
+    ScanFlag flag;
+    const ScanResult res = scanDrawnBalls();
+    Table *ganha = DM->TableGanha;
+    Table *sort = DM->TableSort;
+    try {
+        writeWinners(res);
+    } catch (const EUnconfirmedWrite &e) {
+        writes.unconfirmed = e.message();
+    } catch (const AppError &e) {
+        writes.refuse(e);
+        ganha->closeWithoutWriting();
+        ganha->setFileName(ganhaFileName(wpremio));
+        if (fileExists(ganha->fileName())) {
+            try {
+                ganha->open();
+            } catch (const AppError &) {
+                // Unreadable: no winners are shown.
+            }
+        }
+    }
+    if (writes.refused.isEmpty() && locateDrawRecord()) {
+        const QVariant situacao = sort->fieldByName(QStringLiteral("Situacao")).value();
+        try {
+            writeDrawState(res, false);
+        } catch (const EUnconfirmedWrite &e) {
+            if (writes.unconfirmed.isEmpty())
+                writes.unconfirmed = e.message();
+        } catch (const AppError &e) {
+            writes.refuse(e);
+            if (locateDrawRecord()) {
+                sort->edit();
+                sort->fieldByName(QStringLiteral("Situacao")).setValue(situacao);
+                sort->post();
+            }
+        }
+    }
+    if (writes.refused.isEmpty()) {
+        showScan(res);
+        return;
+    }
+    const int selection = m_selection;
+    try {
+        showScan(res);
+    } catch (const AppError &) {
+        // The winners file that could not be written is already told.
+    }
+    if (selection == m_selection && locateDrawRecord())
+        ui->PanelSituacao->setText(sort->fieldByName(QStringLiteral("Situacao")).asString());
 }
 
 ScanResult TFormSorteio::scanDrawnBalls() const

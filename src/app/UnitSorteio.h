@@ -106,7 +106,10 @@ protected:
 private:
     QLabel *ballPanel(int n) const;
     QWidget *widgetNamed(const QString &name) const;
-    void selectPrize();
+    // What a prize selection could not write, or wrote unconfirmed; told
+    // once the screen shows the prize (GridPremiosDblClick).
+    struct SelectionWrites;
+    void selectPrize(SelectionWrites &writes);
     void setBallDrawnColour(QLabel *panel, bool drawn);
     bool isButtonFace(const QLabel *panel) const;
     bool locateDrawRecord();
@@ -118,6 +121,9 @@ private:
     // (always when a ball changed). showScan: the counters, the alerts and
     // the winners on the screen.
     ScanResult scanDrawnBalls() const;
+    // The scan of a prize selection, as CalcG; what cannot be written, or is
+    // written unconfirmed, goes to `writes` (see GridPremiosDblClick).
+    void selectionScan(SelectionWrites &writes);
     void writeWinners(const ScanResult &res);
     ScanResult rebuildWinners();
     void writeDrawState(const ScanResult &res, bool ballChanged);

@@ -27,6 +27,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +115,8 @@ private slots:
     void validationWindowTypedCard();
     void drawWindowUndo_data();
     void drawWindowUndo();
+    void drawWindowSelection_data();
+    void drawWindowSelection();
     void reportsWindowWinner_data();
     void reportsWindowWinner();
     void eraseAllMark_data();
@@ -647,6 +651,211 @@ void TestUnconfirmedWrite::drawWindowUndo()
     QVERIFY(restart());
     selectPrizeOne();
     QCOMPARE(board(), shown);
+}
+
+namespace {
+
+// A full disk: every write to a file of the working folder fails with ENOSPC.
+struct FullDisk {
+    FullDisk()
+        : m_scope([](const interpose::Event &e) {
+              if (e.call != interpose::Call::Write || e.fd <= 2)
+                  return 0;
+              const QFileInfo file(QString::fromStdString(e.path));
+              return file.canonicalPath() == QDir::current().canonicalPath() ? ENOSPC : 0;
+          })
+    {
+    }
+    interpose::Scope m_scope;
+};
+
+// Prize 1 selected by a double click on the prize list, as the operator does.
+void doubleClickPrizeOne()
+{
+    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
+    auto *grid = control<QTableView>(FormSorteio, "GridPremios");
+    const QRect row = grid->visualRect(grid->model()->index(0, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row.center());
+}
+
+// What the draw window shows of the selected prize: the board, the
+// counters, its state, the enabling panel and the winners in memory.
+QStringList drawScreen()
+{
+    QStringList out = board();
+    for (const char *label : {"PanelF3", "PanelF2", "PanelF1", "PanelGanhou", "PanelSituacao", "PanelSel"})
+        out << control<QLabel>(FormSorteio, label)->text();
+    if (DM->TableGanha->active())
+        out << rowTexts(*DM->TableGanha);
+    return out;
+}
+
+} // namespace
+
+// The draw window: a prize selected while its files cannot be written (a
+// full disk, a file the folder's rights keep) or are written and not
+// confirmed (the folder's sync fails after the rename). A prize with balls writes its winners file at the selection;
+// a prize never drawn, or restarted, its record in the draw state.
+void TestUnconfirmedWrite::drawWindowSelection_data()
+{
+    QTest::addColumn<int>("drawn");          // balls the draw state holds for prize 1
+    QTest::addColumn<bool>("again");         // selected already in this run, before the fault
+    QTest::addColumn<bool>("restartPrize");  // "Sim" to both restart questions
+    QTest::addColumn<QString>("fault");      // "full" disk, "protected" file, or "unconfirmed"
+    QTest::addColumn<QString>("file");       // the file the message names
+    QTest::addColumn<QString>("told");       // what the message says of the prize
+    QTest::addColumn<bool>("selected");      // the prize is selected after it
+    QTest::addColumn<int>("balls");          // balls its files hold after it
+    const QString goOn = QStringLiteral("o sorteio só pode continuar quando houver espaço no disco: libere espaço "
+                                        "antes de chamar a próxima pedra.");
+    const QString selectedText = QStringLiteral("O 1o. prêmio foi selecionado.");
+    QTest::newRow("first selection, 23 balls, full disk")
+        << 23 << false << false << "full" << "ganha1.cds" << goOn << true << 23;
+    QTest::newRow("re-selection, 23 balls, full disk")
+        << 23 << true << false << "full" << "ganha1.cds" << goOn << true << 23;
+    QTest::newRow("re-selection, 23 balls, winners file refused by the folder's rights")
+        << 23 << true << false << "protected" << "ganha1.cds"
+        << "o sorteio só pode continuar quando o arquivo puder ser gravado: corrija o problema antes de chamar a "
+           "próxima pedra." << true << 23;
+    QTest::newRow("first selection, 23 balls, winners file unconfirmed")
+        << 23 << false << false << "unconfirmed" << "ganha1.cds" << selectedText << true << 23;
+    QTest::newRow("re-selection, 23 balls, winners file unconfirmed")
+        << 23 << true << false << "unconfirmed" << "ganha1.cds" << selectedText << true << 23;
+    QTest::newRow("never drawn, full disk")
+        << 0 << false << false << "full" << "Sorteio.cds"
+        << "O 1o. prêmio não foi selecionado; libere espaço no disco e selecione-o de novo." << false << 0;
+    QTest::newRow("never drawn, draw state unconfirmed")
+        << 0 << false << false << "unconfirmed" << "Sorteio.cds" << selectedText << true << 0;
+    QTest::newRow("restart of 23 balls, full disk")
+        << 23 << false << true << "full" << "Sorteio.cds"
+        << "O 1o. prêmio não foi reiniciado e continua como estava; libere espaço no disco e selecione-o de novo."
+        << false << 23;
+    QTest::newRow("restart of 23 balls, draw state unconfirmed")
+        << 23 << false << true << "unconfirmed" << "Sorteio.cds" << "O 1o. prêmio foi reiniciado do zero." << true << 0;
+}
+
+void TestUnconfirmedWrite::drawWindowSelection()
+{
+    QFETCH(int, drawn);
+    QFETCH(bool, again);
+    QFETCH(bool, restartPrize);
+    QFETCH(QString, fault);
+    const bool refused = fault != QLatin1String("unconfirmed");
+    QFETCH(QString, file);
+    QFETCH(QString, told);
+    QFETCH(bool, selected);
+    QFETCH(int, balls);
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    setDrawDelay([](int) {});
+    startDraw();
+    if (drawn > 0) {
+        // An earlier run drew 23 balls: card 10's five complete it, and the
+        // winners file was written at its last selection.
+        QList<int> called = groupOf(10, 5, 1);
+        for (int n = 75; called.size() < drawn; --n)
+            if (!called.contains(n) && !groupOf(20, 5, 1).contains(n))
+                called << n;
+        Table *s = DM->TableSort;
+        s->append();
+        s->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+        s->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
+        s->fieldByName(QStringLiteral("Dezenas")).setAsInteger(5);
+        s->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Encerrado"));
+        for (int n = 1; n <= 75; ++n)
+            s->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(called.contains(n) ? QStringLiteral("S") : QStringLiteral("N"));
+        for (int i = 0; i < called.size(); ++i)
+            s->fieldByName(QStringLiteral("H%1").arg(called[i])).setAsString(QTime(10, 0, 0).addSecs(i).toString(QStringLiteral("hh:mm:ss")));
+        s->post();
+        s->saveToFile();
+        selectPrizeOne();
+        QCOMPARE(rowsOnDisk(QStringLiteral("ganha1.cds")).size(), 1);
+        FormSorteio->hide();
+        if (!again)
+            QVERIFY(restart());
+        FormSorteio->LimpaSorteio();
+        FormSorteio->show();
+        if (again) {
+            BoxAnswerer boxes({QStringLiteral("Não")});
+            doubleClickPrizeOne();
+            QCOMPARE(boxes.seen.size(), 1);
+        }
+    } else {
+        FormSorteio->LimpaSorteio();
+        FormSorteio->show();
+    }
+    const QStringList sortBefore = rowsOnDisk(QStringLiteral("Sorteio.cds"));
+    {
+        const QStringList answers = restartPrize ? QStringList{"Sim", "Sim"} : QStringList{"Não"};
+        BoxAnswerer boxes(answers, QStringLiteral("OK"));
+        std::unique_ptr<FullDisk> fullDisk;
+        std::unique_ptr<interpose::Scope> failing;
+        if (fault == QLatin1String("full"))
+            fullDisk = std::make_unique<FullDisk>();
+        else if (fault == QLatin1String("protected"))
+            failing = std::make_unique<interpose::Scope>(interpose::failRenameTo(file, EACCES));
+        else
+            failing = std::make_unique<interpose::Scope>(interpose::failFolderSyncAfterRename(file));
+        doubleClickPrizeOne();
+        // The restart questions for a prize the files hold, then one message.
+        const int questions = drawn > 0 ? int(answers.size()) : 0;
+        QCOMPARE(boxes.seen.size(), questions + 1);
+        if (drawn > 0)
+            QCOMPARE(boxes.seen[0].title, QStringLiteral("Pesquisa do prêmio"));
+        const QString text = boxes.seen.last().text;
+        if (refused) {
+            QVERIFY2(text.startsWith(QStringLiteral("Não foi possível gravar o arquivo '%1': ").arg(file)), qPrintable(text));
+            QVERIFY2(text.endsWith(told), qPrintable(text));
+        } else {
+            checkMessage(text, true, file, told, QString());
+        }
+    }
+    // The screen shows the prize as its files hold it: every ball, the
+    // counters, its state and its winners; memory is what the files hold.
+    auto *panelSel = control<QLabel>(FormSorteio, "PanelSel");
+    QCOMPARE(panelSel->text(), selected ? QStringLiteral("Habilitar o sorteio do 1o. prêmio: ")
+                                        : QStringLiteral("Dê um clique duplo num prêmio para selecionar"));
+    QCOMPARE(control<QLabel>(FormSorteio, "PanelTC")->text(), selected ? QString::number(balls) : QString());
+    if (selected)
+        QCOMPARE(wsorteadas, balls);
+    QCOMPARE(control<QWidget>(FormSorteio, "PanelCC")->isEnabled(), selected);
+    QCOMPARE(control<QWidget>(FormSorteio, "PanelCan")->isEnabled(), selected);
+    QCOMPARE(rowTexts(*DM->TableSort), rowsOnDisk(QStringLiteral("Sorteio.cds")));
+    if (refused)
+        QCOMPARE(rowsOnDisk(QStringLiteral("Sorteio.cds")), sortBefore);
+    // A prize shown as its files hold it leaves nothing for the exit to write.
+    if (selected) {
+        QVERIFY(!DM->TableSort->modified());
+        QVERIFY(!DM->TableOrd->active());
+    }
+    if (selected && balls > 0) {
+        QCOMPARE(control<QLabel>(FormSorteio, "PanelGanhou")->text(), QStringLiteral("1"));
+        QCOMPARE(control<QLabel>(FormSorteio, "PanelSituacao")->text(), QStringLiteral("Encerrado"));
+        QVERIFY(DM->TableGanha->active());
+        QVERIFY(!DM->TableGanha->modified());
+        QCOMPARE(rowTexts(*DM->TableGanha), rowsOnDisk(QStringLiteral("ganha1.cds")));
+    }
+    const QStringList shown = drawScreen();
+    // With room again, a fresh start over the same folder shows what the
+    // window showed; the next double click asks to restart only a prize
+    // that the files hold, and the draw can be enabled.
+    FormSorteio->hide();
+    QVERIFY(restart());
+    FormSorteio->LimpaSorteio();
+    FormSorteio->show();
+    {
+        BoxAnswerer boxes({QStringLiteral("Não")});
+        doubleClickPrizeOne();
+        QCOMPARE(boxes.seen.size(), selected || drawn > 0 ? 1 : 0);
+    }
+    if (selected)
+        QCOMPARE(drawScreen(), shown);
+    QCOMPARE(control<QLabel>(FormSorteio, "PanelTC")->text(), QString::number(balls));
+    panelSel = control<QLabel>(FormSorteio, "PanelSel");   // the window made anew
+    QTest::mouseClick(panelSel, Qt::LeftButton);
+    QCOMPARE(panelSel->text(), QStringLiteral("Sorteio habilitado"));
+    QVERIFY(control<QWidget>(FormSorteio, "PanelPedras")->isEnabled());
 }
 
 // The reports window: a winner's personal data, stored with "Salva".
