@@ -86,30 +86,20 @@ QStringList folderState(const QString &folder)
     return state;
 }
 
-// The folder's state once a starting copy has done with its preparation:
-// the same for a while. The windows that make files of their own come after
-// the card bank is filled, which a build with sanitizers on a busy machine
-// may take seconds to do.
-QStringList settledFolderState(const QString &folder)
+// Waits until a copy started in a new folder has done with its start-up: its
+// files there are made one after another in a fixed order, the draw window's
+// "apresenta.cds" last; the windows made after it, and the main window once
+// shown, write nothing until the operator acts. A busy machine, or a build
+// with sanitizers, may take many seconds to get there; no quiet spell is
+// taken for it.
+bool startUpDone(const QString &folder)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr qint64 quiet = 6000;
-#else
-    constexpr qint64 quiet = 3000;
-#endif
-    QStringList state = folderState(folder);
-    QElapsedTimer sameFor, overall;
-    sameFor.start();
+    const QString last = QDir(folder).filePath(QStringLiteral("apresenta.cds"));
+    QElapsedTimer overall;
     overall.start();
-    while (sameFor.elapsed() < quiet && overall.elapsed() < 90000) {
+    while (!QFileInfo::exists(last) && overall.elapsed() < 120000)
         QTest::qWait(100);
-        const QStringList now = folderState(folder);
-        if (now != state) {
-            state = now;
-            sameFor.restart();
-        }
-    }
-    return state;
+    return QFileInfo::exists(last);
 }
 
 // Every folder above `path` lets other users through.
@@ -617,8 +607,7 @@ void TestAppStartup::folderInUseFromAnotherSession()
 
     QProcess running;
     QVERIFY(startProgram(running, programEnvironment(runtimeA.path()), folder.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath(QStringLiteral("dados.cds"))), 30000);
-    settledFolderState(folder.path());
+    QVERIFY2(startUpDone(folder.path()), qPrintable(folderState(folder.path()).join(QLatin1Char('\n'))));
 
     // Someone tidying the folder while the show runs.
     const QString lockFile = folder.filePath(QStringLiteral(".QuelvoShow.lock"));
