@@ -25,12 +25,18 @@
 
 #include <malloc.h>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QProcessEnvironment>
 #include <QTranslator>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -209,15 +215,63 @@ QStringList CloseTablesForExit()
     return unconfirmed;
 }
 
+namespace {
+
+// Why the folder cannot be taken, and what to do about it; empty when it can
+// be (or when no lock can be had there at all, which does not stop the start).
+QString folderClaimRefusal(FolderLock &lock)
+{
+    const QString folder = QDir::toNativeSeparators(lock.folderPath());
+    switch (lock.acquire()) {
+    case FolderLock::Acquired:
+    case FolderLock::Unavailable:
+        return QString();
+    case FolderLock::HeldElsewhere:
+        return QStringLiteral("Outra cópia do Quelvo Show já está aberta nesta pasta de trabalho, em outra sessão "
+                              "ou por outro usuário:\n%1\n\nDuas cópias na mesma pasta gravariam uma por cima do "
+                              "trabalho da outra. Use a cópia que já está aberta, ou feche-a e abra o programa de novo.")
+            .arg(folder);
+    case FolderLock::Unreadable:
+        break;
+    }
+    const uid_t uid = ::geteuid();
+    const passwd *pw = ::getpwuid(uid);
+    const QString user = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+    // The rights that count for this user: the owner's, the group's or the
+    // others'. A folder that cannot even be looked at lies behind a folder
+    // this user may not pass.
+    QString fix;
+    struct stat st;
+    if (::stat(QFile::encodeName(lock.folderPath()).constData(), &st) != 0) {
+        fix = QStringLiteral("e permissão de passagem nas pastas acima dela");
+    } else {
+        const auto command = [&folder](const char *rights) {
+            return QStringLiteral("chmod ") + QLatin1String(rights) + QStringLiteral(" \"") + folder + QLatin1Char('"');
+        };
+        std::vector<gid_t> groups(std::max(::getgroups(0, nullptr), 0) + 1);
+        groups.resize(std::max(::getgroups(int(groups.size()), groups.data()), 0));
+        const bool inGroup = st.st_gid == ::getegid()
+            || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
+        if (st.st_uid == uid)
+            fix = QStringLiteral("por exemplo, com o comando %1").arg(command("u+r"));
+        else
+            fix = QStringLiteral("o dono da pasta ou o administrador pode dá-la com o comando %1")
+                      .arg(command(inGroup ? "g+r" : "o+r"));
+    }
+    return QStringLiteral("A pasta de trabalho não pode ser lida pelo usuário %1:\n%2\n\nSem ler a pasta, o "
+                          "Quelvo Show não consegue garantir que só uma cópia trabalhe nela, e duas cópias na "
+                          "mesma pasta gravariam uma por cima do trabalho da outra. O programa termina sem gravar "
+                          "nada.\n\nDê ao usuário %1 permissão de leitura na pasta (%3) e abra o programa de novo.")
+        .arg(user, folder, fix);
+}
+
+} // namespace
+
 bool ClaimWorkingFolder(FolderLock &lock)
 {
-    if (lock.acquire() != FolderLock::HeldElsewhere)
+    const QString text = folderClaimRefusal(lock);
+    if (text.isEmpty())
         return true;
-    const QString text =
-        QStringLiteral("Outra cópia do Quelvo Show já está aberta nesta pasta de trabalho, em outra sessão "
-                       "ou por outro usuário:\n%1\n\nDuas cópias na mesma pasta gravariam uma por cima do "
-                       "trabalho da outra. Use a cópia que já está aberta, ou feche-a e abra o programa de novo.")
-            .arg(QDir::toNativeSeparators(lock.folderPath()));
     // Also on the console or the session's log, where the box may not be seen.
     std::fputs(text.toUtf8().append('\n').constData(), stderr);
     std::fflush(stderr);
@@ -250,7 +304,8 @@ int RunShow(int argc, char **argv)
     InitShowApplication();
 
     // One copy per working folder, whatever the session: a copy of another
-    // session that has the folder already keeps it, and this one ends.
+    // session that has the folder already keeps it, and this one ends; so
+    // does a copy that cannot lock the folder because it may not read it.
     FolderLock folder(QDir::currentPath());
     if (!ClaimWorkingFolder(folder))
         return 0;

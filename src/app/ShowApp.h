@@ -16,9 +16,11 @@ int RunShow(int argc, char **argv);
 
 // Takes the working folder for this run. When another copy of the program
 // holds it (one from another session: a copy of this session has ended
-// silently before), says so in a box and on the standard error, and returns
-// false: this copy must end. A folder where no lock can be had (write-
-// protected, or a file system without locks) is no reason to stop here.
+// silently before), or when this user may not read the folder, so that it
+// cannot be locked, says so in a box and on the standard error (naming the
+// rights to give in the second case), and returns false: this copy must end,
+// with nothing written. A write-protected folder locks all the same; one on
+// a file system without locks is no reason to stop here.
 bool ClaimWorkingFolder(FolderLock &lock);
 
 // Application-wide preparation, once the application object exists and

@@ -87,10 +87,13 @@ FolderLock::Result FolderLock::acquire()
     // the folder's other descriptors (its sync after every write) come and go
     // without touching it. A folder the user may read but not write, or on a
     // write-protected medium, locks all the same.
+    // A folder the user may write but not read (rights 0733) cannot be opened
+    // at all; nor can it be locked some other way (a descriptor opened with
+    // O_PATH takes no flock). Told apart, since two copies could then share it.
     switch (lockFile(m_path, O_RDONLY | O_DIRECTORY, 0, m_fd)) {
     case Lock::Held: return Acquired;
     case Lock::Busy: return HeldElsewhere;
     case Lock::Failed: break;
     }
-    return Unavailable;
+    return errno == EACCES ? Unreadable : Unavailable;
 }

@@ -33,8 +33,11 @@ public:
     enum Result {
         Acquired,       // this process holds the folder
         HeldElsewhere,  // another copy holds it
+        Unreadable,     // this user may not read the folder, so it cannot
+                        // be opened to be locked
         Unavailable,    // no lock can be had here (the folder cannot be
-                        // opened, or its file system keeps no locks)
+                        // opened for another reason, or its file system
+                        // keeps no locks)
     };
 
     explicit FolderLock(const QString &folder);

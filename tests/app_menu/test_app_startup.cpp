@@ -33,10 +33,26 @@
 #include <QtTest>
 #include <stdexcept>
 
+#include <dlfcn.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// A file system that keeps no locks (some network shares): while this is
+// set, every flock of this process fails with it.
+static int g_flockError = 0;
+
+extern "C" int flock(int fd, int operation) noexcept
+{
+    if (g_flockError != 0) {
+        errno = g_flockError;
+        return -1;
+    }
+    using Flock = int (*)(int, int);
+    static const Flock real = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    return real(fd, operation);
+}
 
 namespace {
 
@@ -86,30 +102,20 @@ QStringList folderState(const QString &folder)
     return state;
 }
 
-// The folder's state once a starting copy has done with its preparation:
-// the same for a while. The windows that make files of their own come after
-// the card bank is filled, which a build with sanitizers on a busy machine
-// may take seconds to do.
-QStringList settledFolderState(const QString &folder)
+// Waits until a copy started in a new folder has done with its start-up: its
+// files there are made one after another in a fixed order, the draw window's
+// "apresenta.cds" last; the windows made after it, and the main window once
+// shown, write nothing until the operator acts. A busy machine, or a build
+// with sanitizers, may take many seconds to get there; no quiet spell is
+// taken for it.
+bool startUpDone(const QString &folder)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr qint64 quiet = 6000;
-#else
-    constexpr qint64 quiet = 3000;
-#endif
-    QStringList state = folderState(folder);
-    QElapsedTimer sameFor, overall;
-    sameFor.start();
+    const QString last = QDir(folder).filePath(QStringLiteral("apresenta.cds"));
+    QElapsedTimer overall;
     overall.start();
-    while (sameFor.elapsed() < quiet && overall.elapsed() < 90000) {
+    while (!QFileInfo::exists(last) && overall.elapsed() < 120000)
         QTest::qWait(100);
-        const QStringList now = folderState(folder);
-        if (now != state) {
-            state = now;
-            sameFor.restart();
-        }
-    }
-    return state;
+    return QFileInfo::exists(last);
 }
 
 // Every folder above `path` lets other users through.
@@ -122,6 +128,7 @@ bool reachableByOthers(const QString &path)
 }
 
 const QString kFolderTaken = QStringLiteral("Outra cópia do Quelvo Show já está aberta nesta pasta de trabalho");
+const QString kFolderUnreadable = QStringLiteral("A pasta de trabalho não pode ser lida pelo usuário ");
 const QString kNoDisplay =
     QStringLiteral("O Quelvo Show precisa de uma sessão gráfica para abrir as suas janelas, e não há nenhuma aqui.\n"
                    "Numa máquina sem tela, xvfb-run ./run.sh dá ao programa uma sessão gráfica virtual.\n");
@@ -147,6 +154,8 @@ private slots:
     void sessionWithoutRuntimeFolder();
     void workingFolderClaim_data();
     void workingFolderClaim();
+    void folderWithoutLocks_data();
+    void folderWithoutLocks();
     void folderLockNotInherited();
     void folderInUseFromAnotherSession_data();
     void folderInUseFromAnotherSession();
@@ -496,26 +505,69 @@ void TestAppStartup::sessionWithoutRuntimeFolder()
 // Taking the working folder: a free one is held from then on, with nothing
 // made in it; one that another copy holds gets a box (and the same words on
 // the console) and the copy must end; a write-protected folder locks all the
-// same.
+// same; one that this user may write but not read (so it cannot be locked)
+// gets a box naming the rights to give, and the copy must end.
 void TestAppStartup::workingFolderClaim_data()
 {
     QTest::addColumn<bool>("writeProtected");
     QTest::addColumn<bool>("heldElsewhere");
-    QTest::newRow("free folder") << false << false;
-    QTest::newRow("folder held by another copy") << false << true;
-    QTest::newRow("write-protected folder") << true << false;
-    QTest::newRow("write-protected folder held by another copy") << true << true;
+    QTest::addColumn<bool>("unreadable");   // rights 0733, claimed as `nobody`
+    QTest::newRow("free folder") << false << false << false;
+    QTest::newRow("folder held by another copy") << false << true << false;
+    QTest::newRow("write-protected folder") << true << false << false;
+    QTest::newRow("write-protected folder held by another copy") << true << true << false;
+    QTest::newRow("folder this user may not read") << false << false << true;
 }
 
 void TestAppStartup::workingFolderClaim()
 {
     QFETCH(bool, writeProtected);
     QFETCH(bool, heldElsewhere);
+    QFETCH(bool, unreadable);
     TinyFs fs(1 << 20);
     QTemporaryDir plain;
     if (writeProtected && !fs.ok())
         QSKIP("a write-protected folder of its own needs root");
     const QString folder = writeProtected ? fs.path() : plain.path();
+    if (unreadable) {
+        // This process claims it as `nobody` (its effective user and group,
+        // with no other groups, given back right after), to whom the folder
+        // is 0733.
+        if (::geteuid() != 0)
+            QSKIP("claiming as another user needs root");
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("no user nobody here");
+        if (!reachableByOthers(folder))
+            QSKIP("the temporary folder is out of other users' reach here");
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0733), 0);
+        const QStringList before = folderState(folder);
+        std::vector<gid_t> groups(std::max(::getgroups(0, nullptr), 0));
+        QCOMPARE(::getgroups(int(groups.size()), groups.data()), int(groups.size()));
+        const gid_t ownGid = ::getegid();
+        bool asNobody = ::setgroups(0, nullptr) == 0 && ::setegid(gid) == 0 && ::seteuid(uid) == 0;
+        BoxAnswerer boxes;
+        bool claimed = true;
+        if (asNobody) {
+            FolderLock lock(folder);
+            claimed = ClaimWorkingFolder(lock);
+        }
+        const bool back = ::seteuid(0) == 0 && ::setegid(ownGid) == 0
+            && ::setgroups(groups.size(), groups.data()) == 0;
+        QVERIFY(back);
+        QVERIFY(asNobody);
+        QVERIFY(!claimed);
+        QCOMPARE(folderState(folder), before);
+        const QString native = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
+        QCOMPARE(boxes.only().title, QStringLiteral(" QuelvoShow "));
+        QCOMPARE(boxes.only().text.left(kFolderUnreadable.size() + 7), kFolderUnreadable + QStringLiteral("nobody:"));
+        QVERIFY2(boxes.only().text.contains(QStringLiteral("chmod o+r \"%1\"").arg(native)), qPrintable(boxes.only().text));
+        // A copy that may read it holds it.
+        QCOMPARE(FolderLock(folder).acquire(), FolderLock::Acquired);
+        return;
+    }
 
     // The other copy: a lock taken through a descriptor of its own, as
     // another process takes it.
@@ -553,6 +605,34 @@ void TestAppStartup::workingFolderClaim()
         QVERIFY(fs.setReadOnly(false));
 }
 
+// A folder whose file system keeps no locks is no reason to stop: the copy
+// runs, with no box, as where a lock can be had.
+void TestAppStartup::folderWithoutLocks_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("no locks") << int(ENOLCK);
+    QTest::newRow("locks not supported") << int(EOPNOTSUPP);
+    QTest::newRow("locks refused") << int(EINVAL);
+}
+
+void TestAppStartup::folderWithoutLocks()
+{
+    QFETCH(int, error);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QStringList before = folderState(folder.path());
+    FolderLock lock(folder.path());
+    BoxAnswerer boxes;
+    g_flockError = error;
+    const FolderLock::Result result = lock.acquire();
+    const bool claimed = ClaimWorkingFolder(lock);
+    g_flockError = 0;
+    QCOMPARE(result, FolderLock::Unavailable);
+    QVERIFY(claimed);
+    QVERIFY(boxes.none());
+    QCOMPARE(folderState(folder.path()), before);
+}
+
 // A program started while the folder is held (the web browser) does not keep
 // it held once this copy lets it go.
 void TestAppStartup::folderLockNotInherited()
@@ -580,22 +660,26 @@ void TestAppStartup::folderInUseFromAnotherSession_data()
 {
     QTest::addColumn<QString>("tidy");      // what happens to ".QuelvoShow.lock" meanwhile
     QTest::addColumn<bool>("otherUser");    // the second copy runs as `nobody`
-    QTest::newRow("another session") << QString() << false;
-    QTest::newRow("lock file removed") << QStringLiteral("removed") << false;
-    QTest::newRow("lock file replaced") << QStringLiteral("replaced") << false;
-    QTest::newRow("another user") << QString() << true;
-    QTest::newRow("another user, lock file removed") << QStringLiteral("removed") << true;
+    QTest::addColumn<bool>("unreadable");   // the folder is 0733: `nobody` may write in it, not read it
+    QTest::newRow("another session") << QString() << false << false;
+    QTest::newRow("lock file removed") << QStringLiteral("removed") << false << false;
+    QTest::newRow("lock file replaced") << QStringLiteral("replaced") << false << false;
+    QTest::newRow("another user") << QString() << true << false;
+    QTest::newRow("another user, lock file removed") << QStringLiteral("removed") << true << false;
+    QTest::newRow("another user who may not read the folder") << QString() << true << true;
 }
 
 void TestAppStartup::folderInUseFromAnotherSession()
 {
     QFETCH(QString, tidy);
     QFETCH(bool, otherUser);
+    QFETCH(bool, unreadable);
     QTemporaryDir runtimeA, runtimeB, folder;
     QVERIFY(runtimeA.isValid() && runtimeB.isValid() && folder.isValid());
 
     // Another user: `nobody`, with a runtime folder of its own, on a folder
-    // of root's that it may read but not write.
+    // of root's that it may read but not write, or write but not read (it
+    // cannot lock that one, and must not run beside the first copy either).
     uid_t uid = 0;
     gid_t gid = 0;
     QTemporaryDir runtimeOther;
@@ -612,13 +696,12 @@ void TestAppStartup::folderInUseFromAnotherSession()
         QVERIFY(runtimeOther.isValid());
         const QByteArray runtimeName = QFile::encodeName(runtimeOther.path());
         QCOMPARE(::chown(runtimeName.constData(), uid, gid), 0);
-        QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), unreadable ? 0733 : 0755), 0);
     }
 
     QProcess running;
     QVERIFY(startProgram(running, programEnvironment(runtimeA.path()), folder.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath(QStringLiteral("dados.cds"))), 30000);
-    settledFolderState(folder.path());
+    QVERIFY2(startUpDone(folder.path()), qPrintable(folderState(folder.path()).join(QLatin1Char('\n'))));
 
     // Someone tidying the folder while the show runs.
     const QString lockFile = folder.filePath(QStringLiteral(".QuelvoShow.lock"));
@@ -639,8 +722,11 @@ void TestAppStartup::folderInUseFromAnotherSession()
     }
     QVERIFY(startProgram(again, env, folder.path()));
     QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(err += again.readAllStandardError()).startsWith(kFolderTaken), 15000);
+    const QString refusal = unreadable ? kFolderUnreadable + QStringLiteral("nobody:") : kFolderTaken;
+    QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(err += again.readAllStandardError()).startsWith(refusal), 15000);
     QVERIFY2(QString::fromUtf8(err).contains(folder.path()), err.constData());
+    if (unreadable)
+        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("chmod o+r")), err.constData());
     if (otherUser) {
         // It really runs as the other user: "Uid:" gives real, effective,
         // saved and file-system ids.
