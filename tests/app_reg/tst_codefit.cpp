@@ -43,6 +43,7 @@ const QString kLongName = QStringLiteral("REGIONAL DE SÃO JOSÉ DOS MATOS");   
 // Names of 30 characters: an operator's, and the widest letters there are.
 const QString kMarketName = QStringLiteral("MERCADO MUNICIPAL DE MAGALHÃES");
 const QString kWidestName = QString(30, QLatin1Char('M'));
+const QString kWName = QString(30, QLatin1Char('W'));   // wider still in the report's and the lists' faces
 
 struct DrawnText {
     QRectF box;
@@ -174,9 +175,11 @@ private slots:
         QTest::newRow("sold-cards summary") << "summary" << kLongName;
         QTest::newRow("sold-cards summary, accented name") << "summary" << kMarketName;
         QTest::newRow("sold-cards summary, widest name") << "summary" << kWidestName;
+        QTest::newRow("sold-cards summary, W name") << "summary" << kWName;
         QTest::newRow("regional table") << "regionals" << kLongName;
         QTest::newRow("regional table, accented name") << "regionals" << kMarketName;
         QTest::newRow("regional table, widest name") << "regionals" << kWidestName;
+        QTest::newRow("regional table, W name") << "regionals" << kWName;
         QTest::newRow("lucky spin") << "spins" << QString();
         QTest::newRow("draw report") << "draw" << QString();
     }
@@ -241,6 +244,7 @@ private slots:
         QTest::newRow("regional table's name") << "regionals" << "EditNome" << kLongName << 16 << 0;
         QTest::newRow("regional table's name, accented") << "regionals" << "EditNome" << kMarketName << 16 << 0;
         QTest::newRow("regional table's name, widest") << "regionals" << "EditNome" << kWidestName << 16 << 0;
+        QTest::newRow("lucky spin's regional name, W") << "giro" << "LabelReg" << kWName << 21 << 10;
         QTest::newRow("regional table's code") << "regionals" << "EditCod" << kCode << 16 << 0;
     }
     void windowControlHoldsText()
@@ -337,6 +341,8 @@ private slots:
         QTest::newRow("regional table, accented name") << "regionals" << 1 << 0 << "Código" << 1 << kMarketName;
         QTest::newRow("regional table, widest name") << "regionals" << 1 << 0 << "Código" << 1 << kWidestName;
         QTest::newRow("regional table, widest name, scroll bar") << "regionals" << 30 << 0 << "Código" << 1 << kWidestName;
+        QTest::newRow("regional table, W name") << "regionals" << 1 << 0 << "Código" << 1 << kWName;
+        QTest::newRow("regional table, W name, scroll bar") << "regionals" << 30 << 0 << "Código" << 1 << kWName;
         QTest::newRow("lucky spin") << "spins" << 1 << 4 << "Reg" << 1 << QString();
         QTest::newRow("lucky spin, scroll bar") << "spins" << 30 << 4 << "Reg" << 1 << QString();
         QTest::newRow("draw window's winners") << "winners" << 1 << 3 << "Reg" << 0 << QString();
