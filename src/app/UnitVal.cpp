@@ -582,6 +582,9 @@ void TFormVal::PanelImportarClick()
                 ui->PBImp->repaint();
             }
         });
+        // Rows taken out as saved before: the caption counts the rows left.
+        if (r.alreadySaved > 0)
+            ui->PanelImportar->setText(importCommandCaption(DM->TableImp->recordCount()));
         showSaveOutcome(r, importedCountCaption);
         if (r.fileError)
             std::rethrow_exception(r.fileError);
