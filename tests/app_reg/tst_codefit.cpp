@@ -1,7 +1,8 @@
 // The largest regional code the regional table takes, 2147483647, is printed
 // and listed whole wherever a regional code is shown: in its report box, in
 // its own type face, clear of the texts beside it, and in its list column
-// without an ellipsis. So is a name of the 30 characters the name column
+// without an ellipsis (the validation window's list of saved cards too).
+// So is a name of the 30 characters the name column
 // holds, wide letters and accents included, wherever a regional's name is
 // printed or listed, and in the window controls that show one: the regional
 // table's entry fields, and the lucky-spin window's regional field, the
@@ -14,9 +15,12 @@
 #include "app/UnitRelSor.h"
 #include "app/UnitRelVal.h"
 #include "app/UnitSorteio.h"
+#include "app/UnitVal.h"
+#include "common/UnitProc.h"
 #include "data/UnitDM.h"
 #include "data/drawreport.h"
 #include "data/luckyspin.h"
+#include "data/validation.h"
 #include "platform/report.h"
 #include "support/boxes.h"
 #include "support/controls.h"
@@ -345,6 +349,8 @@ private slots:
         QTest::newRow("regional table, W name, scroll bar") << "regionals" << 30 << 0 << "Código" << 1 << kWName;
         QTest::newRow("lucky spin") << "spins" << 1 << 4 << "Reg" << 1 << QString();
         QTest::newRow("lucky spin, scroll bar") << "spins" << 30 << 4 << "Reg" << 1 << QString();
+        QTest::newRow("validation's saved cards") << "saved" << 1 << 5 << "Reg" << 4 << QString();
+        QTest::newRow("validation's saved cards, scroll bar") << "saved" << 30 << 5 << "Reg" << 4 << QString();
         QTest::newRow("draw window's winners") << "winners" << 1 << 3 << "Reg" << 0 << QString();
         QTest::newRow("draw window's winners, scroll bar") << "winners" << 30 << 3 << "Reg" << 0 << QString();
     }
@@ -369,6 +375,14 @@ private slots:
             addSpins(rows);
             window = FormGiro;
             grid = control<QTableView>(FormGiro, "DBGrid1");
+        } else if (list == QLatin1String("saved")) {
+            for (int i = 1; i <= rows; ++i)
+                DM->DBRegLoc.exec(validation::insertRowSQL(),
+                                  {i, dg11(QString::number(i)).toInt(), 12, i, kCodeValue, QStringLiteral("12345")});
+            DM->QueryVal->close();
+            DM->QueryVal->open();
+            window = FormVal;
+            grid = control<QTableView>(FormVal, "GridValidadas");
         } else {
             Table *ganha = DM->TableGanha;
             ganha->close();
@@ -390,7 +404,7 @@ private slots:
         QVERIFY(grid);
         QVERIFY(showActive(window));
         QCOMPARE(grid->model()->rowCount(), rows);
-        QTRY_COMPARE(grid->verticalScrollBar()->isVisible(), rows > 10);
+        QTRY_COMPARE(grid->verticalScrollBar()->isVisible(), rows > 20);
         QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), title);
         QVERIFY(!grid->model()->match(grid->model()->index(0, column), Qt::DisplayRole, kCode, 1, Qt::MatchExactly).isEmpty());
 
