@@ -64,6 +64,7 @@ int WrappingLabel::heightForWidth(int width) const
     const QMargins m = contentsMargins();
     const int room = width - m.left() - m.right() - 2 * margin();
     QTextLayout layout(text(), font());
+    // Broken as the label draws it at its present height.
     const double h = layOutToFit(layout, room, height() - m.top() - m.bottom() - 2 * margin(), alignment());
     return int(std::ceil(h)) + m.top() + m.bottom() + 2 * margin();
 }

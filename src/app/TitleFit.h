@@ -2,6 +2,7 @@
 // Fitting a one-line title into a label of fixed width by making its type
 // smaller, no more than needed; and a label that wraps a long name whole.
 #include <QFont>
+#include <QLabel>
 #include <QString>
 
 // The largest pixel size from `largest` down to `smallest` at which `text`,
@@ -9,8 +10,6 @@
 // `smallest` when even that is too wide (the label then shows the start of
 // the text).
 int fittingPixelSize(const QFont &font, const QString &text, int width, int largest, int smallest);
-
-#include <QLabel>
 
 // A label for a name that must show whole over its lines: with word wrap on,
 // a plain text breaks at its blanks where it can and inside a word where it
