@@ -11,6 +11,9 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 
 TFormReg *FormReg = nullptr;
 
@@ -108,6 +111,19 @@ QIcon glyphIcon(Glyph g)
     return QIcon(pm);
 }
 
+// The width a cell of the list needs to show `text` whole, margins and the
+// grid line included, as the style sizes the list's cells.
+int cellWidth(QTableView *list, const QString &text)
+{
+    QStyleOptionViewItem cell;
+    cell.initFrom(list->viewport());
+    cell.font = list->font();
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    cell.text = text;
+    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), list).width()
+           + (list->showGrid() ? 1 : 0);
+}
+
 // Statements of this window go through the data module's statement runner.
 void runStatement(const QString &sql, const QVariantList &params)
 {
@@ -164,9 +180,9 @@ TFormReg::TFormReg(QWidget *parent)
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(22);
     // The code's column takes the largest code the table takes (2147483647)
     // whole, and the name's the 30 characters a name may have, however wide
-    // the letters, also when the scroll bar shows.
-    ui->DBGrid1->setColumnWidth(0, 104);
-    ui->DBGrid1->setColumnWidth(1, 416);
+    // the letters (30 "W", the widest), also when the scroll bar shows.
+    ui->DBGrid1->setColumnWidth(0, qMax(104, cellWidth(ui->DBGrid1, QStringLiteral("2147483647"))));
+    ui->DBGrid1->setColumnWidth(1, qMax(416, cellWidth(ui->DBGrid1, QString(30, QLatin1Char('W')))));
 
     // Handlers.
     connect(ui->ButtonGrava, &QPushButton::clicked, this, &TFormReg::ButtonGravaClick);

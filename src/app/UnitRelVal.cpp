@@ -25,10 +25,11 @@ const QColor kStripGrey(212, 212, 212);
 // The detail line's columns. The code's box takes the largest code the
 // regional table takes (2147483647) whole in the line's type face; the name
 // keeps a small gap after it, and its column takes the 30 characters a name
-// may have whole, however wide the letters (30 "M"); the count comes after.
+// may have whole, however wide the letters (30 "W", the widest, take some
+// 370 units); the count comes after.
 constexpr double kCodeLeft = 4, kCodeWidth = 80;
 constexpr double kNameLeft = kCodeLeft + kCodeWidth + 4;
-constexpr double kCountLeft = 424;
+constexpr double kCountLeft = 468;
 
 QString codeText(const QVariant &code)
 {

@@ -144,7 +144,7 @@ void TFormVal::setupLook()
         e->setPalette(p);
     }
     setPixelFont(ui->LabelReg, 16, true);
-    for (QLabel *l : {ui->LabelReg, ui->LabelLan, ui->LabelLanVal}) {
+    for (QLabel *l : {static_cast<QLabel *>(ui->LabelReg), ui->LabelLan, ui->LabelLanVal}) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::blue);
         l->setPalette(p);
@@ -249,8 +249,9 @@ void TFormVal::setupGrids()
         QTableView *v = g->view();
         v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
         v->verticalHeader()->hide();
-        // No title cut, also when the scroll bar shows; a nine-digit regional code whole.
-        shareWidthByTitles(v, {{5, QStringLiteral("999999999")}});
+        // No title cut, also when the scroll bar shows; the largest regional
+        // code (2147483647) whole.
+        shareWidthByTitles(v, {{5, QStringLiteral("2147483647")}});
     }
 }
 
@@ -581,6 +582,9 @@ void TFormVal::PanelImportarClick()
                 ui->PBImp->repaint();
             }
         });
+        // Rows taken out as saved before: the caption counts the rows left.
+        if (r.alreadySaved > 0)
+            ui->PanelImportar->setText(importCommandCaption(DM->TableImp->recordCount()));
         showSaveOutcome(r, importedCountCaption);
         if (r.fileError)
             std::rethrow_exception(r.fileError);

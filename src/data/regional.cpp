@@ -39,12 +39,12 @@ bool isValidCode(int code)
 std::optional<Notice> codeRefusal(const QString &codeText)
 {
     const QString typed = TrimBlanks(codeText);
-    if (typed.isEmpty() || isValidCode(codeFromText(typed)))
+    if (!typed.isEmpty() && isValidCode(codeFromText(typed)))
         return std::nullopt;
-    return Notice{QStringLiteral("O código \"%1\" não foi aceito: o código da regional deve ser um número inteiro "
-                                 "de 1 a %2, só com algarismos.")
-                      .arg(typed)
-                      .arg(std::numeric_limits<int>::max()),
+    const QString what = typed.isEmpty() ? QStringLiteral("O código da regional não foi digitado")
+                                         : QStringLiteral("O código \"%1\" não foi aceito").arg(typed);
+    return Notice{what + QStringLiteral(": o código da regional deve ser um número inteiro de 1 a %1, só com algarismos.")
+                             .arg(std::numeric_limits<int>::max()),
                   QStringLiteral("Código da regional")};
 }
 

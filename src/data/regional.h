@@ -45,8 +45,8 @@ using StatementRunner = std::function<void(const QString &sql, const QVariantLis
 int codeFromText(const QString &text);
 // Codes the table accepts: above 0 (0 stands for "no regional" elsewhere).
 bool isValidCode(int code);
-// The message for a refused code: what the field accepts. Nothing for an
-// empty (or blank) field, and nothing for a code the table accepts.
+// The message for a refused code, an empty (or blank) field included: what
+// the field accepts. Nothing for a code the table accepts.
 struct Notice {
     QString text;
     QString title;

@@ -166,7 +166,7 @@ void TestRelVal::layoutOfTheLines()
     addValidations(12, 3, m_nextCard);
     runSummary();
     const auto &t = m_shown.texts;
-    // Header: title at 16, date at 577 after "Emissão:", headings at 9, 89 and 424.
+    // Header: title at 16, date at 577 after "Emissão:", headings at 9, 89 and 468.
     QVERIFY(find(t, QStringLiteral("Cartelas validadas por regional")));
     QCOMPARE(find(t, QStringLiteral("Cartelas validadas por regional"))->rect.left(), 16.0);
     const QString date = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -181,9 +181,9 @@ void TestRelVal::layoutOfTheLines()
             <= emission->rect.width());
     QCOMPARE(find(t, QStringLiteral("Código"))->rect.left(), 9.0);
     QCOMPARE(find(t, QStringLiteral("Regional"))->rect.left(), 89.0);
-    QCOMPARE(find(t, QStringLiteral("Cartelas validadas"))->rect.left(), 424.0);
+    QCOMPARE(find(t, QStringLiteral("Cartelas validadas"))->rect.left(), 468.0);
     // Detail: the code in an 80-unit box at 4 (a ten-digit code whole), the
-    // name at 88 in a column that takes 30 wide letters, the count at 424,
+    // name at 88 in a column that takes 30 wide letters, the count at 468,
     // below the 55-unit header.
     const auto *code = find(t, QStringLiteral("12"));
     QVERIFY(code);
@@ -191,8 +191,8 @@ void TestRelVal::layoutOfTheLines()
     QCOMPARE(code->rect.width(), 80.0);
     QCOMPARE(code->rect.top(), 55.0);
     QCOMPARE(find(t, QStringLiteral("Litoral"))->rect.left(), 88.0);
-    QCOMPARE(find(t, QStringLiteral("Litoral"))->rect.right(), 420.0);
-    QCOMPARE(find(t, QStringLiteral("3"))->rect.left(), 424.0);
+    QCOMPARE(find(t, QStringLiteral("Litoral"))->rect.right(), 464.0);
+    QCOMPARE(find(t, QStringLiteral("3"))->rect.left(), 468.0);
     QCOMPARE(textsAt(t, 1, 55, 56), (QStringList{"12", "Litoral", "3"}));
     // Summary right under the one line: count at 143, total at 416.
     QCOMPARE(find(t, QStringLiteral("Regionais listadas:"))->rect.top(), 75.0);
@@ -335,7 +335,9 @@ void TestRelVal::screenshot()
     addRegional(3, QStringLiteral("Centro"));
     addRegional(7, QStringLiteral("Zona Norte"));
     addRegional(11, QStringLiteral("Regional com um nome bem comprido"));
+    addRegional(2147483647, QString(30, QLatin1Char('W')));   // the largest code, a name of the widest letters
     addValidations(3, 5, m_nextCard);
+    addValidations(2147483647, 3, m_nextCard);
     addValidations(0, 2, m_nextCard);
     addValidations(7, 5, m_nextCard);
     addValidations(11, 1, m_nextCard);

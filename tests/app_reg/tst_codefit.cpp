@@ -1,7 +1,8 @@
 // The largest regional code the regional table takes, 2147483647, is printed
 // and listed whole wherever a regional code is shown: in its report box, in
 // its own type face, clear of the texts beside it, and in its list column
-// without an ellipsis. So is a name of the 30 characters the name column
+// without an ellipsis (the validation window's list of saved cards too).
+// So is a name of the 30 characters the name column
 // holds, wide letters and accents included, wherever a regional's name is
 // printed or listed, and in the window controls that show one: the regional
 // table's entry fields, and the lucky-spin window's regional field, the
@@ -14,9 +15,12 @@
 #include "app/UnitRelSor.h"
 #include "app/UnitRelVal.h"
 #include "app/UnitSorteio.h"
+#include "app/UnitVal.h"
+#include "common/UnitProc.h"
 #include "data/UnitDM.h"
 #include "data/drawreport.h"
 #include "data/luckyspin.h"
+#include "data/validation.h"
 #include "platform/report.h"
 #include "support/boxes.h"
 #include "support/controls.h"
@@ -43,6 +47,7 @@ const QString kLongName = QStringLiteral("REGIONAL DE SÃO JOSÉ DOS MATOS");   
 // Names of 30 characters: an operator's, and the widest letters there are.
 const QString kMarketName = QStringLiteral("MERCADO MUNICIPAL DE MAGALHÃES");
 const QString kWidestName = QString(30, QLatin1Char('M'));
+const QString kWName = QString(30, QLatin1Char('W'));   // wider still in the report's and the lists' faces
 
 struct DrawnText {
     QRectF box;
@@ -174,9 +179,11 @@ private slots:
         QTest::newRow("sold-cards summary") << "summary" << kLongName;
         QTest::newRow("sold-cards summary, accented name") << "summary" << kMarketName;
         QTest::newRow("sold-cards summary, widest name") << "summary" << kWidestName;
+        QTest::newRow("sold-cards summary, W name") << "summary" << kWName;
         QTest::newRow("regional table") << "regionals" << kLongName;
         QTest::newRow("regional table, accented name") << "regionals" << kMarketName;
         QTest::newRow("regional table, widest name") << "regionals" << kWidestName;
+        QTest::newRow("regional table, W name") << "regionals" << kWName;
         QTest::newRow("lucky spin") << "spins" << QString();
         QTest::newRow("draw report") << "draw" << QString();
     }
@@ -241,6 +248,7 @@ private slots:
         QTest::newRow("regional table's name") << "regionals" << "EditNome" << kLongName << 16 << 0;
         QTest::newRow("regional table's name, accented") << "regionals" << "EditNome" << kMarketName << 16 << 0;
         QTest::newRow("regional table's name, widest") << "regionals" << "EditNome" << kWidestName << 16 << 0;
+        QTest::newRow("lucky spin's regional name, W") << "giro" << "LabelReg" << kWName << 21 << 10;
         QTest::newRow("regional table's code") << "regionals" << "EditCod" << kCode << 16 << 0;
     }
     void windowControlHoldsText()
@@ -337,8 +345,12 @@ private slots:
         QTest::newRow("regional table, accented name") << "regionals" << 1 << 0 << "Código" << 1 << kMarketName;
         QTest::newRow("regional table, widest name") << "regionals" << 1 << 0 << "Código" << 1 << kWidestName;
         QTest::newRow("regional table, widest name, scroll bar") << "regionals" << 30 << 0 << "Código" << 1 << kWidestName;
+        QTest::newRow("regional table, W name") << "regionals" << 1 << 0 << "Código" << 1 << kWName;
+        QTest::newRow("regional table, W name, scroll bar") << "regionals" << 30 << 0 << "Código" << 1 << kWName;
         QTest::newRow("lucky spin") << "spins" << 1 << 4 << "Reg" << 1 << QString();
         QTest::newRow("lucky spin, scroll bar") << "spins" << 30 << 4 << "Reg" << 1 << QString();
+        QTest::newRow("validation's saved cards") << "saved" << 1 << 5 << "Reg" << 4 << QString();
+        QTest::newRow("validation's saved cards, scroll bar") << "saved" << 30 << 5 << "Reg" << 4 << QString();
         QTest::newRow("draw window's winners") << "winners" << 1 << 3 << "Reg" << 0 << QString();
         QTest::newRow("draw window's winners, scroll bar") << "winners" << 30 << 3 << "Reg" << 0 << QString();
     }
@@ -363,6 +375,14 @@ private slots:
             addSpins(rows);
             window = FormGiro;
             grid = control<QTableView>(FormGiro, "DBGrid1");
+        } else if (list == QLatin1String("saved")) {
+            for (int i = 1; i <= rows; ++i)
+                DM->DBRegLoc.exec(validation::insertRowSQL(),
+                                  {i, dg11(QString::number(i)).toInt(), 12, i, kCodeValue, QStringLiteral("12345")});
+            DM->QueryVal->close();
+            DM->QueryVal->open();
+            window = FormVal;
+            grid = control<QTableView>(FormVal, "GridValidadas");
         } else {
             Table *ganha = DM->TableGanha;
             ganha->close();
@@ -384,7 +404,7 @@ private slots:
         QVERIFY(grid);
         QVERIFY(showActive(window));
         QCOMPARE(grid->model()->rowCount(), rows);
-        QTRY_COMPARE(grid->verticalScrollBar()->isVisible(), rows > 10);
+        QTRY_COMPARE(grid->verticalScrollBar()->isVisible(), rows > 20);
         QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), title);
         QVERIFY(!grid->model()->match(grid->model()->index(0, column), Qt::DisplayRole, kCode, 1, Qt::MatchExactly).isEmpty());
 

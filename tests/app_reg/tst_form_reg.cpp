@@ -199,8 +199,8 @@ void TestFormReg::layout()
     QCOMPARE(grid()->model()->columnCount(), 2);
     QCOMPARE(grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
     QCOMPARE(grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Regional"));
-    QCOMPARE(grid()->columnWidth(0), 104);   // the largest code whole (tst_codefit)
-    QCOMPARE(grid()->columnWidth(1), 416);   // a name of 30 wide letters whole (tst_codefit)
+    QVERIFY(grid()->columnWidth(0) >= 104);   // the largest code whole (tst_codefit)
+    QVERIFY(grid()->columnWidth(1) >= 416);   // a name of 30 of the widest letters whole (tst_codefit)
     QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     // Tab order through the entry bar.
@@ -277,21 +277,24 @@ void TestFormReg::insertTyped()
 
 void TestFormReg::badCodesAreRefused_data()
 {
+    // Every refused code, an empty field included, gets a box that says what
+    // the field accepts.
     QTest::addColumn<QString>("code");
-    QTest::addColumn<bool>("told");   // a box says what the field accepts
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("letters") << "abc" << true;
-    QTest::newRow("zero") << "0" << true;
-    QTest::newRow("negative") << "-3" << true;
-    QTest::newRow("decimal") << "2.5" << true;
-    QTest::newRow("one over the largest") << "2147483648" << true;
-    QTest::newRow("eleven digits") << "99999999999" << true;
+    QTest::addColumn<QString>("what");   // how the box names what was typed
+    QTest::newRow("empty") << "" << "O código da regional não foi digitado";
+    QTest::newRow("blanks only") << "   " << "O código da regional não foi digitado";
+    QTest::newRow("letters") << "abc" << "O código \"abc\" não foi aceito";
+    QTest::newRow("zero") << "0" << "O código \"0\" não foi aceito";
+    QTest::newRow("negative") << "-3" << "O código \"-3\" não foi aceito";
+    QTest::newRow("decimal") << "2.5" << "O código \"2.5\" não foi aceito";
+    QTest::newRow("one over the largest") << "2147483648" << "O código \"2147483648\" não foi aceito";
+    QTest::newRow("eleven digits") << "99999999999" << "O código \"99999999999\" não foi aceito";
 }
 
 void TestFormReg::badCodesAreRefused()
 {
     QFETCH(QString, code);
-    QFETCH(bool, told);
+    QFETCH(QString, what);
     start({{1, QStringLiteral("Um")}});
     showWindow();
     if (!code.isEmpty())
@@ -299,17 +302,11 @@ void TestFormReg::badCodesAreRefused()
     typeInto(editNome(), QStringLiteral("Nome"));
     BoxAnswerer boxes;
     click("ButtonGrava");
-    QTest::qWait(20);
-    if (told) {
-        QTRY_COMPARE(boxes.seen.size(), 1);
-        QCOMPARE(boxes.only().title, QStringLiteral("Código da regional"));
-        QCOMPARE(boxes.only().text, QStringLiteral("O código \"%1\" não foi aceito: o código da regional deve ser um "
-                                                   "número inteiro de 1 a 2147483647, só com algarismos.")
-                                        .arg(code));
-        ensureActive();
-    } else {
-        QVERIFY(boxes.seen.isEmpty());
-    }
+    QTRY_COMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.only().title, QStringLiteral("Código da regional"));
+    QCOMPARE(boxes.only().text,
+             what + QStringLiteral(": o código da regional deve ser um número inteiro de 1 a 2147483647, só com algarismos."));
+    ensureActive();
     QCOMPARE(storedRegionals(), (Rows{{1, QStringLiteral("Um")}}));
     QCOMPARE(editCod()->text(), code);
     QCOMPARE(editNome()->text(), QStringLiteral("Nome"));

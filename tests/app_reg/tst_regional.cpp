@@ -116,9 +116,9 @@ void TestRegional::codeFromText()
     QFETCH(bool, valid);
     QCOMPARE(regional::codeFromText(text), code);
     QCOMPARE(isValidCode(regional::codeFromText(text)), valid);
-    // A refused code is told what the field accepts; an empty field is not.
+    // A refused code is told what the field accepts, an empty field too.
     const auto refusal = regional::codeRefusal(text);
-    QCOMPARE(refusal.has_value(), !valid && !text.trimmed().isEmpty());
+    QCOMPARE(refusal.has_value(), !valid);
     if (refusal)
         QVERIFY(refusal->text.contains(QStringLiteral("de 1 a 2147483647")));
 }

@@ -921,6 +921,61 @@ private slots:
         QCOMPARE(fileNumbers(path), (QList<int>{10, 11}));
     }
 
+    // Rows of the file that were already saved (an earlier import saved
+    // them, but the file could not let them go) are taken out at the save;
+    // the caption then counts the rows the file still holds.
+    void import_captionCountsRowsLeft_data()
+    {
+        QTest::addColumn<QList<int>>("inFile");
+        QTest::addColumn<QList<int>>("saved");   // saved before, as this file holds them
+        QTest::addColumn<QString>("caption");    // after the save
+        QTest::newRow("all already saved") << QList<int>{10, 11, 12} << QList<int>{10, 11, 12}
+                                           << "Salvar as 0 cartelas importadas";
+        QTest::newRow("one already saved, one outside the bank")
+            << QList<int>{10, 11, 100000} << QList<int>{10} << "Salvar as 1 cartelas importadas";
+        // Nothing taken out as already saved: the count shown at the opening stays.
+        QTest::newRow("none already saved") << QList<int>{10, 11, 12} << QList<int>{} << "Salvar as 3 cartelas importadas";
+    }
+    void import_captionCountsRowsLeft()
+    {
+        QFETCH(QList<int>, inFile);
+        QFETCH(QList<int>, saved);
+        QFETCH(QString, caption);
+        const QString path = m_fx->folder.file(QStringLiteral("outra.cds"));
+        {
+            Table t;
+            t.setFileName(path);
+            TDM::defineValidadas(&t);
+            t.createDataSet();
+            for (int n : inFile) {
+                t.append();
+                t.fieldByName("Numero").setAsInteger(n);
+                t.fieldByName("Digito").setAsInteger(dg11(QString::number(n)).toInt());
+                t.fieldByName("Lote").setAsInteger(5);
+                t.fieldByName("Lan").setAsInteger(n % 100);
+                t.fieldByName("Regional").setAsInteger(0);
+                t.post();
+            }
+            t.close();
+        }
+        for (int n : saved)
+            saveDirect(n, 5, n % 100);
+        button("ButtonImp")->click();
+        TFormVal::openDialogHook = [path](QWidget *) { return path; };
+        button("ButtonSelImp")->click();
+        QCOMPARE(label("PanelImportar")->text(), QStringLiteral("Salvar as %1 cartelas importadas").arg(inFile.size()));
+        {
+            BoxAnswerer boxes;
+            clickPanel("PanelImportar");
+            QCOMPARE(boxes.seen.size(), saved.isEmpty() ? 0 : 1);
+        }
+        const int left = inFile.contains(100000) ? 1 : 0;
+        QCOMPARE(DM->TableImp->recordCount(), left);
+        QCOMPARE(fileNumbers(path).size(), left);
+        QCOMPARE(label("PanelImportar")->text(), caption);
+        QCOMPARE(savedCount(), int(inFile.size()) - left);
+    }
+
     void import_withoutFileOpen()
     {
         button("ButtonImp")->click();
