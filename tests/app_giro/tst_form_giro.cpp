@@ -179,12 +179,12 @@ private slots:
         checkFieldsAndButtonsNamed(FormGiro);
     }
 
-    // The regional field holds a nine-digit code whole, its caption fits
+    // The regional field holds the largest code whole, its caption fits
     // beside it, and the chosen regional's name has a line of its own.
     void regionalRowFits()
     {
         QLineEdit *e = editReg();
-        e->setText(QStringLiteral("999999999"));
+        e->setText(QStringLiteral("2147483647"));
         QStyleOptionFrame opt;
         opt.initFrom(e);
         opt.rect = e->rect();

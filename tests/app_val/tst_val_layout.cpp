@@ -129,8 +129,8 @@ private slots:
     }
 
     // The regional fields and the import list (empty until a file is opened)
-    // keep room for a nine-digit code and for the largest code the regional
-    // table takes.
+    // keep room for the largest code the regional table takes (ten digits),
+    // and so for every shorter one.
     void regionalCodeFits_data()
     {
         QTest::addColumn<QString>("name");
