@@ -1,6 +1,7 @@
 #include "support/cards.h"
 #include "support/diskfull.h"
 #include "support/fixture.h"
+#include "support/interpose.h"
 
 #include "data/UnitDM.h"
 #include "data/validation.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +105,8 @@ private slots:
     void damagedOldMovementWithoutCopyStays();
     void leftoverScratchFilesAreRemovedAtStart_data();
     void leftoverScratchFilesAreRemovedAtStart();
+    void damageNoticeOutlivesACrash_data();
+    void damageNoticeOutlivesACrash();
 };
 
 void TestDataModule::firstStartInEmptyFolder()
@@ -945,6 +949,127 @@ void TestDataModule::leftoverScratchFilesAreRemovedAtStart()
     QCOMPARE(QFile::exists(folder.file(name)), !removed);
     if (!removed)
         QCOMPARE(fileBytes(name), before);
+}
+
+namespace {
+
+// Runs a start of the program on the current folder (the data module, or
+// every window) in a child process that ends at once, as a power cut or the
+// operator switching off would end it: right after `file` was replaced or
+// removed, or once a box is on screen. Returns whether it ended there.
+bool startAndDie(const QString &file, bool whileBoxShown, bool allWindows)
+{
+    if (allWindows)
+        ensureCardBankFilled();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        interpose::Scope dies({}, [&](const interpose::Event &e) {
+            if (whileBoxShown || !e.ok())
+                return;
+            if ((e.call == interpose::Call::Rename && e.toName() == file)
+                || (e.call == interpose::Call::Unlink && e.name() == file))
+                ::_exit(0);
+        });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [whileBoxShown] {
+            if (QApplication::activeModalWidget())
+                ::_exit(whileBoxShown ? 0 : 2);
+        });
+        watch.start(5);
+        RecordingSoundPlayer sounds;
+        setSoundPlayer(&sounds);
+        try {
+            if (allWindows)
+                CreateShowObjects();
+            else
+                TDM dm(QByteArrayLiteral("mirtaz"));
+        } catch (...) {
+        }
+        ::_exit(3);   // the start ran to its end
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+void TestDataModule::damageNoticeOutlivesACrash_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("whileBoxShown");
+    QTest::addColumn<QString>("whatToRedo");   // what the notice asks for
+    const QList<QPair<QString, QString>> files{
+        {QStringLiteral("Validadas.cds"), QStringLiteral("cartelas que estavam nele precisam ser digitadas de novo")},
+        {QStringLiteral("Sorteio.cds"), QStringLiteral("pedras já sorteadas chamadas de novo")},
+        {QStringLiteral("dados.cds"), QStringLiteral("informe de novo a data e as chances")},
+        {QStringLiteral("premios.cds"), QStringLiteral("prêmios precisam ser cadastrados de novo")},
+        {QStringLiteral("RodaSorte.cds"), QStringLiteral("giros")},
+        {QStringLiteral("OldVali.cds"), QStringLiteral("as cartelas dele precisam ser digitadas de novo")},
+        // The draw window's presentation file, made anew as that window is created.
+        {QStringLiteral("apresenta.cds"), QStringLiteral("escolha de novo a imagem que estava nele")},
+    };
+    for (const auto &[file, redo] : files) {
+        QTest::addRow("%s, the program ends once the file is replaced", qPrintable(file)) << file << false << redo;
+        QTest::addRow("%s, the program ends while the box is on screen", qPrintable(file)) << file << true << redo;
+    }
+}
+
+// A damaged file copied aside and started anew (or, for an old movement, set
+// aside) at a start that ends before the operator has closed its box: the
+// next start tells it, the copy and what to type again included; once a box
+// holding it was closed, the start after says nothing more.
+void TestDataModule::damageNoticeOutlivesACrash()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, whileBoxShown);
+    QFETCH(QString, whatToRedo);
+    ScratchFolder folder;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        fillShowTables(dm);
+    }
+    const QByteArray damage("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
+    {
+        QFile f(folder.file(file));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(damage), damage.size());
+    }
+    const bool presentation = file == QLatin1String("apresenta.cds");
+    QVERIFY2(startAndDie(file, whileBoxShown, presentation), "the start did not end at that moment");
+    const QString copy = file + QStringLiteral(".danificado");
+    QCOMPARE(fileBytes(copy), damage);
+
+    {
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QVERIFY2(text.contains(QStringLiteral("O arquivo '%1' está danificado").arg(file)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("'%1'").arg(copy)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("A cópia guarda tudo o que o arquivo tinha")), qPrintable(text));
+        QVERIFY2(text.contains(whatToRedo), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("está danificado")), 1);
+        // The start goes on with the new file, as the first one did.
+        if (file == QLatin1String("OldVali.cds")) {
+            QVERIFY(!QFile::exists(folder.file(file)));
+            QCOMPARE(numbersOf(*dm.TableVal), (QList<int>{1, 2, 3}));
+        } else if (presentation) {
+            QCOMPARE(rowsOnDisk(file), QStringList{QStringLiteral("Apresenta.jpg")});
+        } else {
+            Table *t = tableOfFile(dm, file);
+            QVERIFY(t->active());
+            QCOMPARE(t->recordCount(), file == QLatin1String("dados.cds") ? 1 : 0);
+        }
+    }
+    // The box was closed: nothing more to tell.
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+    QCOMPARE(fileBytes(copy), damage);
 }
 
 QTEST_MAIN(TestDataModule)
