@@ -328,6 +328,7 @@ void TDM::DataModuleCreate()
     // here keeps both files as they are, lets the rest of the preparation
     // run and is reported at its end.
     QString carryFailure;
+    QString carryUnconfirmed;
     bool movementUnreadable = false;
     if (fileExists(QStringLiteral("OldVali.cds")))
         dropDamagedOldMovement(unreadable);
@@ -357,6 +358,14 @@ void TDM::DataModuleCreate()
     if (carryFailure.isEmpty() && !movementUnreadable && TableVal->active() && fileExists(QStringLiteral("OldVali.cds"))) {
         try {
             carryOldMovement();
+        } catch (const EUnconfirmedWrite &e) {
+            // The movement's file holds the carried cards; the disk did not
+            // confirm it, so the old file stays for the next start.
+            carryUnconfirmed = e.message()
+                               + QStringLiteral(" As cartelas do movimento de validação antigo foram registradas no "
+                                                "movimento atual; não as digite de novo. O arquivo OldVali.cds foi "
+                                                "mantido: na próxima abertura ele é conferido com o movimento, sem "
+                                                "repetir cartelas, e então apagado.");
         } catch (const AppError &e) {
             carryFailure = e.message();
         }
@@ -416,6 +425,8 @@ void TDM::DataModuleCreate()
         notSeen << QStringLiteral("Aviso de uma abertura anterior, repetido porque o programa terminou antes de ele "
                                   "ser fechado:\n") + notice;
     unreadable = notSeen + unreadable;
+    if (!carryUnconfirmed.isEmpty())
+        unreadable << carryUnconfirmed;
     if (!carryFailure.isEmpty())
         unreadable << oldMovementFailureText(carryFailure);
     if (!unreadable.isEmpty())

@@ -107,6 +107,7 @@ private slots:
     void leftoverScratchFilesAreRemovedAtStart();
     void damageNoticeOutlivesACrash_data();
     void damageNoticeOutlivesACrash();
+    void oldMovementCarriedButNotConfirmed();
 };
 
 void TestDataModule::firstStartInEmptyFolder()
@@ -1070,6 +1071,51 @@ void TestDataModule::damageNoticeOutlivesACrash()
     TDM dm(QByteArrayLiteral("mirtaz"));
     QCOMPARE(boxes.seen.size(), 0);
     QCOMPARE(fileBytes(copy), damage);
+}
+
+// An old movement carried over whose new movement file the disk does not
+// confirm: the cards are in memory and in the file, and the message says they
+// were recorded but not confirmed, not that nothing was carried.
+void TestDataModule::oldMovementCarriedButNotConfirmed()
+{
+    ScratchFolder folder;
+    { TDM dm(QByteArrayLiteral("mirtaz")); }
+    writeMovement(kOldFields, {{120, 3, 2, 1}, {7, 5, 1, 2}});
+    {
+        // The first write of the movement creates it; the second carries the
+        // old cards into it, and the folder sync after it fails.
+        int renames = 0;
+        bool armed = false;
+        interpose::Scope pulled([&](const interpose::Event &e) {
+            if (e.call == interpose::Call::Rename && e.toName() == QLatin1String("Validadas.cds") && ++renames == 2)
+                armed = true;
+            else if (armed && e.isFolderSync()) {
+                armed = false;
+                return EIO;
+            }
+            return 0;
+        });
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(renames, 2);
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QVERIFY2(text.contains(QStringLiteral("O arquivo 'Validadas.cds' foi gravado, mas o disco não confirmou a "
+                                              "gravação")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("foram registradas no movimento atual")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("mantidos como estavam")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("não pôde ser passado")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("libere espaço")), qPrintable(text));
+        QCOMPARE(numbersOf(*dm.TableVal), (QList<int>{7, 120}));
+        QCOMPARE(numbersOf(*openTableFile(QStringLiteral("Validadas.cds"))), (QList<int>{7, 120}));
+        QVERIFY(QFile::exists(folder.file(QStringLiteral("OldVali.cds"))));
+    }
+    // The next start finds them carried: the old file goes, no card twice.
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+    QCOMPARE(numbersOf(*dm.TableVal), (QList<int>{7, 120}));
+    QVERIFY(!QFile::exists(folder.file(QStringLiteral("OldVali.cds"))));
 }
 
 QTEST_MAIN(TestDataModule)
