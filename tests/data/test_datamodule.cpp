@@ -108,6 +108,7 @@ private slots:
     void damageNoticeOutlivesACrash_data();
     void damageNoticeOutlivesACrash();
     void oldMovementCarriedButNotConfirmed();
+    void closedEventTableSaysWhyWhenItsDateIsAsked();
 };
 
 void TestDataModule::firstStartInEmptyFolder()
@@ -1116,6 +1117,36 @@ void TestDataModule::oldMovementCarriedButNotConfirmed()
     QCOMPARE(boxes.seen.size(), 0);
     QCOMPARE(numbersOf(*dm.TableVal), (QList<int>{7, 120}));
     QVERIFY(!QFile::exists(folder.file(QStringLiteral("OldVali.cds"))));
+}
+
+// A damaged event file on a full disk, where no copy of it can be made: the
+// table stays closed, and asking it for the date says why.
+void TestDataModule::closedEventTableSaysWhyWhenItsDateIsAsked()
+{
+    ScratchFolder folder;
+    { TDM dm(QByteArrayLiteral("mirtaz")); }
+    {
+        QFile f(folder.file(QStringLiteral("dados.cds")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{" + QByteArray(200 * 1024, 'x'));
+    }
+    // Room for the database, not for the copy.
+    std::optional<FileSizeLimit> full(std::in_place, 64 * 1024);
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    full.reset();
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY2(boxes.seen.constFirst().text.contains(QStringLiteral("Não foi possível guardar uma cópia")),
+             qPrintable(boxes.seen.constFirst().text));
+    QVERIFY(!dm.TableDados->active());
+    try {
+        dm.TableDados->fieldByName(QStringLiteral("Data")).asDate();
+        QFAIL("a closed table gave a date");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("está danificado")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("não será substituído")), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(QStringLiteral("não encontrado")), qPrintable(e.message()));
+    }
 }
 
 QTEST_MAIN(TestDataModule)
