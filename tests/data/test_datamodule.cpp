@@ -108,6 +108,8 @@ private slots:
     void damageNoticeOutlivesACrash_data();
     void damageNoticeOutlivesACrash();
     void oldMovementCarriedButNotConfirmed();
+    void missingFileCreatedButNotConfirmed_data();
+    void missingFileCreatedButNotConfirmed();
     void closedEventTableSaysWhyWhenItsDateIsAsked();
 };
 
@@ -1117,6 +1119,37 @@ void TestDataModule::oldMovementCarriedButNotConfirmed()
     QCOMPARE(boxes.seen.size(), 0);
     QCOMPARE(numbersOf(*dm.TableVal), (QList<int>{7, 120}));
     QVERIFY(!QFile::exists(folder.file(QStringLiteral("OldVali.cds"))));
+}
+
+void TestDataModule::missingFileCreatedButNotConfirmed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("records");   // what the new file holds
+    QTest::newRow("dados.cds") << QStringLiteral("dados.cds") << 1;
+    for (const char *file : {"premios.cds", "Sorteio.cds", "Validadas.cds", "RodaSorte.cds"})
+        QTest::newRow(file) << QString::fromLatin1(file) << 0;
+}
+
+// A data file missing at start is created, and the disk does not confirm
+// its folder: the start says so, naming the file; the file is the table's.
+void TestDataModule::missingFileCreatedButNotConfirmed()
+{
+    QFETCH(QString, file);
+    QFETCH(int, records);
+    ScratchFolder folder;
+    { TDM dm(QByteArrayLiteral("mirtaz")); }
+    QVERIFY(QFile::remove(folder.file(file)));
+    interpose::Scope pulled(interpose::failFolderSyncAfterRename(file));
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 1);
+    const QString text = boxes.seen.constFirst().text;
+    QVERIFY2(text.contains(QStringLiteral("O arquivo '%1' foi gravado, mas o disco não confirmou a gravação").arg(file)),
+             qPrintable(text));
+    Table *t = tableOfFile(dm, file);
+    QVERIFY(t->active());
+    QVERIFY(!t->holdsUnwrittenRenewal());
+    QCOMPARE(openTableFile(file)->recordCount(), records);
 }
 
 // A damaged event file on a full disk, where no copy of it can be made: the
