@@ -912,6 +912,7 @@ void TestDataModule::leftoverScratchFilesAreRemovedAtStart_data()
     QTest::newRow("card export") << ".CARTGRAF.CSV.quelvo-tmp-abcdef" << "" << true;
     QTest::newRow("report scratch") << ".TodosG.cds.quelvo-tmp-x0x0x0" << "" << true;
     QTest::newRow("damaged copy") << ".premios.cds.danificado2.quelvo-tmp-aBcDeF" << "" << true;
+    QTest::newRow("notices not yet seen") << ".AvisosPendentes.json.quelvo-tmp-a1B2c3" << "" << true;
     QTest::newRow("user's file") << ".notas.txt.quelvo-tmp-abc123" << "" << false;
     QTest::newRow("user's backup") << "Validadas.cds.tmp-backup" << "" << false;
     QTest::newRow("older scratch name") << "Validadas.cds.tmp-a1B2c3" << "" << false;
