@@ -13,6 +13,7 @@
 #include "platform/filedialog.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/pendingnotice.h"
 #include "platform/random.h"
 #include "platform/sound.h"
 #include "platform/syserror.h"
@@ -451,8 +452,10 @@ void TFormSorteio::FormCreate()
                 // Unreadable otherwise: the window shows no picture.
             }
         }
-        if (!renewed.isEmpty())
+        if (!renewed.isEmpty()) {
             showErrorBox(renewed);
+            noticesSeen(renewed);
+        }
     }
 }
 
@@ -504,8 +507,10 @@ void TFormSorteio::FormActivate()
     ui->EditImagemTitulo->setText(name);
     if (!loadPresentationPicture(name))
         ui->ImagemTitulo->clear();
-    if (!renewed.isEmpty())
+    if (!renewed.isEmpty()) {
         showErrorBox(renewed);
+        noticesSeen(renewed);
+    }
 }
 
 void TFormSorteio::LimpaSorteio()

@@ -7,6 +7,7 @@
 #include "platform/durablefile.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/pendingnotice.h"
 
 #include <QDate>
 #include <QDir>
@@ -65,7 +66,7 @@ QStringList workingFolderDataFiles()
                       QStringLiteral("Validadas.cds"), QStringLiteral("OldVali.cds"),   QStringLiteral("RodaSorte.cds"),
                       QStringLiteral("apresenta.cds"), ordemFileName(),                 todosGFileName(),
                       cardlayout::layoutFileName(),    cardlayout::issuedCardFileName(), cardexport::fileName(),
-                      eraseAllMarkName()};
+                      eraseAllMarkName(),              pendingNoticesFileName()};
     for (int premio = 1; premio <= 20; ++premio)
         names << ganhaFileName(premio);
     return names;
@@ -157,13 +158,21 @@ TDM::TDM(const QByteArray &databaseKey, QObject *parent)
     // A failure of the preparation is shown and start-up goes on. An erase
     // that a crash cut short is finished first (it prepares the files
     // itself), and the operator is told.
-    runGuarded([this] {
-        const QString finished = finishInterruptedEraseAll(*this);
-        if (finished.isEmpty())
-            DataModuleCreate();
-        else
-            MessageBox(finished, QStringLiteral("Zera tudo concluído"), MB_OK_INFO);
+    QString told;
+    runGuarded([this, &told] {
+        try {
+            const QString finished = finishInterruptedEraseAll(*this);
+            if (finished.isEmpty())
+                DataModuleCreate();
+            else
+                MessageBox(finished, QStringLiteral("Zera tudo concluído"), MB_OK_INFO);
+        } catch (const AppError &e) {
+            told = e.message();
+            throw;
+        }
     });
+    // The operator has closed the box: the notices it held are not told again.
+    noticesSeen(told);
 }
 
 TDM::~TDM()
@@ -319,6 +328,7 @@ void TDM::DataModuleCreate()
     // here keeps both files as they are, lets the rest of the preparation
     // run and is reported at its end.
     QString carryFailure;
+    QString carryUnconfirmed;
     bool movementUnreadable = false;
     if (fileExists(QStringLiteral("OldVali.cds")))
         dropDamagedOldMovement(unreadable);
@@ -348,6 +358,14 @@ void TDM::DataModuleCreate()
     if (carryFailure.isEmpty() && !movementUnreadable && TableVal->active() && fileExists(QStringLiteral("OldVali.cds"))) {
         try {
             carryOldMovement();
+        } catch (const EUnconfirmedWrite &e) {
+            // The movement's file holds the carried cards; the disk did not
+            // confirm it, so the old file stays for the next start.
+            carryUnconfirmed = e.message()
+                               + QStringLiteral(" As cartelas do movimento de validação antigo foram registradas no "
+                                                "movimento atual; não as digite de novo. O arquivo OldVali.cds foi "
+                                                "mantido: na próxima abertura ele é conferido com o movimento, sem "
+                                                "repetir cartelas, e então apagado.");
         } catch (const AppError &e) {
             carryFailure = e.message();
         }
@@ -399,7 +417,16 @@ void TDM::DataModuleCreate()
         QueryReg->open();
     }
 
-    // What could not be read or carried over is reported once all the rest is ready.
+    // What could not be read or carried over is reported once all the rest
+    // is ready, after the notices of damaged files that an earlier run kept
+    // and nobody saw (it ended before its box was closed).
+    QStringList notSeen;
+    for (const QString &notice : noticesFromEarlierRuns())
+        notSeen << QStringLiteral("Aviso de uma abertura anterior, repetido porque o programa terminou antes de ele "
+                                  "ser fechado:\n") + notice;
+    unreadable = notSeen + unreadable;
+    if (!carryUnconfirmed.isEmpty())
+        unreadable << carryUnconfirmed;
     if (!carryFailure.isEmpty())
         unreadable << oldMovementFailureText(carryFailure);
     if (!unreadable.isEmpty())
@@ -424,11 +451,25 @@ void TDM::dropDamagedOldMovement(QStringList &notes)
         TableOldVal->open();
         TableOldVal->closeWithoutWriting();
     } catch (const EDamagedFile &e) {
-        if (e.copy().isEmpty() || !deleteFile(QStringLiteral("OldVali.cds")))
+        if (e.copy().isEmpty())
             return;   // the carry-over reports it
-        notes << e.message()
-                     + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o movimento antigo foi deixado de "
-                                      "lado: as cartelas dele precisam ser digitadas de novo.");
+        const QString note = e.message()
+                             + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o movimento antigo foi "
+                                              "deixado de lado: as cartelas dele precisam ser digitadas de novo.");
+        // The word of it is on the disk before the file goes: a crash
+        // before the operator has seen it leaves it to the next start.
+        try {
+            keepNoticeUntilSeen(e.copy(), note);
+        } catch (const EUnconfirmedWrite &) {
+            // In place.
+        } catch (const EFileError &) {
+            return;   // the file stays, and the carry-over reports it
+        }
+        if (!deleteFile(QStringLiteral("OldVali.cds"))) {
+            dropNotice(e.copy());
+            return;   // the carry-over reports it
+        }
+        notes << note;
     } catch (const AppError &) {
         // Unreadable for another reason: the carry-over reports it.
     }

@@ -14,13 +14,16 @@ public:
     // Opens the database (DBRegLoc) with the key, then runs DataModuleCreate.
     // A database that cannot be opened raises EDatabaseError: the program
     // must not go on. A failure inside DataModuleCreate is shown in the
-    // standard error box and creation goes on.
+    // standard error box and creation goes on; once the operator has closed
+    // that box, the notices of damaged files it held are not told again.
     explicit TDM(const QByteArray &databaseKey, QObject *parent = nullptr);
     ~TDM() override;   // closes (and so writes) every table still open
 
     // The creation step: creates missing files with their fields, carries an
     // old movement file over, creates or upgrades the database tables and
-    // leaves the main tables and queries open. Raises on failure.
+    // leaves the main tables and queries open. Raises on failure, and with
+    // the notices of damaged files that an earlier run kept and nobody saw
+    // (see pendingnotice.h).
     void DataModuleCreate();
 
     // Runs one statement through SQLExeRL with bound values.

@@ -301,8 +301,10 @@ Field DataSet::findField(const QString &name)
 Field DataSet::fieldByName(const QString &name)
 {
     const int i = fieldIndex(name);
-    if (i < 0)
+    if (i < 0) {
+        checkActive();   // a closed data set has no fields: it says why it is closed
         throw EDatabaseError(errorPrefix() + QStringLiteral("Campo '%1' não encontrado.").arg(name));
+    }
     return Field(this, i);
 }
 

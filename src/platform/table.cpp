@@ -2,6 +2,7 @@
 #include "durablefile.h"
 
 #include "files.h"
+#include "pendingnotice.h"
 #include "syserror.h"
 
 #include <cerrno>
@@ -608,14 +609,9 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
         const QString renewed = e.message()
                                 + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o arquivo foi criado de "
                                                  "novo e o programa segue com ele. %1").arg(whatToRedo);
-        try {
-            t.saveToFile();
-        } catch (const EUnconfirmedWrite &unconfirmed) {
-            // The new file is in place; the disk did not confirm it.
-            return renewed + QLatin1Char(' ') + unconfirmed.message();
-        } catch (const EFileError &writeError) {
-            // The damaged file stays; the table holds the new start in
-            // memory only, and closing it writes nothing.
+        // The damaged file stays; the table holds the new start in memory
+        // only, and closing it writes nothing.
+        const auto notReplaced = [&](const EFileError &writeError) {
             t.holdAsUnwrittenRenewal();
             const QString name = t.fileName();
             damagedLeftAsIs().insert(absoluteOf(name),
@@ -627,6 +623,24 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
                                     "puder ser gravado, nada do que for mudado nele será guardado: %3 e abra o "
                                     "programa de novo.")
                          .arg(writeError.message(), whatToRedo, writeAdvice(writeError));
+        };
+        // The word of it is on the disk before the file is replaced: a
+        // crash before the operator has seen it leaves it to the next start.
+        try {
+            keepNoticeUntilSeen(e.copy(), renewed);
+        } catch (const EUnconfirmedWrite &) {
+            // In place; the new file's own folder sync confirms it too.
+        } catch (const EFileError &noticeError) {
+            return notReplaced(noticeError);
+        }
+        try {
+            t.saveToFile();
+        } catch (const EUnconfirmedWrite &unconfirmed) {
+            // The new file is in place; the disk did not confirm it.
+            return renewed + QLatin1Char(' ') + unconfirmed.message();
+        } catch (const EFileError &writeError) {
+            dropNotice(e.copy());
+            return notReplaced(writeError);
         }
         return renewed;
     }

@@ -164,7 +164,10 @@ QStringList damagedFilesLeftAsTheyAre();
 // stay as they are, the table stays open in memory holding only the new
 // start (holdsUnwrittenRenewal: closing it writes nothing), and the message
 // says why the file could not be written and that nothing changed in it
-// will be kept until it can be.
+// will be kept until it can be. Before the new file is written the message
+// is kept on the disk as a notice (pendingnotice.h), told at every start
+// until a box showing it is closed; a notice that cannot be kept leaves the
+// damaged file as it is, as a new file that cannot be written does.
 QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew, const QString &whatToRedo);
 
 // Creates the missing file of `t` (a file of the working folder): `create`

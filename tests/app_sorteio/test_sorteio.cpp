@@ -13,6 +13,7 @@
 #include "common/UnitProc.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/pendingnotice.h"
 #include "platform/random.h"
 
 #include <QAccessible>
@@ -1431,6 +1432,8 @@ void TestSorteio::presentation_damagedFileStartsAnew()
         QVERIFY2(text.contains(QStringLiteral("'apresenta.cds.danificado'")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("escolha de novo")), qPrintable(text));
     }
+    // Its box was closed: the notice is not kept for the next start.
+    QVERIFY(!QFile::exists(fx->folder.file(pendingNoticesFileName())));
     QFile copy(fx->folder.file(QStringLiteral("apresenta.cds.danificado")));
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), damage);

@@ -1,6 +1,7 @@
 #include "support/cards.h"
 #include "support/diskfull.h"
 #include "support/fixture.h"
+#include "support/interpose.h"
 
 #include "data/UnitDM.h"
 #include "data/validation.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +105,12 @@ private slots:
     void damagedOldMovementWithoutCopyStays();
     void leftoverScratchFilesAreRemovedAtStart_data();
     void leftoverScratchFilesAreRemovedAtStart();
+    void damageNoticeOutlivesACrash_data();
+    void damageNoticeOutlivesACrash();
+    void oldMovementCarriedButNotConfirmed();
+    void missingFileCreatedButNotConfirmed_data();
+    void missingFileCreatedButNotConfirmed();
+    void closedEventTableSaysWhyWhenItsDateIsAsked();
 };
 
 void TestDataModule::firstStartInEmptyFolder()
@@ -904,6 +912,7 @@ void TestDataModule::leftoverScratchFilesAreRemovedAtStart_data()
     QTest::newRow("card export") << ".CARTGRAF.CSV.quelvo-tmp-abcdef" << "" << true;
     QTest::newRow("report scratch") << ".TodosG.cds.quelvo-tmp-x0x0x0" << "" << true;
     QTest::newRow("damaged copy") << ".premios.cds.danificado2.quelvo-tmp-aBcDeF" << "" << true;
+    QTest::newRow("notices not yet seen") << ".AvisosPendentes.json.quelvo-tmp-a1B2c3" << "" << true;
     QTest::newRow("user's file") << ".notas.txt.quelvo-tmp-abc123" << "" << false;
     QTest::newRow("user's backup") << "Validadas.cds.tmp-backup" << "" << false;
     QTest::newRow("older scratch name") << "Validadas.cds.tmp-a1B2c3" << "" << false;
@@ -945,6 +954,233 @@ void TestDataModule::leftoverScratchFilesAreRemovedAtStart()
     QCOMPARE(QFile::exists(folder.file(name)), !removed);
     if (!removed)
         QCOMPARE(fileBytes(name), before);
+}
+
+namespace {
+
+// Runs a start of the program on the current folder (the data module, or
+// every window) in a child process that ends at once, as a power cut or the
+// operator switching off would end it: right after `file` was replaced or
+// removed, or once a box is on screen. Returns whether it ended there.
+bool startAndDie(const QString &file, bool whileBoxShown, bool allWindows)
+{
+    if (allWindows)
+        ensureCardBankFilled();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        interpose::Scope dies({}, [&](const interpose::Event &e) {
+            if (whileBoxShown || !e.ok())
+                return;
+            if ((e.call == interpose::Call::Rename && e.toName() == file)
+                || (e.call == interpose::Call::Unlink && e.name() == file))
+                ::_exit(0);
+        });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [whileBoxShown] {
+            if (QApplication::activeModalWidget())
+                ::_exit(whileBoxShown ? 0 : 2);
+        });
+        watch.start(5);
+        RecordingSoundPlayer sounds;
+        setSoundPlayer(&sounds);
+        try {
+            if (allWindows)
+                CreateShowObjects();
+            else
+                TDM dm(QByteArrayLiteral("mirtaz"));
+        } catch (...) {
+        }
+        ::_exit(3);   // the start ran to its end
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+void TestDataModule::damageNoticeOutlivesACrash_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("whileBoxShown");
+    QTest::addColumn<QString>("whatToRedo");   // what the notice asks for
+    const QList<QPair<QString, QString>> files{
+        {QStringLiteral("Validadas.cds"), QStringLiteral("cartelas que estavam nele precisam ser digitadas de novo")},
+        {QStringLiteral("Sorteio.cds"), QStringLiteral("pedras já sorteadas chamadas de novo")},
+        {QStringLiteral("dados.cds"), QStringLiteral("informe de novo a data e as chances")},
+        {QStringLiteral("premios.cds"), QStringLiteral("prêmios precisam ser cadastrados de novo")},
+        {QStringLiteral("RodaSorte.cds"), QStringLiteral("giros")},
+        {QStringLiteral("OldVali.cds"), QStringLiteral("as cartelas dele precisam ser digitadas de novo")},
+        // The draw window's presentation file, made anew as that window is created.
+        {QStringLiteral("apresenta.cds"), QStringLiteral("escolha de novo a imagem que estava nele")},
+    };
+    for (const auto &[file, redo] : files) {
+        QTest::addRow("%s, the program ends once the file is replaced", qPrintable(file)) << file << false << redo;
+        QTest::addRow("%s, the program ends while the box is on screen", qPrintable(file)) << file << true << redo;
+    }
+}
+
+// A damaged file copied aside and started anew (or, for an old movement, set
+// aside) at a start that ends before the operator has closed its box: the
+// next start tells it, the copy and what to type again included; once a box
+// holding it was closed, the start after says nothing more.
+void TestDataModule::damageNoticeOutlivesACrash()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, whileBoxShown);
+    QFETCH(QString, whatToRedo);
+    ScratchFolder folder;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        fillShowTables(dm);
+    }
+    const QByteArray damage("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
+    {
+        QFile f(folder.file(file));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(damage), damage.size());
+    }
+    const bool presentation = file == QLatin1String("apresenta.cds");
+    QVERIFY2(startAndDie(file, whileBoxShown, presentation), "the start did not end at that moment");
+    const QString copy = file + QStringLiteral(".danificado");
+    QCOMPARE(fileBytes(copy), damage);
+
+    {
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QVERIFY2(text.contains(QStringLiteral("O arquivo '%1' está danificado").arg(file)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("'%1'").arg(copy)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("A cópia guarda tudo o que o arquivo tinha")), qPrintable(text));
+        QVERIFY2(text.contains(whatToRedo), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("está danificado")), 1);
+        // The start goes on with the new file, as the first one did.
+        if (file == QLatin1String("OldVali.cds")) {
+            QVERIFY(!QFile::exists(folder.file(file)));
+            QCOMPARE(numbersOf(*dm.TableVal), (QList<int>{1, 2, 3}));
+        } else if (presentation) {
+            QCOMPARE(rowsOnDisk(file), QStringList{QStringLiteral("Apresenta.jpg")});
+        } else {
+            Table *t = tableOfFile(dm, file);
+            QVERIFY(t->active());
+            QCOMPARE(t->recordCount(), file == QLatin1String("dados.cds") ? 1 : 0);
+        }
+    }
+    // The box was closed: nothing more to tell.
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+    QCOMPARE(fileBytes(copy), damage);
+}
+
+// An old movement carried over whose new movement file the disk does not
+// confirm: the cards are in memory and in the file, and the message says they
+// were recorded but not confirmed, not that nothing was carried.
+void TestDataModule::oldMovementCarriedButNotConfirmed()
+{
+    ScratchFolder folder;
+    { TDM dm(QByteArrayLiteral("mirtaz")); }
+    writeMovement(kOldFields, {{120, 3, 2, 1}, {7, 5, 1, 2}});
+    {
+        // The first write of the movement creates it; the second carries the
+        // old cards into it, and the folder sync after it fails.
+        int renames = 0;
+        bool armed = false;
+        interpose::Scope pulled([&](const interpose::Event &e) {
+            if (e.call == interpose::Call::Rename && e.toName() == QLatin1String("Validadas.cds") && ++renames == 2)
+                armed = true;
+            else if (armed && e.isFolderSync()) {
+                armed = false;
+                return EIO;
+            }
+            return 0;
+        });
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(renames, 2);
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QVERIFY2(text.contains(QStringLiteral("O arquivo 'Validadas.cds' foi gravado, mas o disco não confirmou a "
+                                              "gravação")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("foram registradas no movimento atual")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("mantidos como estavam")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("não pôde ser passado")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("libere espaço")), qPrintable(text));
+        QCOMPARE(numbersOf(*dm.TableVal), (QList<int>{7, 120}));
+        QCOMPARE(numbersOf(*openTableFile(QStringLiteral("Validadas.cds"))), (QList<int>{7, 120}));
+        QVERIFY(QFile::exists(folder.file(QStringLiteral("OldVali.cds"))));
+    }
+    // The next start finds them carried: the old file goes, no card twice.
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+    QCOMPARE(numbersOf(*dm.TableVal), (QList<int>{7, 120}));
+    QVERIFY(!QFile::exists(folder.file(QStringLiteral("OldVali.cds"))));
+}
+
+void TestDataModule::missingFileCreatedButNotConfirmed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("records");   // what the new file holds
+    QTest::newRow("dados.cds") << QStringLiteral("dados.cds") << 1;
+    for (const char *file : {"premios.cds", "Sorteio.cds", "Validadas.cds", "RodaSorte.cds"})
+        QTest::newRow(file) << QString::fromLatin1(file) << 0;
+}
+
+// A data file missing at start is created, and the disk does not confirm
+// its folder: the start says so, naming the file; the file is the table's.
+void TestDataModule::missingFileCreatedButNotConfirmed()
+{
+    QFETCH(QString, file);
+    QFETCH(int, records);
+    ScratchFolder folder;
+    { TDM dm(QByteArrayLiteral("mirtaz")); }
+    QVERIFY(QFile::remove(folder.file(file)));
+    interpose::Scope pulled(interpose::failFolderSyncAfterRename(file));
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 1);
+    const QString text = boxes.seen.constFirst().text;
+    QVERIFY2(text.contains(QStringLiteral("O arquivo '%1' foi gravado, mas o disco não confirmou a gravação").arg(file)),
+             qPrintable(text));
+    Table *t = tableOfFile(dm, file);
+    QVERIFY(t->active());
+    QVERIFY(!t->holdsUnwrittenRenewal());
+    QCOMPARE(openTableFile(file)->recordCount(), records);
+}
+
+// A damaged event file on a full disk, where no copy of it can be made: the
+// table stays closed, and asking it for the date says why.
+void TestDataModule::closedEventTableSaysWhyWhenItsDateIsAsked()
+{
+    ScratchFolder folder;
+    { TDM dm(QByteArrayLiteral("mirtaz")); }
+    {
+        QFile f(folder.file(QStringLiteral("dados.cds")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{" + QByteArray(200 * 1024, 'x'));
+    }
+    // Room for the database, not for the copy.
+    std::optional<FileSizeLimit> full(std::in_place, 64 * 1024);
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    full.reset();
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY2(boxes.seen.constFirst().text.contains(QStringLiteral("Não foi possível guardar uma cópia")),
+             qPrintable(boxes.seen.constFirst().text));
+    QVERIFY(!dm.TableDados->active());
+    try {
+        dm.TableDados->fieldByName(QStringLiteral("Data")).asDate();
+        QFAIL("a closed table gave a date");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("está danificado")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("não será substituído")), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(QStringLiteral("não encontrado")), qPrintable(e.message()));
+    }
 }
 
 QTEST_MAIN(TestDataModule)
