@@ -733,5 +733,7 @@ void TFormExt::ButtonZeraConfirmaClick()
         showEventRecord();
         if (!outcome.databaseCleared())
             showErrorBox(eraseAllDatabaseFailureText(outcome.databaseError));
+        if (!outcome.notice.isEmpty())
+            showErrorBox(outcome.notice);
     });
 }
