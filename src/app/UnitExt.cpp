@@ -724,8 +724,13 @@ void TFormExt::ButtonZeraConfirmaClick()
         } catch (...) {
             // Once files have gone the fields must not show them; a refusal
             // of the database erased nothing, so the fields stay as they are.
-            if (filesTouched)
+            if (filesTouched) {
                 clearPrizeFields();
+                try {
+                    showEventRecord();   // the fresh event record, when it was made
+                } catch (const AppError &) {
+                }
+            }
             throw;
         }
 

@@ -80,6 +80,7 @@ struct Inserted {
     // The commit failed (ECommitFailed): `ok` then tells what the database,
     // opened again, holds (nothing when it could not be opened again).
     std::optional<ECommitFailed> commitFailed;
+    bool known = true;   // false: what the database holds could not be read
 };
 
 // Inserts every parameter row in one transaction, the statement prepared
@@ -118,10 +119,15 @@ Inserted insertEach(Connection &db, const QString &sql, const std::vector<QVaria
         // The rows this transaction inserted were not saved before it: those
         // the database opened again holds are the ones a restart shows saved.
         QSet<int> saved;
-        if (e.reopened()) {
-            const ResultSet all = db.select(QStringLiteral("SELECT NUMERO FROM VALIDADAS;"));
-            for (const std::vector<QVariant> &row : all.rows)
-                saved.insert(row[0].toInt());
+        result.known = e.reopened();
+        if (result.known) {
+            try {
+                const ResultSet all = db.select(QStringLiteral("SELECT NUMERO FROM VALIDADAS;"));
+                for (const std::vector<QVariant> &row : all.rows)
+                    saved.insert(row[0].toInt());
+            } catch (const AppError &) {
+                result.known = false;
+            }
         }
         for (size_t k = 0; k < ok.size(); ++k)
             ok[k] = ok[k] && saved.contains(params[k][0].toInt()) ? 1 : 0;
@@ -558,7 +564,7 @@ SaveReport saveRows(DataSet &rows, Connection &db, const QString &senha, int cop
     if (ins.commitFailed) {
         // Every row stays: what the disk did not confirm may still be lost.
         report.commitFailure = ins.commitFailed->message();
-        if (!ins.commitFailed->reopened())
+        if (!ins.known)
             report.commit = SaveReport::Commit::Unknown;
         else
             report.commit = saved.empty() ? SaveReport::Commit::NotSaved : SaveReport::Commit::SavedUnconfirmed;
@@ -1066,19 +1072,23 @@ RangeResult validateRange(const QString &regionalText, const QString &firstText,
             tx.commit();
         } catch (const ECommitFailed &e) {
             // The database, opened again, holds what a restart shows.
-            QString outcome;
-            if (!e.reopened()) {
-                outcome = rangeOutcomeUnknown();
-            } else {
-                r.inserted = db.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO BETWEEN ?1 AND ?2;"),
-                                       {first, first + r.inserted - 1})
-                                 .rows.at(0).at(0).toInt();
-                outcome = r.inserted == 0 ? rangeNotSaved() : rangeSavedUnconfirmed(r.inserted);
+            // The cards of the range were not saved before it.
+            bool known = e.reopened();
+            if (known) {
+                try {
+                    r.inserted = db.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO BETWEEN ?1 AND ?2;"),
+                                           {first, first + r.inserted - 1})
+                                     .rows.at(0).at(0).toInt();
+                } catch (const AppError &) {
+                    known = false;
+                }
             }
+            QString outcome = !known ? rangeOutcomeUnknown()
+                              : r.inserted == 0 ? rangeNotSaved() : rangeSavedUnconfirmed(r.inserted);
             outcome += QStringLiteral("\n\n") + e.message();
             if (refused)
                 outcome = messageOf(refused) + QStringLiteral("\n\n") + outcome;
-            if (refused || !e.reopened() || r.inserted == 0)
+            if (refused || !known || r.inserted == 0)
                 throw EDatabaseError(outcome);
             r.unconfirmed = outcome;
             return r;

@@ -12,6 +12,7 @@
 #include "support/fixture.h"
 #include "support/interpose.h"
 
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -179,6 +180,7 @@ void TestEraseCrash::failedCommitToldAsARestartShows()
     QFETCH(QString, restart);
     Files atTheCrash;
     QList<SeenBox> said;
+    QDate shownDate;
     {
         ShowFixture fx(ShowFixture::AllWindows);
         QVERIFY(fx.ok);
@@ -210,6 +212,7 @@ void TestEraseCrash::failedCommitToldAsARestartShows()
             BoxAnswerer boxes;
             QTest::mouseClick(control<QPushButton>(FormExt, "ButtonZeraConfirma"), Qt::LeftButton);
             said = boxes.seen;
+            shownDate = control<QDateEdit>(FormExt, "EditData")->date();
             if (QFile::exists(aside))
                 QVERIFY(QFile::rename(aside, db));
             atTheCrash = folderFiles();   // killed now, the disk still failing
@@ -223,6 +226,8 @@ void TestEraseCrash::failedCommitToldAsARestartShows()
         writeBytes(folder.file(it.key()), it.value());
     const Start first = startHere();
     const QString where = said[0].text + QStringLiteral("\n") + first.describe();
+    // The window shows the event as the start does.
+    QCOMPARE(shownDate, first.date);
     if (restart == QLatin1String("whole")) {
         QVERIFY2(first.whole() && first.boxes.isEmpty(), qPrintable(where));
     } else if (restart == QLatin1String("erased")) {
