@@ -137,18 +137,6 @@ Start startHere()
 
 } // namespace
 
-// The sync of the database's log fails: every time, or the first time only.
-interpose::Hook failLogSync(bool everyTime)
-{
-    auto failed = std::make_shared<bool>(false);
-    return [everyTime, failed](const interpose::Event &e) {
-        if (!e.isSync() || e.name() != QLatin1String("RegShow.db-wal") || (*failed && !everyTime))
-            return 0;
-        *failed = true;
-        return EIO;
-    };
-}
-
 class TestEraseCrash : public QObject {
     Q_OBJECT
 private slots:
@@ -207,7 +195,8 @@ void TestEraseCrash::failedCommitToldAsARestartShows()
             };
         }
         {
-            interpose::Scope disk(failLogSync(fault == QLatin1String("every")), moveAside);
+            const bool once = fault != QLatin1String("every");
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once), moveAside);
             QVERIFY(makeActive(FormExt));
             BoxAnswerer boxes;
             QTest::mouseClick(control<QPushButton>(FormExt, "ButtonZeraConfirma"), Qt::LeftButton);

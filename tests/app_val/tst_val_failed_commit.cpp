@@ -93,17 +93,6 @@ View startAfterACrash(const QString &folder)
     return v;
 }
 
-interpose::Hook failLogSync(bool everyTime)
-{
-    auto failed = std::make_shared<bool>(false);
-    return [everyTime, failed](const interpose::Event &e) {
-        if (!e.isSync() || e.name() != QLatin1String("RegShow.db-wal") || (*failed && !everyTime))
-            return 0;
-        *failed = true;
-        return EIO;
-    };
-}
-
 } // namespace
 
 class TestValFailedCommit : public QObject {
@@ -173,7 +162,7 @@ private slots:
         View shown;
         View restart;
         {
-            interpose::Scope disk(failLogSync(everySync));
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), !everySync));
             BoxAnswerer boxes;
             if (command == QLatin1String("movement")) {
                 control<QAbstractButton>(FormVal, "ButtonSalva")->click();

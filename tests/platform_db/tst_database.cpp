@@ -83,18 +83,6 @@ int countRows(Connection &c, const QString &table)
     return c.select(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).rows.at(0).at(0).toInt();
 }
 
-// The sync of the database's log fails: every time, or the first time only.
-interpose::Hook failLogSync(bool everyTime)
-{
-    auto failed = std::make_shared<bool>(false);
-    return [everyTime, failed](const interpose::Event &e) {
-        if (!e.isSync() || e.name() != QLatin1String("RegShow.db-wal") || (*failed && !everyTime))
-            return 0;
-        *failed = true;
-        return EIO;
-    };
-}
-
 // What a restart after a crash at this moment finds: the database and its
 // log as they are now (the shared index is rebuilt by a start), opened in a
 // folder of their own.
@@ -637,7 +625,7 @@ private slots:
         int seen = -1;
         int restart = -1;
         {
-            interpose::Scope disk(failLogSync(everySync));
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), !everySync));
             try {
                 if (transaction) {
                     Transaction t(c);
@@ -675,7 +663,8 @@ private slots:
         freshValidadas(c);
         const QString aside = dbPath() + QStringLiteral(".aside");
         QFile::remove(aside);
-        interpose::Scope disk(failLogSync(false), [this, aside](const interpose::Event &e) {
+        const interpose::Hook failOnce = interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), true);
+        interpose::Scope disk(failOnce, [this, aside](const interpose::Event &e) {
             if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
                 QFile::rename(dbPath(), aside);
         });

@@ -95,18 +95,6 @@ View startAfterACrash(const QString &folder)
     return v;
 }
 
-// The sync of the database's log fails: every time, or the first time only.
-interpose::Hook failLogSync(bool everyTime)
-{
-    auto failed = std::make_shared<bool>(false);
-    return [everyTime, failed](const interpose::Event &e) {
-        if (!e.isSync() || e.name() != QLatin1String("RegShow.db-wal") || (*failed && !everyTime))
-            return 0;
-        *failed = true;
-        return EIO;
-    };
-}
-
 QString messageOf(const std::exception_ptr &p)
 {
     if (!p)
@@ -195,7 +183,8 @@ private slots:
         QString message;
         bool refreshed = false;
         {
-            interpose::Scope disk(failLogSync(fault == QLatin1String("every")), moveAside);
+            const bool once = fault != QLatin1String("every");
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once), moveAside);
             try {
                 if (command == QLatin1String("range")) {
                     const RangeResult r = validateRange(QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("12"),
