@@ -731,8 +731,13 @@ void TFormExt::ButtonZeraConfirmaClick()
         } catch (...) {
             // Once files have gone the fields must not show them; a refusal
             // of the database erased nothing, so the fields stay as they are.
-            if (filesTouched)
+            if (filesTouched) {
                 clearPrizeFields();
+                try {
+                    showEventRecord();   // the fresh event record, when it was made
+                } catch (const AppError &) {
+                }
+            }
             throw;
         }
 
@@ -740,5 +745,7 @@ void TFormExt::ButtonZeraConfirmaClick()
         showEventRecord();
         if (!outcome.databaseCleared())
             showErrorBox(eraseAllDatabaseFailureText(outcome.databaseError));
+        if (!outcome.notice.isEmpty())
+            showErrorBox(outcome.notice);
     });
 }

@@ -507,6 +507,8 @@ void TFormVal::ButtonFaixaConfirmaClick()
         refreshSavedList();
         ui->PanelCV->setText(savedCountCaption(DM->QueryVal->recordCount()));
         ui->PanelFaixa->hide();
+        if (!r.unconfirmed.isEmpty())
+            showErrorBox(r.unconfirmed);   // saved, but the disk did not confirm them
     });
 }
 

@@ -35,6 +35,9 @@ struct EraseAllOutcome {
     // failure now stops the erase before anything else, and is raised).
     QString databaseError;
     bool databaseCleared() const { return databaseError.isEmpty(); }
+    // The erase is done, with something to tell: the sold cards were erased
+    // by a commit that the disk did not confirm.
+    QString notice;
 };
 
 // Runs the erase on the data module, in this order:
@@ -42,12 +45,18 @@ struct EraseAllOutcome {
 //    written, raises EFileError and nothing is erased;
 //  - runs "DELETE FROM VALIDADAS;" and closes and reopens QueryVal; when the
 //    database refuses, raises EDatabaseError and nothing at all is erased
-//    (the mark goes again, unless an earlier erase had left it);
+//    (the mark goes again, unless an earlier erase had left it). A commit
+//    whose sync failed is settled first (ECommitFailed): the database,
+//    opened again, still holding sold cards is a refusal; without them the
+//    erase goes on and `notice` says the disk did not confirm it; when it
+//    cannot be opened again the erase goes on, but the mark stays and
+//    EDatabaseError says why (the next start finishes the erase);
 //  - closes each table without writing it and deletes its file, in the
 //    order of eraseAllFileNames() (the winners table before "ganha1.cds");
 //    a file that is missing or cannot be deleted is passed over; then syncs
 //    the folder, so that the deletions are on the disk;
-//  - runs the data module's preparation (DataModuleCreate) again;
+//  - runs the data module's preparation (DataModuleCreate) again; a file
+//    the erase deleted that cannot be made anew is told as such;
 //  - removes the mark and syncs the folder (also when the preparation
 //    failed: what the erase had to take away is gone by then).
 // `afterStep`, when given, is called after the statement and after each

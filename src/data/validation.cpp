@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <QHash>
+#include <QSet>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <limits>
@@ -73,15 +74,27 @@ void deleteRows(DataSet &ds, const std::vector<int> &rowsAscending)
     ds.last();
 }
 
+// What insertEach put into the database.
+struct Inserted {
+    std::vector<char> ok;   // per row: whether it is in the database now
+    // The commit failed (ECommitFailed): `ok` then tells what the database,
+    // opened again, holds (nothing when it could not be opened again).
+    std::optional<ECommitFailed> commitFailed;
+    bool known = true;   // false: what the database holds could not be read
+};
+
 // Inserts every parameter row in one transaction, the statement prepared
 // once per run of rows. A row that breaks a constraint (a card already
 // saved) stays out and the rest go on; any other failure rolls the whole
-// transaction back and is raised. Returns, per row, whether it went in.
-std::vector<char> insertEach(Connection &db, const QString &sql, const std::vector<QVariantList> &params)
+// transaction back and is raised. The first value of each row is its card
+// number.
+Inserted insertEach(Connection &db, const QString &sql, const std::vector<QVariantList> &params)
 {
-    std::vector<char> ok(params.size(), 0);
+    Inserted result;
+    std::vector<char> &ok = result.ok;
+    ok.assign(params.size(), 0);
     if (params.empty())
-        return ok;
+        return result;
     constexpr size_t kRun = 1024;
     Transaction tx(db);
     size_t pos = 0;
@@ -99,8 +112,27 @@ std::vector<char> insertEach(Connection &db, const QString &sql, const std::vect
             pos += size_t(e.row()) + 1;   // the refused row stays where it is
         }
     }
-    tx.commit();
-    return ok;
+    try {
+        tx.commit();
+    } catch (const ECommitFailed &e) {
+        result.commitFailed = e;
+        // The rows this transaction inserted were not saved before it: those
+        // the database opened again holds are the ones a restart shows saved.
+        QSet<int> saved;
+        result.known = e.reopened();
+        if (result.known) {
+            try {
+                const ResultSet all = db.select(QStringLiteral("SELECT NUMERO FROM VALIDADAS;"));
+                for (const std::vector<QVariant> &row : all.rows)
+                    saved.insert(row[0].toInt());
+            } catch (const AppError &) {
+                result.known = false;
+            }
+        }
+        for (size_t k = 0; k < ok.size(); ++k)
+            ok[k] = ok[k] && saved.contains(params[k][0].toInt()) ? 1 : 0;
+    }
+    return result;
 }
 
 } // namespace
@@ -522,13 +554,22 @@ SaveReport saveRows(DataSet &rows, Connection &db, const QString &senha, int cop
     }
 
     // Committed first; only then do the saved rows leave their table.
-    const std::vector<char> ok = insertEach(db, insertRowSQL(), params);
+    const Inserted ins = insertEach(db, insertRowSQL(), params);
     std::vector<int> saved;
     saved.reserve(params.size());
-    for (size_t k = 0; k < ok.size(); ++k)
-        if (ok[k])
+    for (size_t k = 0; k < ins.ok.size(); ++k)
+        if (ins.ok[k])
             saved.push_back(rowOf[k]);
     report.inserted = int(saved.size());
+    if (ins.commitFailed) {
+        // Every row stays: what the disk did not confirm may still be lost.
+        report.commitFailure = ins.commitFailed->message();
+        if (!ins.known)
+            report.commit = SaveReport::Commit::Unknown;
+        else
+            report.commit = saved.empty() ? SaveReport::Commit::NotSaved : SaveReport::Commit::SavedUnconfirmed;
+        return report;
+    }
     deleteRows(rows, saved);
     return report;
 }
@@ -599,6 +640,102 @@ QString importNotRewrittenSentence(int saved)
 
 namespace {
 
+// The sentences for a save whose commit failed, by where its rows came from.
+struct CommitSentences {
+    QString (*notSaved)();
+    QString (*unknown)();
+    QString (*savedUnconfirmed)(int);
+};
+
+QString movementNotSaved()
+{
+    return QStringLiteral("Nenhuma cartela foi salva: o banco de dados não confirmou a gravação e, aberto de novo, "
+                          "continua como estava. As cartelas continuam no movimento; salve-o de novo depois de "
+                          "corrigir o problema.");
+}
+
+QString movementOutcomeUnknown()
+{
+    return QStringLiteral("Não se sabe se as cartelas foram salvas: o banco de dados não confirmou a gravação e não "
+                          "pôde ser aberto de novo. As cartelas continuam no movimento. Feche o programa, corrija o "
+                          "problema e abra-o de novo; depois salve o movimento de novo: as que já estiverem salvas "
+                          "saem dele sem ser salvas duas vezes.");
+}
+
+QString movementSavedUnconfirmed(int saved)
+{
+    if (saved == 1)
+        return QStringLiteral("1 cartela foi salva no banco de dados, mas o disco não confirmou a gravação; o banco de "
+                              "dados, aberto de novo, a tem. Ela pode se perder numa falta de energia ou se a mídia for "
+                              "retirada: por isso continua também no movimento. Salve o movimento de novo depois de "
+                              "corrigir o problema; a cartela já salva sai dele sem ser salva duas vezes.");
+    return QStringLiteral("%1 cartelas foram salvas no banco de dados, mas o disco não confirmou a gravação; o banco de "
+                          "dados, aberto de novo, as tem. Elas podem se perder numa falta de energia ou se a mídia for "
+                          "retirada: por isso continuam também no movimento. Salve o movimento de novo depois de "
+                          "corrigir o problema; as que já estiverem salvas saem dele sem ser salvas duas vezes.")
+        .arg(saved);
+}
+
+QString rangeNotSaved()
+{
+    return QStringLiteral("Nenhuma cartela da faixa foi salva: o banco de dados não confirmou a gravação e, aberto de "
+                          "novo, continua como estava. Valide a faixa de novo depois de corrigir o problema.");
+}
+
+QString rangeOutcomeUnknown()
+{
+    return QStringLiteral("Não se sabe se as cartelas da faixa foram salvas: o banco de dados não confirmou a gravação "
+                          "e não pôde ser aberto de novo. Feche o programa, corrija o problema e abra-o de novo; depois "
+                          "confira as cartelas salvas antes de validar a faixa de novo.");
+}
+
+QString rangeSavedUnconfirmed(int saved)
+{
+    if (saved == 1)
+        return QStringLiteral("1 cartela da faixa foi salva no banco de dados, mas o disco não confirmou a gravação; o "
+                              "banco de dados, aberto de novo, a tem. Ela pode se perder numa falta de energia ou se a "
+                              "mídia for retirada: confira as cartelas salvas depois de corrigir o problema.");
+    return QStringLiteral("%1 cartelas da faixa foram salvas no banco de dados, mas o disco não confirmou a gravação; o "
+                          "banco de dados, aberto de novo, as tem. Elas podem se perder numa falta de energia ou se a "
+                          "mídia for retirada: confira as cartelas salvas depois de corrigir o problema.")
+        .arg(saved);
+}
+
+QString importNotSaved()
+{
+    return QStringLiteral("Nenhuma cartela foi salva: o banco de dados não confirmou a gravação e, aberto de novo, "
+                          "continua como estava. As cartelas continuam no arquivo importado; salve-as de novo depois "
+                          "de corrigir o problema.");
+}
+
+QString importOutcomeUnknown()
+{
+    return QStringLiteral("Não se sabe se as cartelas foram salvas: o banco de dados não confirmou a gravação e não "
+                          "pôde ser aberto de novo. As cartelas continuam no arquivo importado. Feche o programa, "
+                          "corrija o problema e abra-o de novo; depois importe o arquivo e salve as cartelas de novo: "
+                          "as que já estiverem salvas saem dele sem ser salvas duas vezes.");
+}
+
+QString importSavedUnconfirmed(int saved)
+{
+    if (saved == 1)
+        return QStringLiteral("1 cartela foi salva no banco de dados, mas o disco não confirmou a gravação; o banco de "
+                              "dados, aberto de novo, a tem. Ela pode se perder numa falta de energia ou se a mídia for "
+                              "retirada: por isso continua também no arquivo importado. Salve as cartelas importadas "
+                              "de novo depois de corrigir o problema; a cartela já salva sai do arquivo sem ser salva "
+                              "duas vezes.");
+    return QStringLiteral("%1 cartelas foram salvas no banco de dados, mas o disco não confirmou a gravação; o banco de "
+                          "dados, aberto de novo, as tem. Elas podem se perder numa falta de energia ou se a mídia for "
+                          "retirada: por isso continuam também no arquivo importado. Salve as cartelas importadas de "
+                          "novo depois de corrigir o problema; as que já estiverem salvas saem do arquivo sem ser "
+                          "salvas duas vezes.")
+        .arg(saved);
+}
+
+} // namespace
+
+namespace {
+
 QString messageOf(const std::exception_ptr &error)
 {
     try {
@@ -665,6 +802,41 @@ void joinFailures(SaveReport &report, const std::exception_ptr &fileFailure)
     report.fileError = nullptr;
 }
 
+// A save whose commit failed: what the database, opened again, holds is
+// told, first the outcome, then the failure. Saved rows go to fileError (the
+// caller refreshes the saved list first); a save that saved nothing, or
+// whose outcome is not known, goes to error. `alsoTell` (a failed first
+// write of the file) follows.
+void tellCommitOutcome(SaveReport &report, const CommitSentences &sentences, const std::exception_ptr &alsoTell)
+{
+    QString text;
+    switch (report.commit) {
+    case SaveReport::Commit::Confirmed:
+        return;
+    case SaveReport::Commit::NotSaved:
+        text = sentences.notSaved();
+        break;
+    case SaveReport::Commit::Unknown:
+        text = sentences.unknown();
+        break;
+    case SaveReport::Commit::SavedUnconfirmed:
+        text = sentences.savedUnconfirmed(report.inserted);
+        break;
+    }
+    text += QStringLiteral("\n\n") + report.commitFailure;
+    if (alsoTell)
+        text += QStringLiteral("\n\n") + messageOf(alsoTell);
+    if (report.error) {
+        // The save stopped at a row whose code could not be computed.
+        report.error = std::make_exception_ptr(EDatabaseError(messageOf(report.error) + QStringLiteral("\n\n") + text));
+        return;
+    }
+    if (report.commit == SaveReport::Commit::SavedUnconfirmed)
+        report.fileError = std::make_exception_ptr(EUnconfirmedWrite(text));
+    else
+        report.error = std::make_exception_ptr(EDatabaseError(text));
+}
+
 // Marks an import table whose rewrite after a save failed and was told, so
 // that closing it does not tell the same again.
 const char *const kImportRewriteFailureTold = "importRewriteFailureTold";
@@ -691,6 +863,11 @@ SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, i
         if (!firstWrite)
             throw;
         throw EDatabaseError(e.message() + QStringLiteral("\n\n") + messageOf(firstWrite));
+    }
+    if (report.commit != SaveReport::Commit::Confirmed) {
+        // Every card stays in the movement, and its file holds them.
+        tellCommitOutcome(report, {movementNotSaved, movementOutcomeUnknown, movementSavedUnconfirmed}, firstWrite);
+        return report;
     }
     // Rows saved by an earlier save that did not get to rewrite the file.
     takeOutAlreadySaved(movement, db, report, alreadySavedSentence, QStringLiteral("Salvar o movimento"));
@@ -780,6 +957,11 @@ SaveReport saveImport(Table &import, Connection &db, const QString &senha, int c
         throw EDatabaseError(QStringLiteral("Nenhum arquivo de importação aberto."));
     checkImportLayout(import);
     SaveReport report = saveRows(import, db, senha, copia, progress);
+    if (report.commit != SaveReport::Commit::Confirmed) {
+        // Every row stays in the import table, and its file holds them.
+        tellCommitOutcome(report, {importNotSaved, importOutcomeUnknown, importSavedUnconfirmed}, nullptr);
+        return report;
+    }
     // Rows of a file whose earlier import was saved and cut before the file
     // was written again.
     takeOutAlreadySaved(import, db, report, alreadySavedInImportSentence, QStringLiteral("Salvar cartelas importadas"));
@@ -868,8 +1050,10 @@ RangeResult validateRange(const QString &regionalText, const QString &firstText,
     params.reserve(size_t(stopAt - first));
     for (int n = first; n < stopAt; ++n)
         params.push_back({n, dg11(QString::number(n)).toInt(), regional});
+    r.inserted = int(params.size());
     if (!params.empty()) {
         Transaction tx(db);
+        std::exception_ptr refused;
         try {
             const int total = int(params.size());
             db.execMany(insertRangeSQL(), params, [&progress, total](int done) {
@@ -879,13 +1063,39 @@ RangeResult validateRange(const QString &regionalText, const QString &firstText,
         } catch (const ESQLError &e) {
             // The cards before the refused one stay saved, as they would
             // have one statement at a time.
-            if (e.row() >= 0 && db.inTransaction())
-                tx.commit();
-            throw;
+            if (e.row() < 0 || !db.inTransaction())
+                throw;
+            r.inserted = e.row();
+            refused = std::current_exception();
         }
-        tx.commit();
+        try {
+            tx.commit();
+        } catch (const ECommitFailed &e) {
+            // The database, opened again, holds what a restart shows.
+            // The cards of the range were not saved before it.
+            bool known = e.reopened();
+            if (known) {
+                try {
+                    r.inserted = db.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO BETWEEN ?1 AND ?2;"),
+                                           {first, first + r.inserted - 1})
+                                     .rows.at(0).at(0).toInt();
+                } catch (const AppError &) {
+                    known = false;
+                }
+            }
+            QString outcome = !known ? rangeOutcomeUnknown()
+                              : r.inserted == 0 ? rangeNotSaved() : rangeSavedUnconfirmed(r.inserted);
+            outcome += QStringLiteral("\n\n") + e.message();
+            if (refused)
+                outcome = messageOf(refused) + QStringLiteral("\n\n") + outcome;
+            if (refused || !known || r.inserted == 0)
+                throw EDatabaseError(outcome);
+            r.unconfirmed = outcome;
+            return r;
+        }
+        if (refused)
+            std::rethrow_exception(refused);
     }
-    r.inserted = int(params.size());
     return r;
 }
 

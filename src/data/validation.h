@@ -190,13 +190,26 @@ struct SaveReport {
     // next write tries again. When `error` is set too, its message tells
     // both failures and fileError is empty.
     std::exception_ptr fileError;
+    // How the save's commit went. When it failed (ECommitFailed), the
+    // database was opened again as a restart would open it, and `inserted`
+    // is what it holds of this save: NotSaved, nothing; SavedUnconfirmed,
+    // rows a restart shows saved although the disk did not confirm them;
+    // Unknown, the database could not be opened again. Every row then stays
+    // in its table (what the disk did not confirm may yet be lost), and
+    // commitFailure is the failure's message. saveMovement and saveImport
+    // tell it: in fileError when rows were saved (the caller refreshes the
+    // saved list first), in `error` otherwise.
+    enum class Commit { Confirmed, NotSaved, SavedUnconfirmed, Unknown };
+    Commit commit = Commit::Confirmed;
+    QString commitFailure;
 };
 
 // Saves the rows of a movement-layout dataset into VALIDADAS, in the
 // dataset's order. Rows to insert go in one transaction; a row the database
 // refuses (a card saved before) stays, without a message; any other database
 // failure rolls everything back and is raised, leaving every row in place.
-// Only after the commit are the saved rows deleted from the dataset.
+// Only after the commit are the saved rows deleted from the dataset; a
+// commit that failed is reported in SaveReport::commit instead.
 // `progress(visited, count)` is called for every row looked at.
 SaveReport saveRows(DataSet &rows, Connection &db, const QString &senha, int copia,
                     const std::function<void(int, int)> &progress = {});
@@ -230,6 +243,8 @@ QString importNotRewrittenSentence(int saved);
 // bring them back into the movement); the database has synced its commit
 // by then. When the database part fails after the first write of the file
 // failed, the error raised (or SaveReport::error) tells both failures.
+// A commit that failed leaves every card in the movement and its file as
+// they were, and says what the database holds (SaveReport::commit).
 SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, int copia,
                         const std::function<void(int, int)> &progress = {});
 
@@ -276,6 +291,10 @@ SaveReport saveImport(Table &import, Connection &db, const QString &senha, int c
 struct RangeResult {
     std::optional<Notice> refusal;   // the range was refused: nothing saved
     int inserted = 0;                // cards saved
+    // The cards were saved by a commit whose sync failed: the database,
+    // opened again, holds them, but the disk did not confirm them. The text
+    // to show once the saved list is refreshed.
+    QString unconfirmed;
     std::optional<Notice> stop;      // a card of the range was in the movement or saved
     bool complete() const { return !refusal && !stop; }
 };
@@ -284,7 +303,10 @@ struct RangeResult {
 // first one found in the saved list (as last opened) or in the movement (a
 // card in both is named as saved) are saved in one transaction with batch 0,
 // entry 0 and no code. A database failure commits the cards before it and is
-// raised.
+// raised. A commit that failed is settled first (ECommitFailed): when the
+// database, opened again, holds none of the cards, or could not be opened
+// again, EDatabaseError says so; when it holds them, they count as saved and
+// `unconfirmed` says the disk did not confirm them.
 // `progress` hears (cards saved, cards to save) as the saving goes on.
 RangeResult validateRange(const QString &regionalText, const QString &firstText, const QString &lastText,
                           DataSet &movement, DataSet &savedList, Connection &db,

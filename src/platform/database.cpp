@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include "durablefile.h"
 #include "syserror.h"
 
 #include <sqlite3.h>
@@ -138,6 +139,18 @@ bool ESQLError::isConstraintViolation() const
 bool ESQLError::isUniqueViolation() const
 {
     return m_code == SQLITE_CONSTRAINT_UNIQUE || m_code == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+ECommitFailed::ECommitFailed(const ESQLError &failure, QString reopenFailure)
+    : ESQLError(reopenFailure.isEmpty()
+                    ? failure.message()
+                    : failure.message()
+                          + QStringLiteral("\n\nDepois dessa falha, o banco de dados não pôde ser aberto de novo "
+                                           "para saber o que ficou gravado nele. ")
+                          + reopenFailure,
+                failure.engineMessage(), failure.extendedCode(), failure.row()),
+      m_reopenFailure(std::move(reopenFailure))
+{
 }
 
 namespace {
@@ -385,6 +398,13 @@ Connection::~Connection()
 
 void Connection::open(const QString &path, const QByteArray &key)
 {
+    openFile(path, key, true);
+}
+
+// Opens the file; `create` false refuses a file that is not there (opening
+// it again after a failed commit never makes a new, empty database).
+void Connection::openFile(const QString &path, const QByteArray &key, bool create)
+{
     close();
     const QString file = resolvePath(path);
     const QString shown = displayName(file);
@@ -409,7 +429,8 @@ void Connection::open(const QString &path, const QByteArray &key)
             made << name;
     }
     const bool newDatabase = !made.isEmpty() && made.front() == nativeName;
-    int rc = sqlite3_open_v2(nativeName.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(nativeName.constData(), &db, flags, nullptr);
     auto fail = [&](const QString &reason) {
         sqlite3_close_v2(db);
         if (newDatabase)
@@ -455,6 +476,7 @@ void Connection::open(const QString &path, const QByteArray &key)
     }
     m_db = db;
     m_path = file;
+    m_key = key;
 }
 
 void Connection::close()
@@ -464,6 +486,55 @@ void Connection::close()
     clearStatementCache();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_key.clear();
+}
+
+namespace {
+
+// A failure that may come from the commit's own writing or syncing of the
+// log: the commit may be in the log although the engine reports it failed.
+bool commitMayBeInLog(const ESQLError &e)
+{
+    return e.resultCode() == SQLITE_IOERR || e.resultCode() == SQLITE_FULL;
+}
+
+} // namespace
+
+// After a failed commit the engine may hold the commit's frames in the log
+// without counting them (its shared index was not updated), while the next
+// open of the file counts them. The database is closed completely, so that
+// this process no longer holds its shared index, and opened again: alone on
+// the file, the open rebuilds the index from the log exactly as a restart
+// would (the close may first have copied the log into the database and
+// removed it, leaving the failed commit out; or, when that failed too, left
+// the log and the commit in it). What the connection shows then is what a
+// restart shows.
+void Connection::settleFailedCommit(const ESQLError &failure)
+{
+    const QString path = m_path;
+    const QByteArray key = m_key;
+    clearStatementCache();
+    // Every statement is finalized by now (queries fetch all rows and let
+    // theirs go); a close the engine still defers would keep the index, and
+    // the reopened connection would not see what a restart sees.
+    if (sqlite3_close(m_db) != SQLITE_OK) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_key.clear();
+        throw ECommitFailed(failure, QStringLiteral("O banco de dados ainda estava em uso e não pôde ser fechado "
+                                                    "por completo. Feche o programa e abra-o de novo."));
+    }
+    m_db = nullptr;
+    m_key.clear();
+    try {
+        openFile(path, key, false);
+    } catch (const AppError &e) {
+        throw ECommitFailed(failure, e.message());
+    }
+    // The close may have removed the log; made lasting, a power cut cannot
+    // bring the failed commit back from it.
+    syncFolder(QFileInfo(path).absolutePath());
+    throw ECommitFailed(failure, QString());
 }
 
 namespace {
@@ -534,13 +605,23 @@ void requireOpen(sqlite3 *db)
 int Connection::exec(const QString &sql, const QVariantList &params)
 {
     requireOpen(m_db);
-    StatementLease st{takeStatement(sql), [this, &sql](sqlite3_stmt *s) { returnStatement(sql, s); }};
-    bindAll(m_db, m_path, st.stmt, params);
-    const qint64 before = sqlite3_total_changes(m_db);
-    runToEnd(m_db, m_path, st.stmt);
-    // sqlite3_changes() keeps the count of the last INSERT/UPDATE/DELETE
-    // across other statements; only trust it when this one changed rows.
-    return sqlite3_total_changes(m_db) == before ? 0 : sqlite3_changes(m_db);
+    // A changing statement outside a transaction commits on its own.
+    const bool commitsItself = sqlite3_get_autocommit(m_db) != 0;
+    bool changes = false;
+    try {
+        StatementLease st{takeStatement(sql), [this, &sql](sqlite3_stmt *s) { returnStatement(sql, s); }};
+        changes = !sqlite3_stmt_readonly(st.stmt);
+        bindAll(m_db, m_path, st.stmt, params);
+        const qint64 before = sqlite3_total_changes(m_db);
+        runToEnd(m_db, m_path, st.stmt);
+        // sqlite3_changes() keeps the count of the last INSERT/UPDATE/DELETE
+        // across other statements; only trust it when this one changed rows.
+        return sqlite3_total_changes(m_db) == before ? 0 : sqlite3_changes(m_db);
+    } catch (const ESQLError &e) {
+        if (commitsItself && changes && m_db && commitMayBeInLog(e))
+            settleFailedCommit(e);
+        throw;
+    }
 }
 
 ResultSet Connection::select(const QString &sql, const QVariantList &params)
@@ -571,7 +652,15 @@ void Connection::begin()
 void Connection::commit()
 {
     requireOpen(m_db);
-    exec(QStringLiteral("COMMIT"));
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (const ECommitFailed &) {
+        throw;
+    } catch (const ESQLError &e) {
+        if (m_db && commitMayBeInLog(e))
+            settleFailedCommit(e);
+        throw;
+    }
 }
 
 void Connection::rollback()

@@ -38,6 +38,25 @@ private:
 };
 class EUniqueViolation : public ESQLError { using ESQLError::ESQLError; };
 
+// A commit that failed after it may have reached the database's log. When
+// the log's sync fails, the engine reports the failure but leaves the
+// commit in the log, and the next open of the file (a restart after a
+// crash) counts it as made; or the commit is gone. The connection makes the
+// outcome certain before raising this: it closes the database completely
+// and opens it again, as a restart would, so what the connection holds now
+// is what a restart shows, and the caller reads there what was saved.
+// reopened() is false when the database could not be opened again: the
+// connection stays closed, the outcome is not known, and message() says so.
+class ECommitFailed : public ESQLError {
+public:
+    ECommitFailed(const ESQLError &failure, QString reopenFailure);
+    bool reopened() const { return m_reopenFailure.isEmpty(); }
+    // Why the database could not be opened again (empty when it was).
+    const QString &reopenFailure() const { return m_reopenFailure; }
+private:
+    QString m_reopenFailure;
+};
+
 // The Portuguese phrase for an engine failure: its extended result code, the
 // system's error number behind it (0 when none), the engine's own text and
 // the database file. Common causes (a card already saved, a locked, damaged
@@ -86,6 +105,9 @@ public:
     // For bulk work: one transaction around many statements. begin() inside
     // a transaction and commit() outside one raise; rollback() outside one
     // does nothing (safe in cleanup paths).
+    // A commit that fails with an input/output error or a full disk (the
+    // commit of a transaction, or a changing statement of exec() run outside
+    // one) raises ECommitFailed, after the connection was opened again.
     void begin();
     void commit();
     void rollback();
@@ -111,9 +133,12 @@ private:
     sqlite3_stmt *takeStatement(const QString &sql);
     void returnStatement(const QString &sql, sqlite3_stmt *stmt);
     void clearStatementCache();
+    void openFile(const QString &path, const QByteArray &key, bool create);
+    [[noreturn]] void settleFailedCommit(const ESQLError &failure);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    QByteArray m_key;   // to open the same file again after a failed commit
     std::vector<CachedStatement> m_cache;   // most recently used last
 };
 

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "support/diskfull.h"
 #include "support/fixture.h"
+#include "support/interpose.h"
 
 #include <QtTest>
 
@@ -19,6 +20,8 @@ private slots:
     void unwritableMarkErasesNothing();
     void interruptedEraseNeverLooksFinished_data();
     void interruptedEraseNeverLooksFinished();
+    void newFileNotWrittenIsToldAsErased_data();
+    void newFileNotWrittenIsToldAsErased();
 };
 
 void TestEraseAll::fileListInOrder()
@@ -258,6 +261,41 @@ void TestEraseAll::interruptedEraseNeverLooksFinished()
     QCOMPARE(boxes.size(), 0);
     QCOMPARE(after.chances, QStringLiteral("Única"));
     QCOMPARE(after.prizes, 0);
+}
+
+void TestEraseAll::newFileNotWrittenIsToldAsErased_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char *file : {"premios.cds", "dados.cds", "Sorteio.cds", "Validadas.cds", "RodaSorte.cds"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+// The erase deleted the file; the new, empty one cannot be written in its
+// place (a full disk): the message says the file was erased, with what it
+// held, not that it was never there.
+void TestEraseAll::newFileNotWrittenIsToldAsErased()
+{
+    QFETCH(QString, file);
+    ShowFixture fx(ShowFixture::DataModuleOnly);
+    QVERIFY(fx.ok);
+    fillAndSaveShowData();
+    QVERIFY(QFile::exists(fx.folder.file(file)));
+    QString message;
+    {
+        interpose::Scope full(interpose::failRenameTo(file, ENOSPC));
+        try {
+            EraseAllShowData(*DM);
+            QFAIL("the file not written was not told");
+        } catch (const AppError &e) {
+            message = e.message();
+        }
+    }
+    QVERIFY2(!message.contains(QStringLiteral("não existia")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("O arquivo '%1' foi apagado pelo Zera tudo, com tudo o que tinha").arg(file)),
+             qPrintable(message));
+    QVERIFY(!QFile::exists(fx.folder.file(file)));
+    QCOMPARE(countRows("VALIDADAS"), 0);
+    QVERIFY(!eraseAllInterrupted());
 }
 
 QTEST_MAIN(TestEraseAll)

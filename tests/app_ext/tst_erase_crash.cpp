@@ -1,13 +1,20 @@
 // "Zera tudo" cut by a crash after each of its writes and syncs: the files
 // (and the database) a crash at that moment leaves are taken to a fresh
 // start, which must finish the erase and say so when it had begun, and say
-// nothing when it had not begun or had ended.
+// nothing when it had not begun or had ended. And "Zera tudo" whose erase of
+// the sold cards the disk does not confirm: what the window says is what a
+// start after a crash right then shows.
+#include "app/UnitExt.h"
 #include "data/EraseAll.h"
 #include "exthelpers.h"
 #include "platform/files.h"
+#include "support/controls.h"
 #include "support/fixture.h"
 #include "support/interpose.h"
 
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -134,7 +141,93 @@ class TestEraseCrash : public QObject {
     Q_OBJECT
 private slots:
     void crashAtEachWriteAndSync();
+    void failedCommitToldAsARestartShows_data();
+    void failedCommitToldAsARestartShows();
 };
+
+void TestEraseCrash::failedCommitToldAsARestartShows_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("told");     // a phrase of the window's box
+    QTest::addColumn<QString>("restart");  // "whole", "erased", "finished" (the start ends the erase and says so)
+    // The close after the failure drops the log's unsynced commit.
+    QTest::newRow("first sync fails") << "first" << "Nada foi apagado" << "whole";
+    // The log keeps failing: the reopened database finds the commit in it.
+    QTest::newRow("every sync fails") << "every"
+                                      << "foram apagadas do banco de dados, mas o disco não confirmou a gravação"
+                                      << "erased";
+    // The database cannot be opened again: nobody knows, the mark stays.
+    QTest::newRow("database not reopened") << "not reopened"
+                                           << "concluído na próxima abertura do programa" << "finished";
+}
+
+void TestEraseCrash::failedCommitToldAsARestartShows()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, told);
+    QFETCH(QString, restart);
+    Files atTheCrash;
+    QList<SeenBox> said;
+    QDate shownDate;
+    {
+        ShowFixture fx(ShowFixture::AllWindows);
+        QVERIFY(fx.ok);
+        fillAndSaveShowData();
+        for (const char *name : {"ganha1.cds", "ganha20.cds"})
+            writeBytes(fx.folder.file(QString::fromLatin1(name)), "ganhadores");
+        QVERIFY(showActive(FormExt));
+        {
+            BoxAnswerer yes({QStringLiteral("Sim")});
+            QTest::mouseClick(control<QWidget>(FormExt, "PanelZT"), Qt::LeftButton);
+        }
+        control<QLineEdit>(FormExt, "EditZera")->setText(QStringLiteral("ZERA TUDO"));
+
+        // The database's file goes aside when the close after the failure
+        // removes the log: it cannot be opened again.
+        const QString db = fx.folder.file(QStringLiteral("RegShow.db"));
+        const QString aside = fx.folder.path() + QStringLiteral("/../RegShow-aside.db");
+        QFile::remove(aside);
+        interpose::Observer moveAside;
+        if (fault == QLatin1String("not reopened")) {
+            moveAside = [db, aside](const interpose::Event &e) {
+                if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
+                    QFile::rename(db, aside);
+            };
+        }
+        {
+            const bool once = fault != QLatin1String("every");
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once), moveAside);
+            QVERIFY(makeActive(FormExt));
+            BoxAnswerer boxes;
+            QTest::mouseClick(control<QPushButton>(FormExt, "ButtonZeraConfirma"), Qt::LeftButton);
+            said = boxes.seen;
+            shownDate = control<QDateEdit>(FormExt, "EditData")->date();
+            if (QFile::exists(aside))
+                QVERIFY(QFile::rename(aside, db));
+            atTheCrash = folderFiles();   // killed now, the disk still failing
+        }
+        FormExt->hide();
+    }
+    QCOMPARE(said.size(), 1);
+
+    ScratchFolder folder;
+    for (auto it = atTheCrash.cbegin(); it != atTheCrash.cend(); ++it)
+        writeBytes(folder.file(it.key()), it.value());
+    const Start first = startHere();
+    const QString where = said[0].text + QStringLiteral("\n") + first.describe();
+    // The window shows the event as the start does.
+    QCOMPARE(shownDate, first.date);
+    if (restart == QLatin1String("whole")) {
+        QVERIFY2(first.whole() && first.boxes.isEmpty(), qPrintable(where));
+    } else if (restart == QLatin1String("erased")) {
+        QVERIFY2(first.erased() && first.boxes.isEmpty(), qPrintable(where));
+    } else {
+        QVERIFY2(first.erased(), qPrintable(where));
+        QVERIFY2(first.boxes.size() == 1, qPrintable(where));
+        QCOMPARE(first.boxes[0].title, QStringLiteral("Zera tudo concluído"));
+    }
+    QVERIFY2(said[0].text.contains(told), qPrintable(said[0].text));
+}
 
 void TestEraseCrash::crashAtEachWriteAndSync()
 {

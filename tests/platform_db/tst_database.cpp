@@ -5,6 +5,7 @@
 #include "platform/table.h"
 
 #include "support/diskfull.h"
+#include "support/interpose.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,22 @@ const QStringList kEngineWords = {
 int countRows(Connection &c, const QString &table)
 {
     return c.select(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).rows.at(0).at(0).toInt();
+}
+
+// What a restart after a crash at this moment finds: the database and its
+// log as they are now (the shared index is rebuilt by a start), opened in a
+// folder of their own.
+int validatedAfterACrash(const QString &dbPath)
+{
+    QTemporaryDir restart;
+    for (const char *suffix : {"", "-wal"}) {
+        const QString from = dbPath + QLatin1String(suffix);
+        if (QFile::exists(from))
+            QFile::copy(from, restart.filePath(QStringLiteral("RegShow.db") + QLatin1String(suffix)));
+    }
+    Connection c;
+    c.open(restart.filePath(QStringLiteral("RegShow.db")), kKey);
+    return countRows(c, QStringLiteral("VALIDADAS"));
 }
 
 } // namespace
@@ -578,6 +595,90 @@ private slots:
         c.close();
         c.open(dbPath(), kKey);
         QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), 2);
+    }
+
+    // A commit whose sync of the log fails: the engine reports the failure
+    // and may keep the commit in the log, where a restart finds it. The
+    // connection is opened again before the failure is raised, and then
+    // shows what a restart after a crash shows, whichever way it went.
+    void failedCommitSettledAsARestartSeesIt_data()
+    {
+        QTest::addColumn<bool>("transaction");
+        QTest::addColumn<bool>("everySync");   // the disk keeps failing
+        QTest::addColumn<int>("expected");     // rows a restart shows
+        QTest::newRow("transaction, first sync fails") << true << false << 1;
+        QTest::newRow("transaction, every sync fails") << true << true << 3;
+        QTest::newRow("single statement, first sync fails") << false << false << 1;
+        QTest::newRow("single statement, every sync fails") << false << true << 0;
+    }
+    void failedCommitSettledAsARestartSeesIt()
+    {
+        QFETCH(bool, transaction);
+        QFETCH(bool, everySync);
+        QFETCH(int, expected);
+        Connection c;
+        freshValidadas(c);
+        const QString ins = QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)");
+        c.exec(ins, {1});
+        bool settled = false;
+        bool reopened = false;
+        int seen = -1;
+        int restart = -1;
+        {
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), !everySync));
+            try {
+                if (transaction) {
+                    Transaction t(c);
+                    c.exec(ins, {2});
+                    c.exec(ins, {3});
+                    t.commit();
+                } else {
+                    c.exec(QStringLiteral("DELETE FROM VALIDADAS"));
+                }
+                QFAIL("the failed sync was not reported");
+            } catch (const ECommitFailed &e) {
+                settled = true;
+                reopened = e.reopened();
+            } catch (const ESQLError &) {
+            }
+            QVERIFY(!c.inTransaction());
+            if (c.connected())
+                seen = countRows(c, QStringLiteral("VALIDADAS"));
+            restart = validatedAfterACrash(dbPath());   // killed now, the disk still failing
+        }
+        QCOMPARE(seen, restart);
+        QVERIFY(settled);
+        QVERIFY(reopened);
+        QCOMPARE(restart, expected);
+        // The connection goes on as usual.
+        c.exec(ins, {10});
+        QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), expected + 1);
+    }
+
+    // The database cannot be opened again after a failed commit (its file
+    // went): the failure says so, and no new, empty database takes its place.
+    void failedCommitNotReopened()
+    {
+        Connection c;
+        freshValidadas(c);
+        const QString aside = dbPath() + QStringLiteral(".aside");
+        QFile::remove(aside);
+        const interpose::Hook failOnce = interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), true);
+        interpose::Scope disk(failOnce, [this, aside](const interpose::Event &e) {
+            if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
+                QFile::rename(dbPath(), aside);
+        });
+        try {
+            c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)"), {1});
+            QFAIL("the failed sync was not reported");
+        } catch (const ECommitFailed &e) {
+            QVERIFY(!e.reopened());
+            QVERIFY2(e.message().contains(QStringLiteral("não pôde ser aberto de novo para saber o que ficou gravado")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!c.connected());
+        QVERIFY(!QFile::exists(dbPath()));
+        QVERIFY(QFile::rename(aside, dbPath()));
     }
 
     void execManyStopsAtFirstFailure_data()

@@ -148,6 +148,16 @@ Hook failFolderSyncAfterRename(const QString &name, int error)
     };
 }
 
+Hook failSyncOf(const QString &name, bool once, int error)
+{
+    return [name, once, error, failed = false](const Event &e) mutable {
+        if (!e.isSync() || e.folder || e.name() != name || (once && failed))
+            return 0;
+        failed = true;
+        return error;
+    };
+}
+
 std::string pathOf(int fd)
 {
     char link[64];

@@ -83,6 +83,11 @@ Hook failRenameTo(const QString &name, int error = EIO);
 // call goes through (a second write of the file succeeds).
 Hook failFolderSyncAfterRename(const QString &name, int error = EIO);
 
+// The sync (fsync or fdatasync) of a file of this bare name fails with
+// `error`: every one, or with `once` only the first (a disk that fails
+// once; every other call goes through).
+Hook failSyncOf(const QString &name, bool once = false, int error = EIO);
+
 // The file an open descriptor stands for ("" when unknown), and whether it is a folder.
 std::string pathOf(int fd);
 bool isFolder(int fd);

@@ -1,0 +1,247 @@
+// A save whose database commit cannot be synced: the engine reports the
+// failure, yet may keep the commit in its log, where the next start finds
+// it. What the command then tells (its message, the saved count it leaves
+// on screen, the cards it leaves in the movement or the import file) must be
+// what a start after a crash at that moment shows.
+//
+// The sync of RegShow.db-wal fails (the first time only, or every time, as
+// a disk that keeps failing), then the folder is taken as a crash leaves it
+// (the database's shared index aside: a start rebuilds it from the log) and
+// started afresh in a folder of its own.
+#include "data/validation.h"
+
+#include "data/UnitDM.h"
+#include "support/cards.h"
+#include "support/fixture.h"
+#include "support/interpose.h"
+#include "UnitCart.h"
+
+#include <QtTest>
+
+using namespace validation;
+
+namespace {
+
+const QString kImport = QStringLiteral("externo.cds");
+
+void appendRow(DataSet &t, int numero, int lote, int lan)
+{
+    t.append();
+    t.fieldByName(QStringLiteral("Numero")).setAsInteger(numero);
+    t.fieldByName(QStringLiteral("Digito")).setAsInteger(dg11(QString::number(numero)).toInt());
+    t.fieldByName(QStringLiteral("Lote")).setAsInteger(lote);
+    t.fieldByName(QStringLiteral("Lan")).setAsInteger(lan);
+    t.fieldByName(QStringLiteral("CodAut")).setAsString(QString());
+    t.fieldByName(QStringLiteral("Regional")).setAsInteger(0);
+    t.post();
+}
+
+QList<int> numbersOf(const DataSet &t)
+{
+    QList<int> out;
+    if (!t.active())
+        return out;
+    const int c = t.fieldIndex(QStringLiteral("Numero"));
+    for (int i = 0; i < t.recordCount(); ++i)
+        out << t.valueAt(i, c).toInt();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QList<int> numbersInFile(const QString &path)
+{
+    Table t;
+    t.setFileName(path);
+    t.open();
+    const QList<int> out = numbersOf(t);
+    t.closeWithoutWriting();
+    return out;
+}
+
+// What the operator is left with on screen, or what a start shows.
+struct View {
+    int saved = -1;           // the saved count
+    QList<int> movement;      // the movement's cards
+    QList<int> imported;      // the cards left in the import file
+    QString describe() const
+    {
+        auto list = [](const QList<int> &l) {
+            QStringList s;
+            for (int n : l)
+                s << QString::number(n);
+            return s.join(QLatin1Char(','));
+        };
+        return QStringLiteral("saved %1, movement [%2], import file [%3]").arg(saved).arg(list(movement), list(imported));
+    }
+};
+
+// A start after a crash now: every file of the folder as it stands but the
+// database's shared index, in a folder of its own.
+View startAfterACrash(const QString &folder)
+{
+    ScratchFolder restart;
+    const QDir from(folder);
+    for (const QString &name : from.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.endsWith(QLatin1String("-shm")))
+            QFile::copy(from.filePath(name), restart.file(name));
+    }
+    View v;
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    v.saved = dm.DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS")).rows.at(0).at(0).toInt();
+    v.movement = numbersOf(*dm.TableVal);
+    if (QFile::exists(restart.file(kImport)))
+        v.imported = numbersInFile(restart.file(kImport));
+    return v;
+}
+
+QString messageOf(const std::exception_ptr &p)
+{
+    if (!p)
+        return QString();
+    try {
+        std::rethrow_exception(p);
+    } catch (const AppError &e) {
+        return e.message();
+    } catch (...) {
+        return QStringLiteral("unexpected exception");
+    }
+}
+
+} // namespace
+
+class TestFailedCommit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void toldAsARestartShows_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");   // a phrase of the message
+        QTest::addColumn<int>("savedAfter");   // the count a restart shows (-1: either)
+        const QString notSaved = QStringLiteral("Nenhuma cartela");
+        const QString savedUnconfirmed = QStringLiteral("mas o disco não confirmou a gravação");
+        const QString unknown = QStringLiteral("Não se sabe se as cartelas");
+        for (const char *command : {"movement", "import", "range"}) {
+            QTest::addRow("%s, first sync fails", command) << QString::fromLatin1(command) << QStringLiteral("first")
+                                                           << notSaved << 1;
+            QTest::addRow("%s, every sync fails", command) << QString::fromLatin1(command) << QStringLiteral("every")
+                                                           << savedUnconfirmed << 4;
+            QTest::addRow("%s, database not reopened", command) << QString::fromLatin1(command)
+                                                                << QStringLiteral("not reopened") << unknown << -1;
+        }
+    }
+
+    void toldAsARestartShows()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        QFETCH(int, savedAfter);
+
+        ShowFixture fx(ShowFixture::DataModuleOnly);
+        QVERIFY(fx.ok);
+        for (int n : {5, 10, 11, 12})
+            needCard(n);
+        DM->DBRegLoc.exec(insertRowSQL(), {5, dg11(QStringLiteral("5")).toInt(), 0, 0, 0, QString()});
+        DM->QueryVal->close();
+        DM->QueryVal->open();
+        const QString importPath = fx.folder.file(kImport);
+        if (command == QLatin1String("movement")) {
+            for (int n : {10, 11, 12})
+                appendRow(*DM->TableVal, n, 1, n);
+            DM->TableVal->saveToFile();
+        } else if (command == QLatin1String("import")) {
+            Table t;
+            t.setFileName(importPath);
+            for (const char *name : {"Numero", "Digito", "Lote", "Lan", "Regional"})
+                t.addFieldDef(QLatin1String(name), FieldType::Integer);
+            t.addFieldDef(QStringLiteral("CodAut"), FieldType::String, 5);
+            t.createDataSet();
+            for (int n : {10, 11, 12})
+                appendRow(t, n, 1, n);
+            t.close();
+            QCOMPARE(openImportFile(*DM->TableImp, importPath), 3);
+        }
+
+        // The database's file goes aside when the close after the failure
+        // removes the log: it cannot be opened again.
+        const QString db = fx.folder.file(QStringLiteral("RegShow.db"));
+        const QString aside = fx.folder.path() + QStringLiteral("/../RegShow-aside.db");
+        QFile::remove(aside);
+        interpose::Observer moveAside;
+        if (fault == QLatin1String("not reopened")) {
+            moveAside = [db, aside](const interpose::Event &e) {
+                if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
+                    QFile::rename(db, aside);
+            };
+        }
+
+        // The command, and what the window shows after it: its message; the
+        // saved list refreshed unless an error stopped it.
+        QString message;
+        bool refreshed = false;
+        {
+            const bool once = fault != QLatin1String("every");
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once), moveAside);
+            try {
+                if (command == QLatin1String("range")) {
+                    const RangeResult r = validateRange(QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("12"),
+                                                        *DM->TableVal, *DM->QueryVal, DM->DBRegLoc);
+                    message = r.unconfirmed;
+                    refreshed = true;
+                } else {
+                    const SaveReport r = command == QLatin1String("movement")
+                                             ? saveMovement(*DM->TableVal, DM->DBRegLoc, QString(), 1)
+                                             : saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1);
+                    refreshed = !r.error;
+                    message = r.error ? messageOf(r.error) : messageOf(r.fileError);
+                }
+            } catch (const AppError &e) {
+                message = e.message();
+            }
+            if (QFile::exists(aside))
+                QVERIFY(QFile::rename(aside, db));
+            if (refreshed) {
+                DM->QueryVal->close();
+                DM->QueryVal->open();
+            }
+        }
+        View shown;
+        shown.saved = DM->QueryVal->recordCount();
+        shown.movement = numbersOf(*DM->TableVal);
+        shown.imported = numbersOf(*DM->TableImp);
+        // The movement and the import file hold what memory holds.
+        QCOMPARE(numbersInFile(fx.folder.file(QStringLiteral("Validadas.cds"))), shown.movement);
+        if (command == QLatin1String("import"))
+            QCOMPARE(numbersInFile(importPath), shown.imported);
+
+        const View restart = startAfterACrash(fx.folder.path());
+        const QString where = QStringLiteral("shown: %1\nrestart: %2\nmessage: %3")
+                                  .arg(shown.describe(), restart.describe(), message);
+        if (savedAfter >= 0) {
+            // Told as a restart shows it.
+            QVERIFY2(shown.saved == restart.saved, qPrintable(where));
+            QVERIFY2(shown.movement == restart.movement, qPrintable(where));
+            QVERIFY2(shown.imported == restart.imported, qPrintable(where));
+            QVERIFY2(restart.saved == savedAfter, qPrintable(where));
+        } else {
+            // Nothing claimed, and no card lost whichever way it went.
+            QVERIFY2(shown.saved == 1, qPrintable(where));
+            QVERIFY2(restart.saved == 1 || restart.saved == 4, qPrintable(where));
+            if (command != QLatin1String("range")) {
+                QVERIFY2(shown.movement.size() + shown.imported.size() == 3, qPrintable(where));
+                QVERIFY2(restart.movement == shown.movement && restart.imported == shown.imported, qPrintable(where));
+            }
+        }
+        // The outcome first; the engine's failure only after it.
+        QVERIFY2(message.contains(told), qPrintable(where));
+        QVERIFY2(!message.contains(QStringLiteral("disk I/O error"))
+                     || message.indexOf(QStringLiteral("disk I/O error")) > message.indexOf(told),
+                 qPrintable(where));
+    }
+};
+
+QTEST_MAIN(TestFailedCommit)
+#include "tst_failed_commit.moc"
