@@ -772,6 +772,7 @@ void DataSet::post()
     }
     changed();
     rowMoved();
+    changeKept();
 }
 
 void DataSet::cancelInternal(bool notify)
@@ -862,6 +863,7 @@ void DataSet::deleteRecord()
     changed();
     rowMoved();
     scrolled();
+    changeKept();
 }
 
 void DataSet::emptyDataSet()
@@ -879,6 +881,8 @@ void DataSet::emptyDataSet()
         m_modified = true;
     changed();
     rowMoved();
+    if (had)
+        changeKept();
 }
 
 void DataSet::appendRecords(std::vector<Record> records)
@@ -919,6 +923,7 @@ void DataSet::appendRecords(std::vector<Record> records)
     changed();
     rowMoved();
     scrolled();
+    changeKept();
 }
 
 QVariant DataSet::valueAt(int row, int column) const

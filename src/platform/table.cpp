@@ -490,6 +490,7 @@ void Table::createDataSet()
     setRecordsInternal({});
     m_aside.clear();
     m_unwrittenRenewal.reset();
+    m_writeRefused = false;
     m_whyClosed.clear();
     activate();
     setModified(true);
@@ -571,6 +572,7 @@ void Table::open()
     }
     m_aside.clear();
     m_unwrittenRenewal.reset();
+    m_writeRefused = false;
     if (m_rowFilter) {
         const RowTest holds = m_rowFilter(defs);
         std::vector<Record> held;
@@ -699,6 +701,7 @@ void Table::closeWithoutWriting()
     deactivate();
     m_aside.clear();
     m_unwrittenRenewal.reset();
+    m_writeRefused = false;
 }
 
 bool Table::holdsUnwrittenRenewal() const
@@ -726,30 +729,80 @@ void Table::saveToFile()
         else
             damagedNotKept().remove(absoluteOf(m_fileName));
     }
-    DurableFile file(path, m_fileName);
-    file.openForWriting();
-    serialize(fieldDefs(), recordsInternal(), m_aside, [&file](QByteArray &piece) { file.writeAll(piece); });
     // Once the file is renamed into place it holds the records, whether or
     // not the disk then confirms the folder.
     auto fileHoldsTheRecords = [this] {
         setModified(false);
+        m_writeRefused = false;
         m_unwrittenRenewal.reset();
         if (!damagedLeftAsIs().isEmpty())
             damagedLeftAsIs().remove(absoluteOf(m_fileName));
     };
     try {
+        DurableFile file(path, m_fileName);
+        file.openForWriting();
+        serialize(fieldDefs(), recordsInternal(), m_aside, [&file](QByteArray &piece) { file.writeAll(piece); });
         file.commit();
     } catch (const EUnconfirmedWrite &) {
         fileHoldsTheRecords();
         throw;
+    } catch (const EFileError &) {
+        // The file stays as it was. What the table holds may be just that
+        // (the same records written again); then there is nothing to write.
+        m_writeRefused = true;
+        settleAfterRefusedWrite();
+        throw;
     }
     fileHoldsTheRecords();
+}
+
+bool Table::fileHoldsTheseRecords() const
+{
+    QFile f(resolveFile(m_fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    // The file's bytes against what a write would put there, piece by
+    // piece; the first difference ends the comparison.
+    struct Differs {};
+    qsizetype at = 0;
+    try {
+        serialize(fieldDefs(), recordsInternal(), m_aside, [&bytes, &at](QByteArray &piece) {
+            if (piece.size() > bytes.size() - at || QByteArrayView(bytes).sliced(at, piece.size()) != piece)
+                throw Differs{};
+            at += piece.size();
+        });
+    } catch (const Differs &) {
+        return false;
+    }
+    return at == bytes.size();
+}
+
+void Table::settleAfterRefusedWrite()
+{
+    if (!m_writeRefused || !active() || !modified() || m_fileName.trimmed().isEmpty())
+        return;
+    // Back to the new start that could not be written is back to what the
+    // disk holds, too: closing writes nothing of it.
+    if (holdsUnwrittenRenewal() || fileHoldsTheseRecords()) {
+        setModified(false);
+        m_writeRefused = false;
+    }
 }
 
 void Table::changeMade()
 {
     if (m_writeThrough && !m_fileName.trimmed().isEmpty())
         saveToFile();
+}
+
+void Table::changeKept()
+{
+    // A change that undoes what a refused write could not store leaves the
+    // records as the file holds them.
+    settleAfterRefusedWrite();
 }
 
 void Table::close()
@@ -762,6 +815,7 @@ void Table::close()
         deactivate();
         m_aside.clear();
         m_unwrittenRenewal.reset();
+        m_writeRefused = false;
     };
     if (!m_fileName.trimmed().isEmpty() && (modified() || !fileExists(m_fileName)) && !holdsUnwrittenRenewal()) {
         try {
@@ -769,6 +823,10 @@ void Table::close()
         } catch (const EUnconfirmedWrite &) {
             closeNow();     // the file holds the records: closed, and told
             throw;
+        } catch (const EFileError &) {
+            // Refused; but a file that holds these very records needs no write.
+            if (modified() || !fileExists(m_fileName))
+                throw;
         }
     }
     closeNow();
