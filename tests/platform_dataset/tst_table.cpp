@@ -920,6 +920,55 @@ private slots:
         t.closeWithoutWriting();
     }
 
+    // A damaged, write-protected file: its new start is held in memory only.
+    // Once the file can be written, an edit of that new start is the
+    // operator's: close() writes it, and the file is no longer named as
+    // left damaged.
+    void unwrittenNewStartEditedIsWrittenOnClose()
+    {
+        const QByteArray damaged = "{\"format\":";
+        QVERIFY(writeAll(QStringLiteral("premios.cds"), damaged));
+        QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Premio"));
+        const QString message =
+            openRenewingDamaged(t, [](Table &table) { fillPrizes(table, 1); }, QStringLiteral("Cadastre de novo."));
+        QVERIFY2(message.contains(QStringLiteral("Não foi possível gravar")), qPrintable(message));
+        QVERIFY(t.holdsUnwrittenRenewal());
+        QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        appendPrize(t, 2, QStringLiteral("Moto"));
+        QVERIFY(!t.holdsUnwrittenRenewal());
+        t.close();
+        QVERIFY(!t.active());
+        Table check;
+        check.setFileName(QStringLiteral("premios.cds"));
+        check.open();
+        QCOMPARE(check.recordCount(), 2);
+        QCOMPARE(check.valueAt(1, 1).toString(), QStringLiteral("Moto"));
+        QCOMPARE(readAll(QStringLiteral("premios.cds.danificado")), damaged);
+    }
+
+    // A damaged file left as it was is named by the exit until it is
+    // written: once a write of it succeeds, it is named no more.
+    void damagedFileWrittenLaterIsNoLongerNamed()
+    {
+        QVERIFY(writeAll(QStringLiteral("premios.cds"), "{\"format\":"));
+        QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        openRenewingDamaged(t, [](Table &table) { fillPrizes(table, 1); }, QStringLiteral("Cadastre de novo."));
+        QCOMPARE(damagedFilesLeftAsTheyAre().size(), 1);
+        QVERIFY2(damagedFilesLeftAsTheyAre().constFirst().contains(QStringLiteral("'premios.cds': continua danificado")),
+                 qPrintable(damagedFilesLeftAsTheyAre().constFirst()));
+        QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        appendPrize(t, 2, QStringLiteral("Moto"));
+        t.saveToFile();
+        QCOMPARE(damagedFilesLeftAsTheyAre(), QStringList());
+        t.close();
+        QCOMPARE(damagedFilesLeftAsTheyAre(), QStringList());
+    }
+
     void closeWithoutWriting_data()
     {
         QTest::addColumn<bool>("fileThere");
