@@ -491,6 +491,7 @@ void Table::createDataSet()
     m_aside.clear();
     m_unwrittenRenewal.reset();
     m_writeRefused = false;
+    m_fileRows = -1;
     m_whyClosed.clear();
     activate();
     setModified(true);
@@ -573,6 +574,7 @@ void Table::open()
     m_aside.clear();
     m_unwrittenRenewal.reset();
     m_writeRefused = false;
+    m_fileRows = int(rows.size());
     if (m_rowFilter) {
         const RowTest holds = m_rowFilter(defs);
         std::vector<Record> held;
@@ -734,6 +736,7 @@ void Table::saveToFile()
     auto fileHoldsTheRecords = [this] {
         setModified(false);
         m_writeRefused = false;
+        m_fileRows = recordsInternal().size() + int(m_aside.size());
         m_unwrittenRenewal.reset();
         if (!damagedLeftAsIs().isEmpty())
             damagedLeftAsIs().remove(absoluteOf(m_fileName));
@@ -786,7 +789,8 @@ void Table::settleAfterRefusedWrite()
         return;
     // Back to the new start that could not be written is back to what the
     // disk holds, too: closing writes nothing of it.
-    if (holdsUnwrittenRenewal() || fileHoldsTheseRecords()) {
+    const bool sameCount = m_fileRows < 0 || m_fileRows == recordsInternal().size() + int(m_aside.size());
+    if (holdsUnwrittenRenewal() || (sameCount && fileHoldsTheseRecords())) {
         setModified(false);
         m_writeRefused = false;
     }

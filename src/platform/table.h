@@ -145,6 +145,10 @@ private:
     // A write of the file was refused (the file stays as it was) since the
     // file last held the records.
     bool m_writeRefused = false;
+    // How many rows the file holds (set aside ones included), as last read
+    // or written; -1 when not known. A table of another count cannot be
+    // what the file holds, which spares reading it after each change.
+    int m_fileRows = -1;
 };
 
 // Damaged data files. A file that a table could not read is never written
