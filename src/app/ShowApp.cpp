@@ -179,7 +179,7 @@ void DestroyShowObjects()
 QString UnwrittenContentOf(const Table *t)
 {
     if (DM && t == DM->TableRod) {
-        const QList<luckyspin::SpinRecord> spins = luckyspin::spinsNotInFile(*DM->TableRod);
+        const QList<luckyspin::SpinRecord> spins = luckyspin::spinsNotInFile(*DM->TableRod, DM->TableRod->fileName());
         if (!spins.isEmpty())
             return luckyspin::spinsOnlyInMemoryText(spins);
     }
