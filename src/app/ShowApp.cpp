@@ -14,6 +14,7 @@
 #include "UnitVal.h"
 #include "UnitVar.h"
 #include "data/UnitDM.h"
+#include "data/luckyspin.h"
 #include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/instance.h"
@@ -181,16 +182,35 @@ void DestroyShowObjects()
     delete DM; DM = nullptr;
 }
 
-QStringList CloseTablesForExit()
+QString UnwrittenContentOf(const Table *t)
 {
+    if (DM && t == DM->TableRod) {
+        const QList<luckyspin::SpinRecord> spins = luckyspin::spinsNotInFile(*DM->TableRod, DM->TableRod->fileName());
+        if (!spins.isEmpty())
+            return luckyspin::spinsOnlyInMemoryText(spins);
+    }
+    if (DM && t == DM->TableVal)
+        return QStringLiteral("Há cartelas do movimento só na memória.");
+    if (DM && t == DM->TableDados)
+        return QStringLiteral("Os dados da extração estão só na memória.");
+    if (DM && t == DM->TablePre)
+        return QStringLiteral("Os prêmios cadastrados estão só na memória.");
+    if (DM && t == DM->TableGanha)
+        return QStringLiteral("Os dados dos ganhadores do prêmio estão só na memória.");
+    if (DM && t == DM->TableSort)
+        return QStringLiteral("O estado do sorteio (prêmios selecionados e pedras chamadas) está só na memória.");
+    return QStringLiteral("O que foi mudado no arquivo '%1' está só na memória.").arg(t->fileName());
+}
+
+ExitTables CloseTablesForExit()
+{
+    ExitTables out;
     if (!DM)
-        return {};
+        return out;
     const std::vector<Table *> order = {
         DM->TableVal, DM->TableDados, DM->TablePre, DM->TableGanha,
         DM->TableSort, DM->TableRod, DM->TableOrd, DM->TableApr, DM->TableImp, DM->TableOldVal,
     };
-    std::vector<Table *> closed;
-    QStringList unconfirmed;
     for (Table *t : order) {
         if (!t->active())
             continue;
@@ -198,21 +218,39 @@ QStringList CloseTablesForExit()
             t->close();
         } catch (const EUnconfirmedWrite &e) {
             // Written and closed; the disk did not confirm it. The exit goes on.
-            unconfirmed << e.message();
+            out.unconfirmed << e.message();
+        } catch (const EFileError &e) {
+            // The ball order is rebuilt from the draw state at every prize
+            // selection and report: nothing of it is lost.
+            if (t == DM->TableOrd) {
+                t->closeWithoutWriting();
+                out.closed.push_back(t);
+                continue;
+            }
+            // Not written: what it holds is in memory only. It stays open,
+            // and the other tables are written all the same.
+            out.unwritten.push_back(t);
+            out.unwrittenLines << UnwrittenContentOf(t) + QLatin1Char(' ') + e.message();
+            continue;
         } catch (...) {
             // The exit stops here; what was closed so far goes back to work.
-            for (Table *c : closed) {
-                try {
-                    c->open();
-                } catch (const AppError &) {
-                    // The first failure is the one to report.
-                }
-            }
+            ReopenTablesAfterExitStopped(out);
             throw;
         }
-        closed.push_back(t);
+        out.closed.push_back(t);
     }
-    return unconfirmed;
+    return out;
+}
+
+void ReopenTablesAfterExitStopped(const ExitTables &tables)
+{
+    for (Table *c : tables.closed) {
+        try {
+            c->open();
+        } catch (const AppError &) {
+            // The first failure is the one to report.
+        }
+    }
 }
 
 namespace {

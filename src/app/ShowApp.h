@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class FolderLock;
 class QObject;
@@ -56,8 +57,23 @@ void StopShowLoop();
 // The exit's write-back: closes the movement, event, prize and winners tables
 // (each written to its file when it changed or its file is missing), then
 // every other table of the data module that is still open. A table that is
-// not open is left alone. When one cannot be written, the tables closed
-// before it are opened again (so the program can go on as it was) and the
-// error is raised. A table whose file was written but not confirmed by the
-// disk is closed all the same: its message is returned, and the exit goes on.
-QStringList CloseTablesForExit();
+// not open is left alone. A table whose file was written but not confirmed
+// by the disk is closed all the same: its message is kept, and the exit goes
+// on. A table whose file cannot be written holds in memory only what the
+// operator made since: it stays open, the others are closed all the same,
+// and the exit asks what to do (ExitTables).
+class Table;
+struct ExitTables {
+    QStringList unconfirmed;          // messages of files written but not confirmed
+    std::vector<Table *> closed;      // closed by the write-back, in order
+    std::vector<Table *> unwritten;   // still open: their files could not be written
+    QStringList unwrittenLines;       // one per table of `unwritten`: what is only in memory, and why
+};
+ExitTables CloseTablesForExit();
+// The exit stopped after all: the tables it closed are opened again (the
+// program goes on as it was; a file that cannot be read is told by the next
+// command that needs it).
+void ReopenTablesAfterExitStopped(const ExitTables &tables);
+// What a table of the data module holds that its file cannot: a sentence for
+// the operator ("Os prêmios cadastrados", "O giro 3° (cartela ...)").
+QString UnwrittenContentOf(const Table *t);

@@ -314,8 +314,19 @@ void TFormGiro::BitBtn3Click()
         const int number = nextSpinNumber(*spins);
         appendSpin(*spins, makeSpinRecord(number, card));
         ui->ButtonNo->setText(spinCaption(number));
-        // A spin is a result of the show: it goes to the file at once.
-        spins->saveToFile();
+        // A spin is a result of the show: it goes to the file at once. One
+        // the disk refuses stays on screen (the audience saw it), in memory
+        // only, until the next spin or the exit writes the file.
+        try {
+            spins->saveToFile();
+        } catch (const EUnconfirmedWrite &) {
+            throw;
+        } catch (const EFileError &e) {
+            const QList<SpinRecord> unwritten = spinsNotInFile(*spins, spins->fileName());
+            if (unwritten.isEmpty())
+                throw;
+            throw EFileError(spinsNotWrittenText(unwritten, e), e.sysErrno());
+        }
     });
 }
 

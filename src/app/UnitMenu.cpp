@@ -425,6 +425,16 @@ static QString damagedFilesAtExitText(const QStringList &files)
         .arg(files.join(QLatin1Char('\n')));
 }
 
+// The exit's question when files cannot be written: what is only in memory,
+// and whether to leave without it. Staying is the default.
+static QString unwrittenAtExitText(const QStringList &lines)
+{
+    return QStringLiteral("Não foi possível gravar tudo antes de sair:\n\n%1\n\nSe o programa for fechado agora, isso "
+                          "será perdido. Para guardá-lo, responda Não, libere espaço no disco (ou a gravação do "
+                          "arquivo) e saia de novo.\n\nSair sem gravar?")
+        .arg(lines.join(QStringLiteral("\n\n")));
+}
+
 bool TFormMenu::FormClose()
 {
     if (MessageBox(QStringLiteral("Confirma a saida do sistema? "), QStringLiteral("Sair do sistema de bingo."),
@@ -437,20 +447,35 @@ bool TFormMenu::FormClose()
         if (!warning.isEmpty())
             showErrorBox(warning);
     }
-    // Tables written back in order, then the database; a failure is shown
-    // and the window stays. Damaged files that could not be replaced hold
-    // nothing the operator made: they stay as they are, and are named once.
-    return runGuarded([] {
-        const QStringList unconfirmed = CloseTablesForExit();
-        if (!unconfirmed.isEmpty())
-            MessageBox(unconfirmed.join(QStringLiteral("\n\n")), QStringLiteral("Sair do sistema de bingo."),
+    // Tables written back in order, then the database. A table whose file
+    // cannot be written holds something only in memory: the operator is told
+    // what, and chooses between staying (to make room and leave again, the
+    // default) and leaving without it. Damaged files that could not be
+    // replaced hold nothing the operator made: they stay as they are, and
+    // are named once. Any other failure is shown and the window stays.
+    bool leaving = false;
+    runGuarded([&leaving] {
+        const ExitTables tables = CloseTablesForExit();
+        if (!tables.unconfirmed.isEmpty())
+            MessageBox(tables.unconfirmed.join(QStringLiteral("\n\n")), QStringLiteral("Sair do sistema de bingo."),
                        MB_OK_INFO);
+        if (!tables.unwritten.empty()) {
+            if (MessageBox(unwrittenAtExitText(tables.unwrittenLines), QStringLiteral("Sair do sistema de bingo."),
+                           MB_YESNO_DEFNO) != ID_YES) {
+                ReopenTablesAfterExitStopped(tables);
+                return;
+            }
+            for (Table *t : tables.unwritten)
+                t->closeWithoutWriting();
+        }
         const QStringList kept = damagedFilesLeftAsTheyAre();
         if (!kept.isEmpty())
             MessageBox(damagedFilesAtExitText(kept), QStringLiteral("Sair do sistema de bingo."), MB_OK_INFO);
         DM->DBRegLoc.close();
         StopShowLoop();
+        leaving = true;
     });
+    return leaving;
 }
 
 void TFormMenu::closeEvent(QCloseEvent *event)

@@ -3,6 +3,7 @@
 #include "common/UnitProc.h"
 #include "platform/errors.h"
 #include "platform/random.h"
+#include "platform/table.h"
 
 #include <algorithm>
 
@@ -207,6 +208,79 @@ SpinRecord currentSpin(DataSet &spins)
 QString spinCaption(int premioRod)
 {
     return QString::number(premioRod) + QStringLiteral("°");
+}
+
+// ---------------------------------------------------------------- spins not written
+
+QList<SpinRecord> spinsNotInFile(const DataSet &spins, const QString &fileName)
+{
+    QSet<int> inFile;
+    try {
+        for (const QVariantList &row : Table::readRowsWithValues(fileName, {kPremioRod}, {kNumero}))
+            inFile.insert(row.value(0).toInt());
+    } catch (const AppError &) {
+        // A file that cannot be read holds none of them.
+    }
+    const int premioRod = columnOf(spins, kPremioRod);
+    const int numero = columnOf(spins, kNumero);
+    QList<SpinRecord> out;
+    for (int i = 0; i < spins.recordCount(); ++i) {
+        if (inFile.contains(spins.valueAt(i, premioRod).toInt()))
+            continue;
+        SpinRecord r;
+        r.premioRod = spins.valueAt(i, premioRod).toInt();
+        r.numero = spins.valueAt(i, numero).toString();
+        out << r;
+    }
+    return out;
+}
+
+namespace {
+
+// "O giro 3° (cartela 012345-5)", "Os giros 3° e 4° (cartelas 012345-5 e 000077-0)".
+QString spinsSubject(const QList<SpinRecord> &spins)
+{
+    QStringList numbers, cards;
+    for (const SpinRecord &r : spins) {
+        numbers << spinCaption(r.premioRod);
+        cards << r.numero;
+    }
+    auto joined = [](QStringList items) {
+        if (items.size() < 2)
+            return items.value(0);
+        const QString last = items.takeLast();
+        return items.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
+    };
+    if (spins.size() == 1)
+        return QStringLiteral("O giro %1 (cartela %2)").arg(numbers.value(0), cards.value(0));
+    return QStringLiteral("Os giros %1 (cartelas %2)").arg(joined(numbers), joined(cards));
+}
+
+} // namespace
+
+QString spinsOnlyInMemoryText(const QList<SpinRecord> &spins)
+{
+    return spinsSubject(spins)
+           + (spins.size() == 1 ? QStringLiteral(" está só na memória.") : QStringLiteral(" estão só na memória."));
+}
+
+QString spinsNotWrittenText(const QList<SpinRecord> &spins, const EFileError &failure)
+{
+    const bool one = spins.size() == 1;
+    QString advice;
+    if (failure.noSpace())
+        advice = QStringLiteral("libere espaço no disco");
+    else if (failure.writeProtected())
+        advice = QStringLiteral("libere a gravação do arquivo e da pasta de trabalho");
+    else
+        advice = QStringLiteral("corrija o problema");
+    return failure.message() + QStringLiteral("\n\n")
+           + spinsSubject(spins)
+           + (one ? QStringLiteral(" continua na tela, mas está só na memória: o arquivo 'RodaSorte.cds' não o tem. "
+                                   "Ele será gravado no próximo giro ou na saída do programa; para isso, %1.")
+                  : QStringLiteral(" continuam na tela, mas estão só na memória: o arquivo 'RodaSorte.cds' não os "
+                                   "tem. Eles serão gravados no próximo giro ou na saída do programa; para isso, %1."))
+                 .arg(advice);
 }
 
 } // namespace luckyspin

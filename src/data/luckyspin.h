@@ -4,6 +4,9 @@
 // spin leaves in the results table ("RodaSorte.cds"). No widgets here; the
 // window reads the fields, calls these and shows what they give.
 #include "platform/dataset.h"
+#include "platform/errors.h"
+
+#include <QList>
 
 #include <QSet>
 #include <QString>
@@ -110,5 +113,19 @@ SpinRecord currentSpin(DataSet &spins);
 
 // Caption of the spin-number button: "3°".
 QString spinCaption(int premioRod);
+
+// ---------------------------------------------------------------- spins not written
+
+// The spins of the table that its file does not hold (every one when the
+// file cannot be read), in spin order.
+QList<SpinRecord> spinsNotInFile(const DataSet &spins, const QString &fileName = QStringLiteral("RodaSorte.cds"));
+// "O giro 3° (cartela 012345-5) está só na memória." (or "Os giros 3° e
+// 4° (cartelas ...) estão ..."), for the spins given (at least one).
+QString spinsOnlyInMemoryText(const QList<SpinRecord> &spins);
+// The box of a spin whose file could not be written (`failure`): the
+// failure, then that the spins not in the file (at least one) stay on
+// screen, in memory only, and are written at the next spin or at the exit,
+// and what to do for that.
+QString spinsNotWrittenText(const QList<SpinRecord> &spins, const EFileError &failure);
 
 } // namespace luckyspin

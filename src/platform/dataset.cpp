@@ -774,6 +774,7 @@ void DataSet::post()
     }
     changed();
     rowMoved();
+    changeKept();
 }
 
 void DataSet::cancelInternal(bool notify)
@@ -864,6 +865,7 @@ void DataSet::deleteRecord()
     changed();
     rowMoved();
     scrolled();
+    changeKept();
 }
 
 void DataSet::emptyDataSet()
@@ -881,6 +883,8 @@ void DataSet::emptyDataSet()
         m_modified = true;
     changed();
     rowMoved();
+    if (had)
+        changeKept();
 }
 
 void DataSet::appendRecords(std::vector<Record> records)
@@ -921,6 +925,7 @@ void DataSet::appendRecords(std::vector<Record> records)
     changed();
     rowMoved();
     scrolled();
+    changeKept();
 }
 
 QVariant DataSet::valueAt(int row, int column) const

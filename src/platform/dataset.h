@@ -194,6 +194,10 @@ protected:
     // exception: the change has reached the file, so it stays (views hear of
     // it as of any change) and the error goes on to the caller.
     virtual void changeMade() {}
+    // Runs once a change marked the records changed and was kept (post,
+    // deleteRecord, emptyDataSet, appendRecords), after views heard of it.
+    // A subclass that knows what its store holds may drop the mark there.
+    virtual void changeKept() {}
 
     // What heads the dataset's error messages: the file it stands for
     // ("Arquivo 'premios.cds': "), or nothing. Internal names never reach

@@ -491,6 +491,8 @@ void Table::createDataSet()
     setRecordsInternal({});
     m_aside.clear();
     m_unwrittenRenewal.reset();
+    m_writeRefused = false;
+    m_fileRows = -1;
     m_whyClosed.clear();
     activate();
     setModified(true);
@@ -572,6 +574,8 @@ void Table::open()
     }
     m_aside.clear();
     m_unwrittenRenewal.reset();
+    m_writeRefused = false;
+    m_fileRows = int(rows.size());
     if (m_rowFilter) {
         const RowTest holds = m_rowFilter(defs);
         std::vector<Record> held;
@@ -713,6 +717,7 @@ void Table::closeWithoutWriting()
     deactivate();
     m_aside.clear();
     m_unwrittenRenewal.reset();
+    m_writeRefused = false;
 }
 
 bool Table::holdsUnwrittenRenewal() const
@@ -740,30 +745,82 @@ void Table::saveToFile()
         else
             damagedNotKept().remove(absoluteOf(m_fileName));
     }
-    DurableFile file(path, m_fileName);
-    file.openForWriting();
-    serialize(fieldDefs(), recordsInternal(), m_aside, [&file](QByteArray &piece) { file.writeAll(piece); });
     // Once the file is renamed into place it holds the records, whether or
     // not the disk then confirms the folder.
     auto fileHoldsTheRecords = [this] {
         setModified(false);
+        m_writeRefused = false;
+        m_fileRows = recordsInternal().size() + int(m_aside.size());
         m_unwrittenRenewal.reset();
         if (!damagedLeftAsIs().isEmpty())
             damagedLeftAsIs().remove(absoluteOf(m_fileName));
     };
     try {
+        DurableFile file(path, m_fileName);
+        file.openForWriting();
+        serialize(fieldDefs(), recordsInternal(), m_aside, [&file](QByteArray &piece) { file.writeAll(piece); });
         file.commit();
     } catch (const EUnconfirmedWrite &) {
         fileHoldsTheRecords();
         throw;
+    } catch (const EFileError &) {
+        // The file stays as it was. What the table holds may be just that
+        // (the same records written again); then there is nothing to write.
+        m_writeRefused = true;
+        settleAfterRefusedWrite();
+        throw;
     }
     fileHoldsTheRecords();
+}
+
+bool Table::fileHoldsTheseRecords() const
+{
+    QFile f(resolveFile(m_fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    // The file's bytes against what a write would put there, piece by
+    // piece; the first difference ends the comparison.
+    struct Differs {};
+    qsizetype at = 0;
+    try {
+        serialize(fieldDefs(), recordsInternal(), m_aside, [&bytes, &at](QByteArray &piece) {
+            if (piece.size() > bytes.size() - at || QByteArrayView(bytes).sliced(at, piece.size()) != piece)
+                throw Differs{};
+            at += piece.size();
+        });
+    } catch (const Differs &) {
+        return false;
+    }
+    return at == bytes.size();
+}
+
+void Table::settleAfterRefusedWrite()
+{
+    if (!m_writeRefused || !active() || !modified() || m_fileName.trimmed().isEmpty())
+        return;
+    // Back to the new start that could not be written is back to what the
+    // disk holds, too: closing writes nothing of it.
+    const bool sameCount = m_fileRows < 0 || m_fileRows == recordsInternal().size() + int(m_aside.size());
+    if (holdsUnwrittenRenewal() || (sameCount && fileHoldsTheseRecords())) {
+        setModified(false);
+        m_writeRefused = false;
+    }
 }
 
 void Table::changeMade()
 {
     if (m_writeThrough && !m_fileName.trimmed().isEmpty())
         saveToFile();
+}
+
+void Table::changeKept()
+{
+    // A change that undoes what a refused write could not store leaves the
+    // records as the file holds them.
+    settleAfterRefusedWrite();
 }
 
 void Table::close()
@@ -776,6 +833,7 @@ void Table::close()
         deactivate();
         m_aside.clear();
         m_unwrittenRenewal.reset();
+        m_writeRefused = false;
     };
     if (!m_fileName.trimmed().isEmpty() && (modified() || !fileExists(m_fileName)) && !holdsUnwrittenRenewal()) {
         try {
@@ -783,6 +841,10 @@ void Table::close()
         } catch (const EUnconfirmedWrite &) {
             closeNow();     // the file holds the records: closed, and told
             throw;
+        } catch (const EFileError &) {
+            // Refused; but a file that holds these very records needs no write.
+            if (modified() || !fileExists(m_fileName))
+                throw;
         }
     }
     closeNow();

@@ -47,7 +47,8 @@ public:
     // use of the closed table says so.
     void open() override;
     // Writes the file when changed or missing (atomically), then closes.
-    // A write failure raises EFileError and leaves the table open; a file
+    // A write failure raises EFileError and leaves the table open, unless
+    // the file already holds these records (see saveToFile); a file
     // written whose folder the disk did not confirm (EUnconfirmedWrite) holds
     // the records, so the table closes all the same and raises it. A table
     // that holds only an unwritten new start (holdsUnwrittenRenewal) writes
@@ -56,6 +57,10 @@ public:
     // Writes the file now without closing. Raises EFileError when the file
     // stays as it was; EUnconfirmedWrite when it holds the records but the
     // disk did not confirm it (the table is then no longer marked changed).
+    // After a refused write the table stays marked changed only while its
+    // records differ from what the file holds: once they are that again
+    // (the change undone, or nothing new in it), the mark goes, and closing
+    // has nothing to write.
     void saveToFile();
 
     // Rows of the file that the table leaves aside. With a filter set,
@@ -108,6 +113,7 @@ public:
 protected:
     QString errorPrefix() const override;
     void changeMade() override;
+    void changeKept() override;
     QString whyClosed() const override { return m_whyClosed; }
 
 private:
@@ -118,6 +124,11 @@ private:
     void buildNewStart(const std::function<void(Table &)> &renew);
     // Marks what the table holds as a new start that could not be written.
     void holdAsUnwrittenRenewal();
+    // Whether the file holds exactly what writing the table would put in it.
+    bool fileHoldsTheseRecords() const;
+    // After a refused write: drops the changed mark when the records are
+    // what the file holds.
+    void settleAfterRefusedWrite();
 
     QString m_fileName;
     std::vector<FieldDef> m_pendingDefs;
@@ -131,6 +142,13 @@ private:
     std::optional<std::vector<Record>> m_unwrittenRenewal;
     // Why the last open() left the table closed, for the operator.
     QString m_whyClosed;
+    // A write of the file was refused (the file stays as it was) since the
+    // file last held the records.
+    bool m_writeRefused = false;
+    // How many rows the file holds (set aside ones included), as last read
+    // or written; -1 when not known. A table of another count cannot be
+    // what the file holds, which spares reading it after each change.
+    int m_fileRows = -1;
 };
 
 // Damaged data files. A file that a table could not read is never written

@@ -12,6 +12,7 @@
 #include "support/boxes.h"
 #include "support/a11y.h"
 #include "support/controls.h"
+#include "support/diskfull.h"
 #include "support/fixture.h"
 #include "support/textdevice.h"
 
@@ -28,6 +29,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace giro_test;
 
@@ -331,6 +333,65 @@ private slots:
         QCOMPARE(file.recordCount(), 1);
         QCOMPARE(file.fieldByName(QStringLiteral("Numero")).asString(), QStringLiteral("012345-5"));
         file.close();
+    }
+
+    void spinThatCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("readOnly");   // the file write-protected; else the disk full
+        QTest::newRow("full disk") << false;
+        QTest::newRow("write-protected file") << true;
+    }
+    // A spin the disk refuses stays on screen and in memory; the box says so
+    // and when it will be written. The next spin writes it with its own.
+    void spinThatCannotBeWritten()
+    {
+        QFETCH(bool, readOnly);
+        for (int n : {11, 22, 33})
+            saveValidation(n);
+        chooseRegional(QString());
+        QVERIFY(spin().isEmpty());
+        const QString file = m_fx->folder.file(QStringLiteral("RodaSorte.cds"));
+        auto spinsInFile = [&file] {
+            Table t;
+            t.setFileName(file);
+            t.open();
+            QStringList out;
+            for (int i = 0; i < t.recordCount(); ++i)
+                out << t.valueAt(i, t.fieldIndex(QStringLiteral("Numero"))).toString();
+            t.close();
+            return out;
+        };
+        const QStringList before = spinsInFile();
+        QCOMPARE(before.size(), 1);
+        QList<SeenBox> seen;
+        {
+            std::optional<FileSizeLimit> full;
+            if (readOnly)
+                QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+            else
+                full.emplace(0);
+            seen = spin();
+        }
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(seen.size(), 1);
+        const QString text = seen[0].text;
+        const QString card = spinValue(1, "Numero").toString();
+        QVERIFY2(text.contains(QStringLiteral("Não foi possível gravar o arquivo 'RodaSorte.cds'")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("O giro 2° (cartela %1) continua na tela, mas está só na memória").arg(card)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("será gravado no próximo giro ou na saída do programa")), qPrintable(text));
+        QVERIFY2(text.contains(readOnly ? QStringLiteral("libere a gravação do arquivo") : QStringLiteral("libere espaço no disco")),
+                 qPrintable(text));
+        // On screen and in memory; not in the file.
+        QCOMPARE(DM->TableRod->recordCount(), 2);
+        QCOMPARE(grid()->model()->rowCount(), 2);
+        QCOMPARE(button("ButtonNo")->text(), QStringLiteral("2°"));
+        QCOMPARE(spinsInFile(), before);
+
+        // Room again: the next spin writes both.
+        QVERIFY(spin().isEmpty());
+        QCOMPARE(spinsInFile(), spunNumbers());
+        QCOMPARE(spinsInFile().size(), 3);
     }
 
     void clickingSorteiaLeavesTheFieldFirst()

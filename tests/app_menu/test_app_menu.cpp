@@ -15,12 +15,15 @@
 #include "support/boxes.h"
 #include "support/cards.h"
 #include "support/controls.h"
+#include "support/diskfull.h"
+#include "platform/msgbox.h"
 #include "support/eventdata.h"
 #include "support/fixture.h"
 #include "support/modal.h"
 #include "support/tinyfs.h"
 #include "common/UnitProc.h"
 #include "data/validation.h"
+#include "data/luckyspin.h"
 #include "offscreen_screen.h"
 
 #include <QDesktopServices>
@@ -32,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <optional>
 #include <QTemporaryDir>
 #include <unistd.h>
 
@@ -105,9 +109,13 @@ private slots:
 
     void exitAnsweredNo();
     void exitAnsweredYes();
+    void exitWithATableThatCannotBeWritten_data();
     void exitWithATableThatCannotBeWritten();
     void exitAfterAnImportFromALostFolder_data();
     void exitAfterAnImportFromALostFolder();
+    void exitNamesASpinOnlyInMemory();
+    void exitAfterARefusedWrite_data();
+    void exitAfterARefusedWrite();
     void damagedFileThatCannotBeReplaced_data();
     void damagedFileThatCannotBeReplaced();
 
@@ -730,21 +738,48 @@ void TestAppMenu::exitAfterAnImportFromALostFolder()
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+void TestAppMenu::exitWithATableThatCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("leave");   // "Sim" to leaving without the prizes; else "Não", the default
+    QTest::newRow("the operator stays") << false;
+    QTest::newRow("the operator leaves without it") << true;
+}
+
+// A table that holds what the operator made and cannot be written: the other
+// tables are written, and the exit says what is only in memory and asks
+// whether to leave without it, staying by default.
 void TestAppMenu::exitWithATableThatCannotBeWritten()
 {
+    QFETCH(bool, leave);
     changeTables();
     // The prize file cannot be replaced: a folder stands in its place.
     QVERIFY(QFile::remove(m_show->folder.file(QStringLiteral("premios.cds"))));
     QVERIFY(QDir(m_show->folder.path()).mkdir(QStringLiteral("premios.cds")));
     {
-        BoxAnswerer boxes({}, QStringLiteral("Sim"));
-        QVERIFY(!FormMenu->close());
+        BoxAnswerer boxes({QStringLiteral("Sim"), leave ? QStringLiteral("Sim") : QStringLiteral("Não")});
+        QCOMPARE(FormMenu->close(), leave);
         QCOMPARE(boxes.seen.size(), 2);
-        QCOMPARE(boxes.seen[1].title, QStringLiteral(" QuelvoShow "));
-        QVERIFY(boxes.seen[1].text.contains(QLatin1String("premios.cds")));
+        QCOMPARE(boxes.seen[1].title, QStringLiteral("Sair do sistema de bingo."));
+        QCOMPARE(boxes.seen[1].defaultButton, QStringLiteral("Não"));
+        const QString text = boxes.seen[1].text;
+        QVERIFY2(text.contains(QStringLiteral("Os prêmios cadastrados estão só na memória.")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("premios.cds")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("Sair sem gravar?")), qPrintable(text));
+    }
+    // The other tables are written all the same.
+    QCOMPARE(openTableFile(QStringLiteral("Validadas.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("Sorteio.cds"))->recordCount(), 1);
+    if (leave) {
+        QVERIFY(!FormMenu->isVisible());
+        QVERIFY(!DM->DBRegLoc.connected());
+        for (Table *t : exitTables())
+            QVERIFY2(!t->active(), qPrintable(t->objectName()));
+        QVERIFY(QFileInfo(m_show->folder.file(QStringLiteral("premios.cds"))).isDir());
+        return;
     }
     // The window stays, the database stays connected, and every table is
-    // open: those written before the failure are back with what they held.
+    // open: those written are back with what they held.
     QVERIFY(FormMenu->isVisible());
     QVERIFY(DM->DBRegLoc.connected());
     for (Table *t : exitTables()) {
@@ -755,8 +790,7 @@ void TestAppMenu::exitWithATableThatCannotBeWritten()
     QCOMPARE(DM->TableVal->recordCount(), 1);
     QCOMPARE(DM->TableDados->fieldByName(QStringLiteral("Chances")).asString(), QStringLiteral("Dupla chance"));
     QCOMPARE(DM->TablePre->recordCount(), 1);
-    QVERIFY(DM->TableGanha->modified());   // not reached
-    QVERIFY(!QFileInfo::exists(m_show->folder.file(QStringLiteral("ganha1.cds"))));
+    QCOMPARE(DM->TableGanha->recordCount(), 1);
 
     // Once the cause is gone, the exit goes through.
     QVERIFY(QDir(m_show->folder.path()).rmdir(QStringLiteral("premios.cds")));
@@ -765,6 +799,134 @@ void TestAppMenu::exitWithATableThatCannotBeWritten()
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(openTableFile(QStringLiteral("premios.cds"))->recordCount(), 1);
     QCOMPARE(openTableFile(QStringLiteral("ganha1.cds"))->recordCount(), 1);
+}
+
+namespace {
+
+// Prize 1 selected in the draw window, as a double click on the prize list does.
+void selectPrize1()
+{
+    FormSorteio->LimpaSorteio();
+    FormSorteio->show();
+    QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
+    runGuarded([] { FormSorteio->GridPremiosDblClick(); });
+    FormSorteio->hide();
+}
+
+// A card typed into the movement and recorded; a refused write is left to the caller.
+void typeCard(int numero)
+{
+    needCard(numero);
+    validation::TypedState state;
+    const validation::TypedResult r = validation::enterTypedCard(
+        *DM->TableVal, state, {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), withDigit(numero)},
+        QString(), 1, {});
+    QCOMPARE(r.kind, validation::TypedResult::Added);
+    validation::recordTypedCard(*DM->TableVal, state, r);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A lucky spin only in memory on a full disk: the exit names it and stays by
+// default; with room again the exit writes it.
+void TestAppMenu::exitNamesASpinOnlyInMemory()
+{
+    QVERIFY(DM->TableRod->active());
+    luckyspin::Candidate card;
+    card.numero = 12345;
+    luckyspin::appendSpin(*DM->TableRod, luckyspin::makeSpinRecord(1, card));
+    {
+        const FileSizeLimit full(0);
+        BoxAnswerer boxes({QStringLiteral("Sim")});
+        QVERIFY(!FormMenu->close());
+        QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(boxes.seen[1].defaultButton, QStringLiteral("Não"));
+        const QString text = boxes.seen[1].text;
+        QVERIFY2(text.contains(QStringLiteral("O giro 1° (cartela 012345-5) está só na memória.")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("RodaSorte.cds")), qPrintable(text));
+    }
+    QVERIFY(FormMenu->isVisible());
+    QVERIFY(DM->DBRegLoc.connected());
+    QCOMPARE(DM->TableRod->recordCount(), 1);
+    BoxAnswerer boxes({}, QStringLiteral("Sim"));
+    QVERIFY(FormMenu->close());
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(openTableFile(QStringLiteral("RodaSorte.cds"))->recordCount(), 1);
+}
+
+void TestAppMenu::exitAfterARefusedWrite_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("file");   // the file whose write was refused
+    QTest::newRow("prize selected again on a full disk") << "select again" << "ganha1.cds";
+    QTest::newRow("typed card refused on a full disk") << "card" << "Validadas.cds";
+    QTest::newRow("typed card and movement save refused on a full disk") << "card and save" << "Validadas.cds";
+}
+
+// A write refused before the rename leaves the file as it was and memory
+// goes back to it: with the disk still full, the exit has nothing of it to
+// write, asks nothing more and ends; the file is as it was.
+void TestAppMenu::exitAfterARefusedWrite()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, file);
+    const QString path = m_show->folder.file(file);
+    addPrize(1, 15, QStringLiteral("Moto"));
+    if (fault == QLatin1String("select again")) {
+        // A ball called: the winners file is written.
+        BoxAnswerer boxes;
+        selectPrize1();
+        FormSorteio->PanelSelClick();
+        FormSorteio->P1Click(FormSorteio->findChild<QLabel *>(QStringLiteral("P9")));
+        QVERIFY(boxes.none());
+    } else {
+        typeCard(11111);
+    }
+    const QByteArray before = bytesOf(path);
+    QVERIFY(!before.isEmpty());
+    std::optional<FileSizeLimit> full(std::in_place, 0);
+    {
+        BoxAnswerer boxes;   // "Não" to restarting the prize
+        if (fault == QLatin1String("select again")) {
+            selectPrize1();
+        } else {
+            try {
+                typeCard(12345);
+                QFAIL("the card was taken on a full disk");
+            } catch (const EFileError &) {
+            }
+            if (fault == QLatin1String("card and save")) {
+                try {
+                    const validation::SaveReport saved =
+                        validation::saveMovement(*DM->TableVal, DM->DBRegLoc, QString(), 1);
+                    QVERIFY(saved.error || saved.fileError);
+                } catch (const AppError &) {
+                }
+            }
+        }
+        if (fault == QLatin1String("select again")) {
+            QVERIFY(!boxes.seen.isEmpty());
+            const QString told = boxes.seen.constLast().text;
+            QVERIFY2(told.contains(QStringLiteral("Não foi possível gravar o arquivo '%1'").arg(file)), qPrintable(told));
+        }
+    }
+    QCOMPARE(bytesOf(path), before);
+    for (Table *t : exitTables())
+        QVERIFY2(!t->active() || !t->modified(), qPrintable(t->objectName()));
+
+    BoxAnswerer boxes({}, QStringLiteral("Sim"));
+    QVERIFY(FormMenu->close());
+    QVERIFY(!FormMenu->isVisible());
+    QVERIFY(!DM->DBRegLoc.connected());
+    QCOMPARE(boxes.seen.size(), 1);   // the question only
+    full.reset();
+    QCOMPARE(bytesOf(path), before);
 }
 
 void TestAppMenu::damagedFileThatCannotBeReplaced_data()

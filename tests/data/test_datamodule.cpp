@@ -828,7 +828,8 @@ void TestDataModule::emptyMovementKeepsOwnerAndRights()
 }
 
 // The empty movement is made anew at start by writing over it; on a full
-// disk that write fails, and the file stays as it was, in use.
+// disk that write fails, and the file stays as it was, in use, with nothing
+// of the refused rewrite left to write.
 void TestDataModule::emptyMovementOnAFullDiskStays()
 {
     ScratchFolder folder;
@@ -851,6 +852,12 @@ void TestDataModule::emptyMovementOnAFullDiskStays()
         QVERIFY(dm.QueryVal->active());
         QVERIFY(dm.TableVal->active());
         QCOMPARE(dm.TableVal->recordCount(), 0);
+        // The refused rewrite leaves nothing to write: the movement is not
+        // marked changed, and closing it on the same disk writes nothing.
+        QVERIFY(!dm.TableVal->modified());
+        dm.TableVal->close();
+        QVERIFY(!dm.TableVal->active());
+        QCOMPARE(fileBytes(QStringLiteral("Validadas.cds")), before);
     }
     QCOMPARE(QDir(folder.path()).entryList(QStringList{QStringLiteral(".*quelvo-tmp*")}, QDir::Files | QDir::Hidden),
              QStringList());

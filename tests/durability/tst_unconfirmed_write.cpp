@@ -124,6 +124,7 @@ private slots:
     void closingTable_data();
     void closingTable();
     void exitGoesOn();
+    void reportsButtonGoesOn();
     void renewedDamagedFile();
 
 private:
@@ -1059,6 +1060,33 @@ void TestUnconfirmedWrite::exitGoesOn()
     QVERIFY(!FormMenu->isVisible());
     QVERIFY(!DM->DBRegLoc.connected());
     QCOMPARE(rowsOnDisk(file), QStringList{"12345"});
+}
+
+// The reports button writes the draw state before the reports read it; a
+// write whose folder the disk does not confirm is told once, the reports open
+// all the same, and the tables written first stay open with the change.
+void TestUnconfirmedWrite::reportsButtonGoesOn()
+{
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    DM->TableSort->append();
+    DM->TableSort->fieldByName(QStringLiteral("Premio")).setAsInteger(3);
+    DM->TableSort->post();
+    FormMenu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormMenu));
+    {
+        interpose::Scope pulled(interpose::failFolderSyncAfterRename(QStringLiteral("Sorteio.cds")));
+        BoxAnswerer boxes;
+        QVERIFY(runModal(FormRel, [] { FormMenu->ButtonRelClick(); }));
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen[0].text.contains(kUnconfirmed), qPrintable(boxes.seen[0].text));
+        QVERIFY2(boxes.seen[0].text.contains(QLatin1String("Sorteio.cds")), qPrintable(boxes.seen[0].text));
+    }
+    for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort})
+        QVERIFY2(t->active(), qPrintable(t->objectName()));
+    QCOMPARE(DM->TableSort->recordCount(), 1);
+    QVERIFY(!DM->TableSort->modified());
+    QCOMPARE(rowsOnDisk(QStringLiteral("Sorteio.cds")).size(), 1);
 }
 
 // A damaged file started anew: its copy is kept, then the new file is

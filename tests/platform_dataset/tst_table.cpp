@@ -414,6 +414,94 @@ private slots:
         QCOMPARE(t.recordCount(), change == QLatin1String("append") ? 4 : change == QLatin1String("delete") ? 2 : 3);
     }
 
+    // A write the disk refuses leaves the file as it was. Once the records
+    // are again what the file holds (the change undone, or the same records
+    // made anew), the table is no longer marked changed, and closing it on
+    // the same disk writes nothing and closes.
+    void refusedWriteUndoneLeavesNothingToWrite_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusal");
+        for (const char *refusal : {"full disk", "read-only file"})
+            for (const char *change : {"append, then delete", "edit, then edit back", "the same records made anew",
+                                       "a damaged file's new start, then back to it"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(change, refusal))) << change << refusal;
+    }
+    void refusedWriteUndoneLeavesNothingToWrite()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        const bool renewal = change.startsWith(QLatin1String("a damaged file"));
+        if (renewal)
+            QVERIFY(writeAll(QStringLiteral("premios.cds"), "{\"format\":"));
+        else
+            writePrizeFile(3);
+        const QByteArray before = readAll(QStringLiteral("premios.cds"));
+        const bool readOnly = refusal == QLatin1String("read-only file");
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        auto restore = qScopeGuard([] {
+            QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Premio"));
+        std::optional<FileSizeLimit> full;
+        if (renewal) {
+            if (!readOnly)
+                full.emplace(QByteArray("{\"format\":").size());   // room for the copy only
+            const QString message = openRenewingDamaged(
+                t, [](Table &table) { fillPrizes(table, 1); }, QStringLiteral("Cadastre de novo."));
+            QVERIFY2(message.contains(QStringLiteral("Não foi possível gravar")), qPrintable(message));
+            QVERIFY(t.holdsUnwrittenRenewal());
+        } else {
+            t.open();
+            if (!readOnly)
+                full.emplace(0);
+        }
+        auto refusedSave = [&t] {
+            try {
+                t.saveToFile();
+                QFAIL("the refused write raised nothing");
+            } catch (const EFileError &) {
+            }
+        };
+        if (change == QLatin1String("append, then delete") || renewal) {
+            appendPrize(t, 4, QStringLiteral("P4"));
+            refusedSave();
+            QVERIFY(t.modified());
+            QVERIFY(t.locate(QStringLiteral("Premio"), {4}));
+            t.deleteRecord();
+        } else if (change == QLatin1String("edit, then edit back")) {
+            QVERIFY(t.locate(QStringLiteral("Premio"), {2}));
+            t.edit();
+            t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Carro"));
+            t.post();
+            refusedSave();
+            QVERIFY(t.modified());
+            t.edit();
+            t.fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("P2"));
+            t.post();
+        } else {
+            t.closeWithoutWriting();
+            definePrizes(t);
+            t.createDataSet();
+            for (int i = 1; i <= 3; ++i)
+                appendPrize(t, i, QStringLiteral("P%1").arg(i));
+            refusedSave();
+        }
+        QVERIFY(!t.modified());
+        QCOMPARE(t.holdsUnwrittenRenewal(), renewal);
+        t.close();   // the disk as it was: nothing to write
+        QVERIFY(!t.active());
+        full.reset();
+        QCOMPARE(readAll(QStringLiteral("premios.cds")), before);
+        QStringList files{QStringLiteral("premios.cds")};
+        if (renewal)
+            files << QStringLiteral("premios.cds.danificado");
+        QCOMPARE(m_dir->entries(), files);
+    }
+
     void createDataSetWritesAnEmptyFileOnClose()
     {
         Table t;
@@ -830,6 +918,55 @@ private slots:
         }
         QCOMPARE(readAll(QStringLiteral("premios.cds.danificado")), room == 1000 ? QByteArray() : damaged);
         t.closeWithoutWriting();
+    }
+
+    // A damaged, write-protected file: its new start is held in memory only.
+    // Once the file can be written, an edit of that new start is the
+    // operator's: close() writes it, and the file is no longer named as
+    // left damaged.
+    void unwrittenNewStartEditedIsWrittenOnClose()
+    {
+        const QByteArray damaged = "{\"format\":";
+        QVERIFY(writeAll(QStringLiteral("premios.cds"), damaged));
+        QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Premio"));
+        const QString message =
+            openRenewingDamaged(t, [](Table &table) { fillPrizes(table, 1); }, QStringLiteral("Cadastre de novo."));
+        QVERIFY2(message.contains(QStringLiteral("Não foi possível gravar")), qPrintable(message));
+        QVERIFY(t.holdsUnwrittenRenewal());
+        QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        appendPrize(t, 2, QStringLiteral("Moto"));
+        QVERIFY(!t.holdsUnwrittenRenewal());
+        t.close();
+        QVERIFY(!t.active());
+        Table check;
+        check.setFileName(QStringLiteral("premios.cds"));
+        check.open();
+        QCOMPARE(check.recordCount(), 2);
+        QCOMPARE(check.valueAt(1, 1).toString(), QStringLiteral("Moto"));
+        QCOMPARE(readAll(QStringLiteral("premios.cds.danificado")), damaged);
+    }
+
+    // A damaged file left as it was is named by the exit until it is
+    // written: once a write of it succeeds, it is named no more.
+    void damagedFileWrittenLaterIsNoLongerNamed()
+    {
+        QVERIFY(writeAll(QStringLiteral("premios.cds"), "{\"format\":"));
+        QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        openRenewingDamaged(t, [](Table &table) { fillPrizes(table, 1); }, QStringLiteral("Cadastre de novo."));
+        QCOMPARE(damagedFilesLeftAsTheyAre().size(), 1);
+        QVERIFY2(damagedFilesLeftAsTheyAre().constFirst().contains(QStringLiteral("'premios.cds': continua danificado")),
+                 qPrintable(damagedFilesLeftAsTheyAre().constFirst()));
+        QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        appendPrize(t, 2, QStringLiteral("Moto"));
+        t.saveToFile();
+        QCOMPARE(damagedFilesLeftAsTheyAre(), QStringList());
+        t.close();
+        QCOMPARE(damagedFilesLeftAsTheyAre(), QStringList());
     }
 
     void closeWithoutWriting_data()
