@@ -706,9 +706,13 @@ void TFormVal::EditDelValExit()
         const auto card = currentSavedCard(*DM->QueryVal);
         if (!card)
             return;
-        DM->execSQL(deleteSavedSQL(), {card->numero});
+        // A removal the disk did not confirm, but that the database holds,
+        // shows in the list as a restart shows it, then is told.
+        const QString unconfirmed = removeSavedCard(DM->DBRegLoc, *card);
         refreshSavedList();
         ui->PanelCV->setText(savedCountCaption(DM->QueryVal->recordCount()));
+        if (!unconfirmed.isEmpty())
+            showErrorBox(unconfirmed);
     });
 }
 

@@ -1152,6 +1152,45 @@ std::optional<SavedCard> currentSavedCard(DataSet &savedList)
     return c;
 }
 
+QString removeSavedCard(Connection &db, const SavedCard &card)
+{
+    try {
+        db.exec(deleteSavedSQL(), {card.numero});
+        return QString();
+    } catch (const ECommitFailed &e) {
+        // The database, opened again, holds what a restart shows.
+        bool known = e.reopened();
+        bool removed = false;
+        if (known) {
+            try {
+                removed = db.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO=?1;"), {card.numero})
+                              .rows.at(0).at(0).toInt() == 0;
+            } catch (const AppError &) {
+                known = false;
+            }
+        }
+        if (!known)
+            throw EDatabaseError(
+                QStringLiteral("Não se sabe se a cartela %1 foi retirada das cartelas salvas: o banco de dados não "
+                               "confirmou a gravação e não pôde ser aberto de novo. Feche o programa, corrija o "
+                               "problema e abra-o de novo; depois confira as cartelas salvas.")
+                    .arg(card.label)
+                + QStringLiteral("\n\n") + e.message());
+        if (!removed)
+            throw EDatabaseError(
+                QStringLiteral("A cartela %1 não foi retirada das cartelas salvas: o banco de dados não confirmou a "
+                               "gravação e, aberto de novo, continua com ela. Retire-a de novo depois de corrigir o "
+                               "problema.")
+                    .arg(card.label)
+                + QStringLiteral("\n\n") + e.message());
+        return QStringLiteral("A cartela %1 foi retirada das cartelas salvas, mas o disco não confirmou a gravação; o "
+                              "banco de dados, aberto de novo, já não a tem. Ela pode voltar numa falta de energia ou "
+                              "se a mídia for retirada: confira as cartelas salvas depois de corrigir o problema.")
+                   .arg(card.label)
+               + QStringLiteral("\n\n") + e.message();
+    }
+}
+
 bool findSavedCard(DataSet &savedList, const QString &text)
 {
     int n = 0;

@@ -336,6 +336,15 @@ struct SavedCard {
 };
 std::optional<SavedCard> currentSavedCard(DataSet &savedList);
 
+// "Retirar cartela": the saved card leaves VALIDADAS. Returns an empty text
+// when the removal was committed. A commit that failed is settled first
+// (ECommitFailed): when the database, opened again, no longer holds the
+// card, it is removed, and the text returned says that the disk did not
+// confirm it (the caller refreshes the saved list, then shows it); when the
+// database still holds it, or could not be opened again, EDatabaseError
+// says so, the outcome first.
+QString removeSavedCard(Connection &db, const SavedCard &card);
+
 // Moves the saved list to the card typed (without its digit); false when the
 // text is not a whole number or the card is not in the list.
 bool findSavedCard(DataSet &savedList, const QString &text);

@@ -93,6 +93,23 @@ View startAfterACrash(const QString &folder)
     return v;
 }
 
+// The saved cards a start after a crash now shows (as startAfterACrash).
+QList<int> savedAfterACrash(const QString &folder)
+{
+    ScratchFolder restart;
+    const QDir from(folder);
+    for (const QString &name : from.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.endsWith(QLatin1String("-shm")))
+            QFile::copy(from.filePath(name), restart.file(name));
+    }
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QList<int> out;
+    for (const auto &row : dm.DBRegLoc.select(QStringLiteral("SELECT NUMERO FROM VALIDADAS ORDER BY NUMERO")).rows)
+        out << row.at(0).toInt();
+    return out;
+}
+
 } // namespace
 
 class TestValFailedCommit : public QObject {
@@ -183,6 +200,103 @@ private slots:
         QCOMPARE(restart.saved, saved);
         QCOMPARE(said.size(), 1);
         QVERIFY2(said[0].text.contains(told), qPrintable(said[0].text));
+        FormVal->hide();
+    }
+
+    // "Retirar cartela" whose commit the disk does not confirm: the box, the
+    // saved list and its count are what a start after a crash shows. When
+    // the database cannot be opened again, nothing is claimed and the list
+    // stays as it was.
+    void removalTellsWhatARestartShows_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QList<int>>("saved");   // what a restart shows (empty: either)
+        QTest::newRow("first sync fails") << QStringLiteral("first")
+                                          << QStringLiteral("A cartela 10-%1 não foi retirada das cartelas salvas")
+                                          << QList<int>{5, 10};
+        QTest::newRow("every sync fails")
+            << QStringLiteral("every")
+            << QStringLiteral("A cartela 10-%1 foi retirada das cartelas salvas, mas o disco não confirmou a gravação")
+            << QList<int>{5};
+        QTest::newRow("database not reopened") << QStringLiteral("not reopened")
+                                               << QStringLiteral("Não se sabe se a cartela 10-%1 foi retirada")
+                                               << QList<int>{};
+    }
+
+    void removalTellsWhatARestartShows()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        QFETCH(QList<int>, saved);
+        told = told.arg(dg11(QStringLiteral("10")));
+
+        ShowFixture fx;
+        QVERIFY(fx.ok);
+        wsenhacart.clear();
+        Copia = 1;
+        for (int n : {5, 10})
+            needCard(n);
+        for (int n : {5, 10})
+            DM->DBRegLoc.exec(validation::insertRowSQL(), {n, dg11(QString::number(n)).toInt(), 0, 0, 0, QString()});
+        DM->QueryVal->close();
+        DM->QueryVal->open();
+        QVERIFY(showActive(FormVal));
+        auto *counter = control<QLabel>(FormVal, "PanelCV");
+        counter->setText(validation::savedCountCaption(DM->QueryVal->recordCount()));
+        QVERIFY(validation::findSavedCard(*DM->QueryVal, QStringLiteral("10")));
+        control<QAbstractButton>(FormVal, "ButtonRem")->click();
+        auto *word = control<QLineEdit>(FormVal, "EditDelVal");
+        QVERIFY(word->isVisible());
+        QTest::keyClicks(word, QStringLiteral("exclui"));
+
+        // The database's file goes aside when the close after the failure
+        // removes the log: it cannot be opened again.
+        const QString db = fx.folder.file(QStringLiteral("RegShow.db"));
+        const QString aside = fx.folder.path() + QStringLiteral("/../RegShow-aside.db");
+        QFile::remove(aside);
+        interpose::Observer moveAside;
+        if (fault == QLatin1String("not reopened")) {
+            moveAside = [db, aside](const interpose::Event &e) {
+                if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
+                    QFile::rename(db, aside);
+            };
+        }
+
+        QList<SeenBox> said;
+        QList<int> shown;
+        int shownCount = -1;
+        QList<int> restart;
+        {
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), fault != QLatin1String("every")),
+                                  moveAside);
+            BoxAnswerer boxes;
+            QTest::keyClick(word, Qt::Key_Return);
+            said = boxes.seen;
+            shown = numbersOf(*DM->QueryVal);
+            shownCount = counter->text().section(QLatin1Char(' '), -1).toInt();
+            if (QFile::exists(aside))
+                QVERIFY(QFile::rename(aside, db));
+            restart = savedAfterACrash(fx.folder.path());   // killed now, the disk still failing
+        }
+        const auto list = [](const QList<int> &l) {
+            QStringList s;
+            for (int n : l)
+                s << QString::number(n);
+            return s.join(QLatin1Char(','));
+        };
+        const QString where = QStringLiteral("shown: [%1] (%2)\nrestart: [%3]\nbox: %4")
+                                  .arg(list(shown)).arg(shownCount).arg(list(restart), said.isEmpty() ? QString() : said[0].text);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].text.startsWith(told), qPrintable(where));
+        QCOMPARE(shownCount, shown.size());
+        if (!saved.isEmpty()) {
+            QVERIFY2(shown == restart, qPrintable(where));
+            QVERIFY2(restart == saved, qPrintable(where));
+        } else {
+            QVERIFY2(shown == (QList<int>{5, 10}), qPrintable(where));
+            QVERIFY2(restart == (QList<int>{5, 10}) || restart == (QList<int>{5}), qPrintable(where));
+        }
         FormVal->hide();
     }
 };
