@@ -262,6 +262,8 @@ void TFormReg::ButtonGravaClick()
             MessageBox(refusal->text, refusal->title, MB_OK_INFO);
         }
         ui->EditCod->setFocus(Qt::OtherFocusReason);
+        if (!r.unconfirmed.isEmpty())
+            showErrorBox(r.unconfirmed);   // saved, but the disk did not confirm it
     });
 }
 
@@ -270,7 +272,10 @@ void TFormReg::ButtonDelClick()
     runGuarded([] {
         if (!ask(regional::deleteQuestion()))
             return;
-        regional::deleteCurrentRegional(*DM->QueryReg, runStatement);
+        QString unconfirmed;
+        regional::deleteCurrentRegional(*DM->QueryReg, runStatement, &unconfirmed);
+        if (!unconfirmed.isEmpty())
+            showErrorBox(unconfirmed);   // deleted, but the disk did not confirm it
     });
 }
 

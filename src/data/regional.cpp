@@ -13,6 +13,51 @@ namespace {
 const QString kCode = QStringLiteral("CODREG");
 const QString kName = QStringLiteral("REGIONAL");
 
+// What a change of the table is, for the texts told after a failed commit.
+struct Change {
+    QString made;      // "A regional 12 foi gravada, mas o disco não confirmou ..."
+    QString notMade;   // "A regional 12 não foi gravada"
+    QString unknown;   // "Não se sabe se a regional 12 foi gravada"
+};
+
+// A change whose commit failed: the connection was opened again as a
+// restart opens it (or could not be). The query is reloaded there and
+// `holds` tells whether it has the change. Returns the text to show for a
+// change it holds; raises EDatabaseError for one it does not hold, or when
+// the outcome cannot be read.
+QString settleChange(DataSet &regionals, const ECommitFailed &failure, const Change &change,
+                     const std::function<bool()> &holds)
+{
+    bool known = failure.reopened();
+    bool made = false;
+    if (known) {
+        try {
+            reload(regionals);
+            made = holds();
+        } catch (const AppError &) {
+            known = false;
+        }
+    }
+    if (!known)
+        throw EDatabaseError(change.unknown
+                             + QStringLiteral(": o banco de dados não confirmou a gravação e não pôde ser aberto de "
+                                              "novo. Feche o programa, corrija o problema e abra-o de novo; depois "
+                                              "confira a tabela das regionais.\n\n")
+                             + failure.message());
+    if (!made)
+        throw EDatabaseError(change.notMade
+                             + QStringLiteral(": o banco de dados não confirmou a gravação e, aberto de novo, "
+                                              "continua como estava. Faça-o de novo depois de corrigir o problema.\n\n")
+                             + failure.message());
+    return change.made + QStringLiteral("\n\n") + failure.message();
+}
+
+// Whether the query has the code with that name.
+bool holdsRegional(DataSet &regionals, int code, const QString &name)
+{
+    return regionals.locate(kCode, {code}) && regionals.fieldByName(kName).asString() == name;
+}
+
 } // namespace
 
 Question updateQuestion()
@@ -82,14 +127,33 @@ SaveResult saveRegional(DataSet &regionals, const StatementRunner &run, const QS
     if (!isValidCode(result.code))
         return result;
     const QString name = nameFromText(nameText);
-    if (!regionals.locate(kCode, {result.code})) {
-        run(insertStatement(), {result.code, name});
-        result.kind = SaveResult::Inserted;
-    } else if (confirmUpdate()) {
-        run(updateStatement(), {name, result.code});
-        result.kind = SaveResult::Updated;
-    } else {
-        result.kind = SaveResult::Kept;
+    const QString code = QString::number(result.code);
+    try {
+        if (!regionals.locate(kCode, {result.code})) {
+            result.kind = SaveResult::Inserted;
+            run(insertStatement(), {result.code, name});
+        } else if (confirmUpdate()) {
+            result.kind = SaveResult::Updated;
+            run(updateStatement(), {name, result.code});
+        } else {
+            result.kind = SaveResult::Kept;
+        }
+    } catch (const ECommitFailed &e) {
+        const Change change = result.kind == SaveResult::Inserted
+            ? Change{QStringLiteral("A regional %1 foi gravada, mas o disco não confirmou a gravação; o banco de "
+                                    "dados, aberto de novo, a tem. Ela pode se perder numa falta de energia ou se a "
+                                    "mídia for retirada: confira a tabela das regionais depois de corrigir o problema.")
+                         .arg(code),
+                     QStringLiteral("A regional %1 não foi gravada").arg(code),
+                     QStringLiteral("Não se sabe se a regional %1 foi gravada").arg(code)}
+            : Change{QStringLiteral("O nome da regional %1 foi atualizado, mas o disco não confirmou a gravação; o "
+                                    "banco de dados, aberto de novo, tem o nome novo. Ele pode voltar a ser o de antes "
+                                    "numa falta de energia ou se a mídia for retirada: confira a tabela das regionais "
+                                    "depois de corrigir o problema.")
+                         .arg(code),
+                     QStringLiteral("O nome da regional %1 não foi atualizado").arg(code),
+                     QStringLiteral("Não se sabe se o nome da regional %1 foi atualizado").arg(code)};
+        result.unconfirmed = settleChange(regionals, e, change, [&] { return holdsRegional(regionals, result.code, name); });
     }
     reload(regionals);
     regionals.locate(kCode, {result.code});
@@ -101,7 +165,7 @@ QString noCurrentRegionalMessage()
     return QStringLiteral("Não há regional para deletar: a tabela das regionais está vazia.");
 }
 
-int deleteCurrentRegional(DataSet &regionals, const StatementRunner &run)
+int deleteCurrentRegional(DataSet &regionals, const StatementRunner &run, QString *unconfirmed)
 {
     if (regionals.active() && regionals.currentRow() < 0)
         throw EDatabaseError(noCurrentRegionalMessage());
@@ -109,7 +173,26 @@ int deleteCurrentRegional(DataSet &regionals, const StatementRunner &run)
     if (f.isNull())
         throw EDatabaseError(noCurrentRegionalMessage());
     const int code = f.asInteger();
-    run(deleteStatement(), {code});
+    try {
+        run(deleteStatement(), {code});
+    } catch (const ECommitFailed &e) {
+        const QString c = QString::number(code);
+        const QString told = settleChange(regionals, e,
+                                          {QStringLiteral("A regional %1 foi deletada, mas o disco não confirmou a "
+                                                          "gravação; o banco de dados, aberto de novo, já não a tem. "
+                                                          "Ela pode voltar numa falta de energia ou se a mídia for "
+                                                          "retirada: confira a tabela das regionais depois de corrigir "
+                                                          "o problema.")
+                                               .arg(c),
+                                           QStringLiteral("A regional %1 não foi deletada").arg(c),
+                                           QStringLiteral("Não se sabe se a regional %1 foi deletada").arg(c)},
+                                          [&] { return !regionals.locate(kCode, {code}); });
+        reload(regionals);
+        if (!unconfirmed)
+            throw EUnconfirmedWrite(told);
+        *unconfirmed = told;
+        return code;
+    }
     reload(regionals);
     return code;
 }

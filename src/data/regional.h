@@ -74,6 +74,9 @@ struct SaveResult {
     };
     Kind kind = BadCode;
     int code = 0;
+    // Inserted or Updated by a commit the disk did not confirm, although the
+    // database, opened again, holds the change: the text to show.
+    QString unconfirmed;
 };
 
 // Saves the typed code and name: a new code is inserted; for a code already
@@ -81,6 +84,11 @@ struct SaveResult {
 // every case but BadCode the query is reloaded and stands on the code's row.
 // A statement the database refuses raises (ESQLError) and the query is left
 // as it was, not reloaded.
+// A commit that failed (ECommitFailed) left the database opened again as a
+// restart opens it: the query is reloaded there, and what it holds is told.
+// The change it holds comes back with `unconfirmed` said; one it does not
+// hold, or a database that could not be opened again, raises EDatabaseError
+// saying so, the outcome first.
 SaveResult saveRegional(DataSet &regionals, const StatementRunner &run, const QString &codeText,
                         const QString &nameText, const std::function<bool()> &confirmUpdate);
 
@@ -88,7 +96,11 @@ SaveResult saveRegional(DataSet &regionals, const StatementRunner &run, const QS
 // reloads the query, which then stands on its first row. Returns the code
 // deleted. An empty (or closed) query raises EDatabaseError: there is no
 // current code, and nothing changes.
-int deleteCurrentRegional(DataSet &regionals, const StatementRunner &run);
+// A commit that failed is settled as for saveRegional: a deletion the
+// database, opened again, holds is said in `unconfirmed` (raised as
+// EUnconfirmedWrite when no text is asked for); one it does not hold raises
+// EDatabaseError.
+int deleteCurrentRegional(DataSet &regionals, const StatementRunner &run, QString *unconfirmed = nullptr);
 
 // The message of that failure.
 QString noCurrentRegionalMessage();
