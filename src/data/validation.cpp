@@ -774,21 +774,52 @@ void takeOutAlreadySaved(DataSet &rows, Connection &db, SaveReport &report, QStr
 // the saved rows leave it at once (a crash later must not bring them back).
 // A failed write comes back in report.fileError, its message led by
 // `notRewritten` (how many rows are saved and what that means). Returns
-// whether a write was tried and failed.
-bool rewriteAfterSave(Table &table, SaveReport &report, QString (*notRewritten)(int))
+// whether a write was tried and failed. When the file stays as it was (a
+// refused write, not one written but unconfirmed), `whenRefused`, when
+// given, runs first and its sentence follows the lead.
+bool rewriteAfterSave(Table &table, SaveReport &report, QString (*notRewritten)(int),
+                      const std::function<QString()> &whenRefused = {})
 {
     if (report.inserted == 0 && report.alreadySaved == 0)
         return false;
-    const QString lead = notRewritten(report.inserted + report.alreadySaved) + QStringLiteral("\n\n");
+    QString lead = notRewritten(report.inserted + report.alreadySaved);
     try {
         table.saveToFile();
         return false;
+    } catch (const EUnconfirmedWrite &e) {
+        report.fileError = std::make_exception_ptr(EFileError(lead + QStringLiteral("\n\n") + e.message(), e.sysErrno()));
+        return true;
     } catch (const EFileError &e) {
-        report.fileError = std::make_exception_ptr(EFileError(lead + e.message(), e.sysErrno()));
+        if (whenRefused)
+            lead += QLatin1Char(' ') + whenRefused();
+        report.fileError = std::make_exception_ptr(EFileError(lead + QStringLiteral("\n\n") + e.message(), e.sysErrno()));
     } catch (const AppError &e) {
-        report.fileError = std::make_exception_ptr(EFileError(lead + e.message()));
+        if (whenRefused)
+            lead += QLatin1Char(' ') + whenRefused();
+        report.fileError = std::make_exception_ptr(EFileError(lead + QStringLiteral("\n\n") + e.message()));
     }
     return true;
+}
+
+// The movement's records as they stand, in their order.
+std::vector<DataSet::Record> recordsOf(const DataSet &table)
+{
+    std::vector<DataSet::Record> out;
+    out.reserve(size_t(table.recordCount()));
+    for (int i = 0; i < table.recordCount(); ++i)
+        out.push_back(table.recordAt(i));
+    return out;
+}
+
+// "Elas continuam no movimento; o próximo ..." after a refused rewrite put
+// the saved cards back.
+QString savedCardsStayInMovementSentence(int saved)
+{
+    if (saved == 1)
+        return QStringLiteral("Ela continua no movimento; o próximo \"Salvar o movimento\" a retira dele sem salvá-la "
+                              "duas vezes.");
+    return QStringLiteral("Elas continuam no movimento; o próximo \"Salvar o movimento\" as retira dele sem salvá-las "
+                          "duas vezes.");
 }
 
 // A save whose database part failed (report.error) and whose file could not
@@ -856,6 +887,7 @@ SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, i
     } catch (const AppError &) {
         firstWrite = std::current_exception();
     }
+    const std::vector<DataSet::Record> before = recordsOf(movement);
     SaveReport report;
     try {
         report = saveRows(movement, db, senha, copia, progress);
@@ -870,11 +902,20 @@ SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, i
         return report;
     }
     // Rows saved by an earlier save that did not get to rewrite the file.
+    const std::optional<Notice> noticeBefore = report.notice;
     takeOutAlreadySaved(movement, db, report, alreadySavedSentence, QStringLiteral("Salvar o movimento"));
     // The commit is synced (the database syncs every commit), so the file
-    // may now let the saved cards go.
+    // may now let the saved cards go. A file that refuses it keeps them:
+    // the movement takes them back as the file holds them (leaving nothing
+    // to write at the exit), and the next save takes them out as saved
+    // already.
     const bool rewrites = report.inserted > 0 || report.alreadySaved > 0;
-    rewriteAfterSave(movement, report, movementNotRewrittenSentence);
+    rewriteAfterSave(movement, report, movementNotRewrittenSentence, [&] {
+        movement.emptyDataSet();
+        movement.appendRecords(before);
+        report.notice = noticeBefore;   // none was taken out after all
+        return savedCardsStayInMovementSentence(report.inserted + report.alreadySaved);
+    });
     joinFailures(report, rewrites ? report.fileError : firstWrite);
     return report;
 }

@@ -186,8 +186,9 @@ struct SaveReport {
     // The saved rows are in the database but the table's file could not be
     // written after them: the caller refreshes the saved list, then shows it.
     // Its message says first how many rows are saved (so they are not typed
-    // again), then the write failure. The table stays marked changed, so its
-    // next write tries again. When `error` is set too, its message tells
+    // again), then the write failure. The import table stays marked changed,
+    // so its next write tries again; the movement takes the saved rows back
+    // instead (see saveMovement). When `error` is set too, its message tells
     // both failures and fileError is empty.
     std::exception_ptr fileError;
     // How the save's commit went. When it failed (ECommitFailed), the
@@ -241,7 +242,12 @@ QString importNotRewrittenSentence(int saved);
 // the inconsistency notice when there is one). Then the file is written
 // again, so that the saved cards leave it at once (a crash later must not
 // bring them back into the movement); the database has synced its commit
-// by then. When the database part fails after the first write of the file
+// by then. When that write is refused (the file stays as it was), the
+// movement takes back the rows it held before the save, as the file holds
+// them, so nothing is left to write at the exit; fileError says that the
+// saved cards stay in the movement until the next save takes them out as
+// saved already (and the notice no longer counts rows taken out).
+// When the database part fails after the first write of the file
 // failed, the error raised (or SaveReport::error) tells both failures.
 // A commit that failed leaves every card in the movement and its file as
 // they were, and says what the database holds (SaveReport::commit).

@@ -564,8 +564,62 @@ private slots:
             QVERIFY2(!text.contains(QStringLiteral("quando houver espaço")), qPrintable(text));
         }
         QCOMPARE(savedCount(), 3);
-        QVERIFY(movementNumbers().isEmpty());
+        QCOMPARE(movementNumbers(), (QList<int>{10, 11, 12}));   // as the file still holds them
         QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: 3"));
+    }
+
+    // The same refused rewrite: memory goes back to what the file holds, so
+    // the saved cards stay in the movement (the box says so), nothing is
+    // left to write at the exit, a fresh start shows what the window shows,
+    // and the next save takes them out as saved already.
+    void save_movementNotRewrittenStaysAsItsFile()
+    {
+        typeCard(withDigit(10));
+        typeCard(withDigit(11));
+        typeCard(withDigit(12));
+        QFile file(QStringLiteral("Validadas.cds"));
+        const QFile::Permissions rights = file.permissions();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        {
+            BoxAnswerer boxes;
+            button("ButtonSalva")->click();
+            QCOMPARE(boxes.seen.size(), 1);
+            const QString text = boxes.seen[0].text;
+            QVERIFY2(text.contains(QStringLiteral("Elas continuam no movimento; o próximo \"Salvar o movimento\" as "
+                                                  "retira dele sem salvá-las duas vezes.")),
+                     qPrintable(text));
+        }
+        const QList<int> cards{10, 11, 12};
+        QCOMPARE(movementNumbers(), cards);
+        QCOMPARE(fileNumbers(QStringLiteral("Validadas.cds")), cards);
+        QCOMPARE(savedCount(), 3);
+        QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: 3"));
+        QVERIFY(!DM->TableVal->modified());   // the exit has nothing to write or ask
+        {
+            // A start after a crash now shows the same.
+            ScratchFolder restart;
+            const QDir from(m_fx->folder.path());
+            for (const QString &name : from.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                if (!name.endsWith(QLatin1String("-shm")))
+                    QFile::copy(from.filePath(name), restart.file(name));
+            }
+            BoxAnswerer boxes;
+            TDM dm(QByteArrayLiteral("mirtaz"));
+            QCOMPARE(dm.DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS")).rows[0][0].toInt(), 3);
+            QList<int> movement;
+            for (int i = 0; i < dm.TableVal->recordCount(); ++i)
+                movement << dm.TableVal->valueAt(i, dm.TableVal->fieldIndex(QStringLiteral("Numero"))).toInt();
+            QCOMPARE(movement, cards);
+        }
+        QVERIFY(file.setPermissions(rights));
+        reactivate();
+        auto box = answerNextBox(QStringLiteral("OK"));
+        button("ButtonSalva")->click();
+        QVERIFY(box->seen);
+        QCOMPARE(box->text, QStringLiteral("3 cartelas já estavam salvas e foram retiradas do movimento."));
+        QVERIFY(movementNumbers().isEmpty());
+        QVERIFY(fileNumbers(QStringLiteral("Validadas.cds")).isEmpty());
+        QCOMPARE(savedCount(), 3);
     }
 
     // ------------------------------------------------------------ range

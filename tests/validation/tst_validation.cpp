@@ -783,8 +783,9 @@ private slots:
     }
 
     // Cards left in the movement by such a crash, on a full disk: they are
-    // found saved and leave the table, the failed rewrite comes back and
-    // the file keeps them; the next save with room writes the file without them.
+    // found saved, the failed rewrite comes back, the file keeps them and
+    // so does the table, as the file holds them (nothing left to write); the
+    // next save with room takes them out and writes the file without them.
     void saveMovement_alreadySavedOnFullDisk()
     {
         appendMovement(*mov(), 10, 2, 1);
@@ -806,7 +807,9 @@ private slots:
         QVERIFY(r.fileError);
         const QString message = fileErrorText(r);
         QVERIFY2(message.contains(QStringLiteral("Validadas.cds")), qPrintable(message));
-        QVERIFY(mov()->isEmpty());
+        QCOMPARE(numbersOf(*mov()), (QList<int>{10, 11}));
+        QVERIFY(!mov()->modified());
+        QVERIFY(!r.notice);   // none was taken out after all
         QCOMPARE(numbersInFile(QStringLiteral("Validadas.cds")), (QList<int>{10, 11}));
         QCOMPARE(savedCount(), 2);
 
@@ -1301,8 +1304,12 @@ private slots:
         QVERIFY2(message.contains(QStringLiteral("Validadas.cds")), qPrintable(message));
         if (fullDisk)
             QVERIFY2(message.contains(QStringLiteral("disco cheio")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Elas continuam no movimento")), qPrintable(message));
         QCOMPARE(savedCount(), 3);
-        QVERIFY(mov()->isEmpty());
+        // The movement takes them back; where the file still holds them,
+        // nothing is left to write.
+        QCOMPARE(numbersOf(*mov()), (QList<int>{10, 11, 12}));
+        QCOMPARE(mov()->modified(), !fullDisk);
         mov()->closeWithoutWriting();
         mov()->setFileName(QStringLiteral("Validadas.cds"));
     }
@@ -1359,7 +1366,8 @@ private slots:
     }
 
     // The movement file is written again right after the commit; when that
-    // write fails, the failure comes back and the table stays changed.
+    // write fails, the failure comes back, the table takes the cards back
+    // and, its file gone, stays changed.
     void saveMovement_fileLostAfterCommit()
     {
         QTemporaryDir elsewhere;
@@ -1378,7 +1386,7 @@ private slots:
         const QString message = fileErrorText(r);
         QVERIFY2(message.contains(QStringLiteral("Validadas.cds")), qPrintable(message));
         QCOMPARE(savedCount(), 2);
-        QVERIFY(mov()->isEmpty());
+        QCOMPARE(numbersOf(*mov()), (QList<int>{10, 11}));
         QVERIFY(mov()->modified());
         mov()->closeWithoutWriting();
         mov()->setFileName(QStringLiteral("Validadas.cds"));
