@@ -47,7 +47,7 @@ QString settleChange(DataSet &regionals, const ECommitFailed &failure, const Cha
     if (!made)
         throw EDatabaseError(change.notMade
                              + QStringLiteral(": o banco de dados não confirmou a gravação e, aberto de novo, "
-                                              "continua como estava. Faça-o de novo depois de corrigir o problema.\n\n")
+                                              "continua como estava. Tente de novo depois de corrigir o problema.\n\n")
                              + failure.message());
     return change.made + QStringLiteral("\n\n") + failure.message();
 }
