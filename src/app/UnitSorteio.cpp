@@ -561,7 +561,9 @@ void TFormSorteio::LimpaSorteio()
 // written: the selection goes on. A winners file that cannot be written
 // leaves the one on the disk as it is: the screen shows the prize as its
 // files hold it, and the draw cannot go on until they can be written. A
-// draw state that cannot be written leaves no prize selected.
+// draw-state record that cannot be written (a new one, or a restart's
+// removal of one) leaves no prize selected; a scan's "Encerrado" that cannot
+// be written goes back to what the file holds.
 struct TFormSorteio::SelectionWrites {
     QString unconfirmed;   // the first file written and not confirmed
     QString refused;       // the first of the prize's files that could not be written

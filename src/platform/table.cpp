@@ -652,11 +652,16 @@ QString createMissingFile(Table &t, const std::function<void(Table &)> &create)
         create, nullptr,
         [](const QString &doubt) { return doubt; },   // a doubt: in place, the disk did not confirm it
         [&t](const EFileError &writeError) {
-            return QStringLiteral("O arquivo '%1' não existia e não pôde ser criado. %2 O programa segue com ele só "
-                                  "na memória, e nada do que for mudado nele será guardado enquanto ele não puder ser "
-                                  "gravado: %3 e abra o programa de novo.")
-                .arg(t.fileName(), writeError.message(), writeAdvice(writeError));
+            return missingFileNotCreatedSentence(t.fileName())
+                   + QStringLiteral(" %1 O programa segue com ele só na memória, e nada do que for mudado nele será "
+                                    "guardado enquanto ele não puder ser gravado: %2 e abra o programa de novo.")
+                         .arg(writeError.message(), writeAdvice(writeError));
         });
+}
+
+QString missingFileNotCreatedSentence(const QString &name)
+{
+    return QStringLiteral("O arquivo '%1' não existia e não pôde ser criado.").arg(name);
 }
 
 QString Table::writeNewStart(const std::function<void(Table &)> &build, const std::function<void()> &beforeWrite,

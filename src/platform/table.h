@@ -52,7 +52,7 @@ public:
     // written whose folder the disk did not confirm (EUnconfirmedWrite) holds
     // the records, so the table closes all the same and raises it. A table
     // that holds only an unwritten new start (holdsUnwrittenNewStart) writes
-    // nothing: the damaged file stays as it is.
+    // nothing: the damaged file stays as it is, or the missing one missing.
     void close() override;
     // Writes the file now without closing. Raises EFileError when the file
     // stays as it was; EUnconfirmedWrite when it holds the records but the
@@ -208,3 +208,6 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
 // the file, says why it could not be created and that nothing changed in it
 // will be kept until it can be. A failure of `create` raises.
 QString createMissingFile(Table &t, const std::function<void(Table &)> &create);
+// The sentence that opens that message: "O arquivo '<name>' não existia e
+// não pôde ser criado."
+QString missingFileNotCreatedSentence(const QString &name);
