@@ -9,6 +9,7 @@
 #include "exthelpers.h"
 #include "platform/files.h"
 #include "support/controls.h"
+#include "support/failedcommit.h"
 #include "support/fixture.h"
 #include "support/interpose.h"
 
@@ -188,12 +189,8 @@ void TestEraseCrash::failedCommitToldAsARestartShows()
         const QString aside = fx.folder.path() + QStringLiteral("/../RegShow-aside.db");
         QFile::remove(aside);
         interpose::Observer moveAside;
-        if (fault == QLatin1String("not reopened")) {
-            moveAside = [db, aside](const interpose::Event &e) {
-                if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
-                    QFile::rename(db, aside);
-            };
-        }
+        if (fault == QLatin1String("not reopened"))
+            moveAside = databaseAsideWhenLogGoes(db, aside);
         {
             const bool once = fault != QLatin1String("every");
             interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once), moveAside);

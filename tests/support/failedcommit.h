@@ -1,0 +1,105 @@
+#pragma once
+// A database commit whose sync fails, for tests: rows of the movement, the
+// cards a table or a file holds, what a start after a crash right then
+// shows, and a database that cannot be opened again after the failure.
+#include "common/UnitProc.h"
+#include "data/UnitDM.h"
+#include "platform/table.h"
+#include "support/boxes.h"
+#include "support/interpose.h"
+#include "support/scratch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+// Appends a card of the movement's fields (no code, regional 0) and posts it.
+inline void appendCardRow(DataSet &t, int numero, int lote, int lan)
+{
+    t.append();
+    t.fieldByName(QStringLiteral("Numero")).setAsInteger(numero);
+    t.fieldByName(QStringLiteral("Digito")).setAsInteger(dg11(QString::number(numero)).toInt());
+    t.fieldByName(QStringLiteral("Lote")).setAsInteger(lote);
+    t.fieldByName(QStringLiteral("Lan")).setAsInteger(lan);
+    t.fieldByName(QStringLiteral("CodAut")).setAsString(QString());
+    t.fieldByName(QStringLiteral("Regional")).setAsInteger(0);
+    t.post();
+}
+
+// The card numbers an open table holds, in order (none when it is closed).
+inline QList<int> numbersOf(const DataSet &t)
+{
+    QList<int> out;
+    if (!t.active())
+        return out;
+    const int c = t.fieldIndex(QStringLiteral("Numero"));
+    for (int i = 0; i < t.recordCount(); ++i)
+        out << t.valueAt(i, c).toInt();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The card numbers a table file holds, in order.
+inline QList<int> numbersInFile(const QString &path)
+{
+    Table t;
+    t.setFileName(path);
+    t.open();
+    const QList<int> out = numbersOf(t);
+    t.closeWithoutWriting();
+    return out;
+}
+
+// What the operator is left with on screen, or what a start shows.
+struct CardsView {
+    int saved = -1;           // the saved count
+    QList<int> movement;      // the movement's cards
+    QList<int> imported;      // the cards left in the import file
+    bool operator==(const CardsView &) const = default;
+    QString describe() const
+    {
+        auto list = [](const QList<int> &l) {
+            QStringList s;
+            for (int n : l)
+                s << QString::number(n);
+            return s.join(QLatin1Char(','));
+        };
+        return QStringLiteral("saved %1, movement [%2], import file [%3]").arg(saved).arg(list(movement), list(imported));
+    }
+};
+
+// A start after a crash now: every file of `folder` as it stands but the
+// database's shared index, in a folder of its own. `importFile` is the bare
+// name of the import file, when there is one.
+inline CardsView startAfterACrash(const QString &folder, const QString &importFile)
+{
+    ScratchFolder restart;
+    const QDir from(folder);
+    for (const QString &name : from.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.endsWith(QLatin1String("-shm")))
+            QFile::copy(from.filePath(name), restart.file(name));
+    }
+    CardsView v;
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    v.saved = dm.DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS")).rows.at(0).at(0).toInt();
+    v.movement = numbersOf(*dm.TableVal);
+    if (QFile::exists(restart.file(importFile)))
+        v.imported = numbersInFile(restart.file(importFile));
+    return v;
+}
+
+// An observer that moves the database file `db` to `aside` once the close
+// after a failed commit has removed its log: the database then cannot be
+// opened again. The caller puts it back.
+inline interpose::Observer databaseAsideWhenLogGoes(const QString &db, const QString &aside)
+{
+    return [db, aside](const interpose::Event &e) {
+        if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
+            QFile::rename(db, aside);
+    };
+}
