@@ -78,15 +78,7 @@ private slots:
             control<QLineEdit>(FormVal, "EditCF")->setText(QStringLiteral("12"));
         } else {
             control<QAbstractButton>(FormVal, "ButtonImp")->click();
-            Table t;
-            t.setFileName(importPath);
-            for (const char *name : {"Numero", "Digito", "Lote", "Lan", "Regional"})
-                t.addFieldDef(QLatin1String(name), FieldType::Integer);
-            t.addFieldDef(QStringLiteral("CodAut"), FieldType::String, 5);
-            t.createDataSet();
-            for (int n : {10, 11, 12})
-                appendCardRow(t, n, 1, n);
-            t.close();
+            writeImportFile(importPath, {10, 11, 12});
             QCOMPARE(validation::openImportFile(*DM->TableImp, importPath), 3);
         }
 

@@ -30,6 +30,21 @@ inline void appendCardRow(DataSet &t, int numero, int lote, int lan)
     t.post();
 }
 
+// Writes an import file at `path` holding the cards `numbers` (batch 1,
+// each card its own entry number).
+inline void writeImportFile(const QString &path, const QList<int> &numbers)
+{
+    Table t;
+    t.setFileName(path);
+    for (const char *name : {"Numero", "Digito", "Lote", "Lan", "Regional"})
+        t.addFieldDef(QLatin1String(name), FieldType::Integer);
+    t.addFieldDef(QStringLiteral("CodAut"), FieldType::String, 5);
+    t.createDataSet();
+    for (int n : numbers)
+        appendCardRow(t, n, 1, n);
+    t.close();
+}
+
 // The card numbers an open table holds, in order (none when it is closed).
 inline QList<int> numbersOf(const DataSet &t)
 {

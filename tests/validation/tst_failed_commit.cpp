@@ -83,15 +83,7 @@ private slots:
                 appendCardRow(*DM->TableVal, n, 1, n);
             DM->TableVal->saveToFile();
         } else if (command == QLatin1String("import")) {
-            Table t;
-            t.setFileName(importPath);
-            for (const char *name : {"Numero", "Digito", "Lote", "Lan", "Regional"})
-                t.addFieldDef(QLatin1String(name), FieldType::Integer);
-            t.addFieldDef(QStringLiteral("CodAut"), FieldType::String, 5);
-            t.createDataSet();
-            for (int n : {10, 11, 12})
-                appendCardRow(t, n, 1, n);
-            t.close();
+            writeImportFile(importPath, {10, 11, 12});
             QCOMPARE(openImportFile(*DM->TableImp, importPath), 3);
         }
 

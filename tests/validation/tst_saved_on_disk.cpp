@@ -109,17 +109,7 @@ private slots:
             QVERIFY(!r.fileError);
         } else if (command == QLatin1String("import")) {
             const QString path = m_fx->folder.file(QStringLiteral("externo.cds"));
-            {
-                Table t;
-                t.setFileName(path);
-                for (const char *name : {"Numero", "Digito", "Lote", "Lan", "Regional"})
-                    t.addFieldDef(QLatin1String(name), FieldType::Integer);
-                t.addFieldDef(QStringLiteral("CodAut"), FieldType::String, 5);
-                t.createDataSet();
-                for (int n : {10, 11, 12})
-                    appendCardRow(t, n, 1, n);
-                t.close();
-            }
+            writeImportFile(path, {10, 11, 12});
             QCOMPARE(openImportFile(*DM->TableImp, path), 3);
             g_recording = true;
             const SaveReport r = saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1);
