@@ -108,13 +108,26 @@ inline CardsView startAfterACrash(const QString &folder, const QString &importFi
     return v;
 }
 
-// An observer that moves the database file `db` to `aside` once the close
-// after a failed commit has removed its log: the database then cannot be
-// opened again. The caller puts it back.
-inline interpose::Observer databaseAsideWhenLogGoes(const QString &db, const QString &aside)
-{
-    return [db, aside](const interpose::Event &e) {
-        if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
-            QFile::rename(db, aside);
-    };
-}
+// When `active`, the database file of `folder` is moved aside (beside the
+// folder) once the close after a failed commit has removed its log: the
+// database then cannot be opened again. putBack() returns it to its place.
+struct DatabaseAside {
+    DatabaseAside(const QString &folder, bool active)
+        : db(QDir(folder).filePath(QStringLiteral("RegShow.db"))),
+          aside(folder + QStringLiteral("/../RegShow-aside.db"))
+    {
+        QFile::remove(aside);
+        if (!active)
+            return;
+        observer = [db = db, aside = aside](const interpose::Event &e) {
+            if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
+                QFile::rename(db, aside);
+        };
+    }
+    // Whether the database file is in its place again (or never went).
+    bool putBack() const { return !QFile::exists(aside) || QFile::rename(aside, db); }
+
+    QString db;
+    QString aside;
+    interpose::Observer observer;   // for interpose::Scope; empty when not active
+};

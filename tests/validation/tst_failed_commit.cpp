@@ -89,12 +89,7 @@ private slots:
 
         // The database's file goes aside when the close after the failure
         // removes the log: it cannot be opened again.
-        const QString db = fx.folder.file(QStringLiteral("RegShow.db"));
-        const QString aside = fx.folder.path() + QStringLiteral("/../RegShow-aside.db");
-        QFile::remove(aside);
-        interpose::Observer moveAside;
-        if (fault == QLatin1String("not reopened"))
-            moveAside = databaseAsideWhenLogGoes(db, aside);
+        const DatabaseAside databaseAside(fx.folder.path(), fault == QLatin1String("not reopened"));
 
         // The command, and what the window shows after it: its message; the
         // saved list refreshed unless an error stopped it.
@@ -102,7 +97,8 @@ private slots:
         bool refreshed = false;
         {
             const bool once = fault != QLatin1String("every");
-            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once), moveAside);
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once),
+                                  databaseAside.observer);
             try {
                 if (command == QLatin1String("range")) {
                     const RangeResult r = validateRange(QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("12"),
@@ -119,8 +115,7 @@ private slots:
             } catch (const AppError &e) {
                 message = e.message();
             }
-            if (QFile::exists(aside))
-                QVERIFY(QFile::rename(aside, db));
+            QVERIFY(databaseAside.putBack());
             if (refreshed) {
                 DM->QueryVal->close();
                 DM->QueryVal->open();
