@@ -25,6 +25,12 @@ namespace {
 
 const QString kImport = QStringLiteral("externo.cds");
 
+// A start after a crash now (startAfterACrash), with this suite's import file.
+CardsView restartView(const QString &folder)
+{
+    return startAfterACrash(folder, kImport);
+}
+
 } // namespace
 
 class TestValFailedCommit : public QObject {
@@ -100,7 +106,7 @@ private slots:
             shown.saved = counter->text().section(QLatin1Char(' '), -1).toInt();
             shown.movement = numbersOf(*DM->TableVal);
             shown.imported = numbersOf(*DM->TableImp);
-            restart = startAfterACrash(fx.folder.path(), kImport);   // killed now, the disk still failing
+            restart = restartView(fx.folder.path());   // killed now, the disk still failing
         }
         const QString where = QStringLiteral("shown: %1\nrestart: %2").arg(shown.describe(), restart.describe());
         QVERIFY2(shown == restart, qPrintable(where));
