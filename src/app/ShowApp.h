@@ -61,7 +61,9 @@ void StopShowLoop();
 // by the disk is closed all the same: its message is kept, and the exit goes
 // on. A table whose file cannot be written holds in memory only what the
 // operator made since: it stays open, the others are closed all the same,
-// and the exit asks what to do (ExitTables).
+// and the exit asks what to do (ExitTables). The ball-order work file is the
+// exception: rebuilt from the draw state at every selection, it is closed
+// without writing.
 class Table;
 struct ExitTables {
     QStringList unconfirmed;          // messages of files written but not confirmed

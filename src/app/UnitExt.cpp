@@ -79,7 +79,7 @@ QString recordChange(const QString &notRecorded, const QString &recorded, F &&ch
     try {
         change();
     } catch (const EUnconfirmedWrite &e) {
-        return e.message() + QLatin1Char(' ') + recorded;
+        return unconfirmedButRecorded(e.message(), recorded);
     } catch (const EFileError &e) {
         throw EFileError(e.message() + QLatin1Char(' ') + notRecorded, e.sysErrno());
     }

@@ -220,13 +220,14 @@ void TFormMenu::ButtonRelClick()
 {
     runGuarded([] {
         // The reports read the files: write what changed, then load it again.
-        // A table that holds only the new start of a damaged file that could
-        // not be replaced has nothing to write, and its file nothing to load.
+        // A table that holds only a new start that could not be written
+        // (over a damaged file, or in the place of a missing one) has
+        // nothing to write, and its file nothing to load.
         // A file written that the disk did not confirm is closed all the
         // same: it is loaded again, and the operator told.
         QStringList unconfirmed;
         for (Table *t : {DM->TableDados, DM->TablePre, DM->TableSort}) {
-            if (t->holdsUnwrittenRenewal())
+            if (t->holdsUnwrittenNewStart())
                 continue;
             try {
                 t->close();

@@ -344,7 +344,7 @@ bool TFormRel::storeWinner(const QString &notDone)
     } catch (const EUnconfirmedWrite &e) {
         // Stored and in the file, but the disk did not confirm it: the
         // operator is told, and the command goes on.
-        showErrorBox(e.message() + QLatin1Char(' ') + kWinnerRecorded);
+        showErrorBox(unconfirmedButRecorded(e.message(), kWinnerRecorded));
     } catch (const EFileError &e) {
         // The file refused it: the winner is still being edited, with the
         // typing, and the operator is told that nothing was stored.

@@ -561,7 +561,9 @@ void TFormSorteio::LimpaSorteio()
 // written: the selection goes on. A winners file that cannot be written
 // leaves the one on the disk as it is: the screen shows the prize as its
 // files hold it, and the draw cannot go on until they can be written. A
-// draw state that cannot be written leaves no prize selected.
+// draw-state record that cannot be written (a new one, or a restart's
+// removal of one) leaves no prize selected; a scan's "Encerrado" that cannot
+// be written goes back to what the file holds.
 struct TFormSorteio::SelectionWrites {
     QString unconfirmed;   // the first file written and not confirmed
     QString refused;       // the first of the prize's files that could not be written
@@ -612,11 +614,12 @@ void TFormSorteio::GridPremiosDblClick()
                                            .arg(writes.noSpace ? QStringLiteral("houver espaço no disco: libere espaço")
                                                                : QStringLiteral("o arquivo puder ser gravado: corrija o problema"))
                                      : QString()));
-    if (!writes.unconfirmed.isEmpty())
-        throw EUnconfirmedWrite(writes.unconfirmed
-                                + (writes.restarted ? QStringLiteral(" O %1o. prêmio foi reiniciado do zero.")
-                                                    : QStringLiteral(" O %1o. prêmio foi selecionado."))
-                                      .arg(writes.premio));
+    if (!writes.unconfirmed.isEmpty()) {
+        const QString selected = (writes.restarted ? QStringLiteral("O %1o. prêmio foi reiniciado do zero.")
+                                                   : QStringLiteral("O %1o. prêmio foi selecionado."))
+                                     .arg(writes.premio);
+        throw EUnconfirmedWrite(unconfirmedButRecorded(writes.unconfirmed, selected));
+    }
     if (!writes.scratch.isEmpty())
         throw EFileError(writes.scratch + QStringLiteral(" O %1o. prêmio foi selecionado.").arg(writes.premio));
 }
@@ -943,7 +946,8 @@ void TFormSorteio::P1Click(QWidget *sender)
     // The scan, already written, on the screen.
     showScan(res);
     if (!unconfirmed.isEmpty())
-        throw EUnconfirmedWrite(unconfirmed + QStringLiteral(" A pedra %1 foi marcada.").arg(panel->text()));
+        throw EUnconfirmedWrite(
+            unconfirmedButRecorded(unconfirmed, QStringLiteral("A pedra %1 foi marcada.").arg(panel->text())));
 }
 
 void TFormSorteio::EditNumSortChange()
@@ -1072,11 +1076,12 @@ void TFormSorteio::PanelCanClick()
     // undo's own write of it failed.
     // An undo in the file that the disk did not confirm stands: the
     // operator is told once the screen shows it.
+    const QString undone = QStringLiteral("A pedra %1 foi desmarcada.").arg(ball);
     const QString unconfirmedLead = unconfirmed.isEmpty() ? QString() : unconfirmed + QLatin1Char(' ');
     if (winnersFailure.isEmpty()) {
         showScan(res);
         if (!unconfirmed.isEmpty())
-            throw EUnconfirmedWrite(unconfirmedLead + QStringLiteral("A pedra %1 foi desmarcada.").arg(ball));
+            throw EUnconfirmedWrite(unconfirmedButRecorded(unconfirmed, undone));
         return;
     }
     try {
@@ -1090,7 +1095,7 @@ void TFormSorteio::PanelCanClick()
                                           "na próxima pedra chamada ou desmarcada.")
                                .arg(ball));
     if (!unconfirmed.isEmpty())
-        throw EUnconfirmedWrite(unconfirmedLead + QStringLiteral("A pedra %1 foi desmarcada.").arg(ball));
+        throw EUnconfirmedWrite(unconfirmedButRecorded(unconfirmed, undone));
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/durablefile.h"
 #include "platform/files.h"
 #include "platform/syserror.h"
+#include "platform/table.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -131,7 +132,7 @@ QString erasedUnknownText(const QString &failure)
 QString preparationFailureText(QString text, const QStringList &deleted)
 {
     for (const QString &name : deleted)
-        text.replace(QStringLiteral("O arquivo '%1' não existia e não pôde ser criado.").arg(name),
+        text.replace(missingFileNotCreatedSentence(name),
                      QStringLiteral("O arquivo '%1' foi apagado pelo Zera tudo, com tudo o que tinha, mas um arquivo "
                                     "novo, vazio, não pôde ser criado no lugar dele.")
                          .arg(name));

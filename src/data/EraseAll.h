@@ -32,7 +32,8 @@ QStringList eraseAllFileNames();
 struct EraseAllOutcome {
     // Kept for callers that report a database failure after the files went;
     // with the sold cards erased first it is always empty (a database
-    // failure now stops the erase before anything else, and is raised).
+    // failure that may leave them there stops the erase, or keeps its mark,
+    // and is raised).
     QString databaseError;
     bool databaseCleared() const { return databaseError.isEmpty(); }
     // The erase is done, with something to tell: the sold cards were erased
@@ -43,8 +44,9 @@ struct EraseAllOutcome {
 // Runs the erase on the data module, in this order:
 //  - writes the mark (through the durable writer); when it cannot be
 //    written, raises EFileError and nothing is erased;
-//  - runs "DELETE FROM VALIDADAS;" and closes and reopens QueryVal; when the
-//    database refuses, raises EDatabaseError and nothing at all is erased
+//  - runs "DELETE FROM VALIDADAS;" and closes and reopens QueryVal (left
+//    closed when the outcome is not known); when the database refuses,
+//    raises EDatabaseError and nothing at all is erased
 //    (the mark goes again, unless an earlier erase had left it). A commit
 //    whose sync failed is settled first (ECommitFailed): the database,
 //    opened again, still holding sold cards is a refusal; without them the
@@ -58,7 +60,8 @@ struct EraseAllOutcome {
 //  - runs the data module's preparation (DataModuleCreate) again; a file
 //    the erase deleted that cannot be made anew is told as such;
 //  - removes the mark and syncs the folder (also when the preparation
-//    failed: what the erase had to take away is gone by then).
+//    failed: what the erase had to take away is gone by then), unless the
+//    database could not be opened again after its commit failed.
 // `afterStep`, when given, is called after the statement and after each
 // file with what was just done ("VALIDADAS" or the file's name).
 EraseAllOutcome EraseAllShowData(TDM &dm, const std::function<void(const QString &)> &afterStep = {});

@@ -262,26 +262,27 @@ void TDM::DataModuleCreate()
     // what it held must be typed again, and the report at the end says so.
     // A new start that cannot be written stops nothing either: the table
     // holds it in memory, the damaged file stays (or the missing one stays
-    // missing), and the report says why.
-    QStringList unreadable;
-    auto createIfMissing = [&unreadable](Table *t, void (*fresh)(Table *)) {
+    // missing), and the report says why. Every such note (and a file
+    // written whose folder the disk did not confirm) is collected here.
+    QStringList startupNotes;
+    auto createIfMissing = [&startupNotes](Table *t, void (*fresh)(Table *)) {
         if (fileExists(t->fileName()))
             return;
         try {
             const QString note = createMissingFile(*t, [fresh](Table &table) { fresh(&table); });
             if (!note.isEmpty())
-                unreadable << note;
+                startupNotes << note;
         } catch (const AppError &e) {
-            unreadable << e.message();
+            startupNotes << e.message();
         }
     };
-    auto openOrNote = [&unreadable](Table *t, void (*fresh)(Table *), const QString &whatToRedo) {
+    auto openOrNote = [&startupNotes](Table *t, void (*fresh)(Table *), const QString &whatToRedo) {
         try {
             const QString renewed = openRenewingDamaged(*t, [fresh](Table &table) { fresh(&table); }, whatToRedo);
             if (!renewed.isEmpty())
-                unreadable << renewed;
+                startupNotes << renewed;
         } catch (const AppError &e) {
-            unreadable << e.message();
+            startupNotes << e.message();
         }
     };
 
@@ -331,7 +332,7 @@ void TDM::DataModuleCreate()
     QString carryUnconfirmed;
     bool movementUnreadable = false;
     if (fileExists(QStringLiteral("OldVali.cds")))
-        dropDamagedOldMovement(unreadable);
+        dropDamagedOldMovement(startupNotes);
     if (fileExists(QStringLiteral("Validadas.cds"))) {
         openOrNote(TableVal, createNewEmpty<defineValidadas>,
                    QStringLiteral("O movimento começou vazio: as cartelas que estavam nele precisam ser digitadas "
@@ -361,11 +362,11 @@ void TDM::DataModuleCreate()
         } catch (const EUnconfirmedWrite &e) {
             // The movement's file holds the carried cards; the disk did not
             // confirm it, so the old file stays for the next start.
-            carryUnconfirmed = e.message()
-                               + QStringLiteral(" As cartelas do movimento de validação antigo foram registradas no "
-                                                "movimento atual; não as digite de novo. O arquivo OldVali.cds foi "
-                                                "mantido: na próxima abertura ele é conferido com o movimento, sem "
-                                                "repetir cartelas, e então apagado.");
+            carryUnconfirmed = unconfirmedButRecorded(
+                e.message(), QStringLiteral("As cartelas do movimento de validação antigo foram registradas no "
+                                            "movimento atual; não as digite de novo. O arquivo OldVali.cds foi "
+                                            "mantido: na próxima abertura ele é conferido com o movimento, sem "
+                                            "repetir cartelas, e então apagado."));
         } catch (const AppError &e) {
             carryFailure = e.message();
         }
@@ -417,20 +418,21 @@ void TDM::DataModuleCreate()
         QueryReg->open();
     }
 
-    // What could not be read or carried over is reported once all the rest
-    // is ready, after the notices of damaged files that an earlier run kept
-    // and nobody saw (it ended before its box was closed).
+    // The start-up notes (what could not be read, created or carried over,
+    // or was written unconfirmed) are reported once all the rest is ready,
+    // after the notices of damaged files that an earlier run kept and
+    // nobody saw (it ended before its box was closed).
     QStringList notSeen;
     for (const QString &notice : noticesFromEarlierRuns())
         notSeen << QStringLiteral("Aviso de uma abertura anterior, repetido porque o programa terminou antes de ele "
                                   "ser fechado:\n") + notice;
-    unreadable = notSeen + unreadable;
+    startupNotes = notSeen + startupNotes;
     if (!carryUnconfirmed.isEmpty())
-        unreadable << carryUnconfirmed;
+        startupNotes << carryUnconfirmed;
     if (!carryFailure.isEmpty())
-        unreadable << oldMovementFailureText(carryFailure);
-    if (!unreadable.isEmpty())
-        throw EFileError(unreadable.join(QStringLiteral("\n\n")));
+        startupNotes << oldMovementFailureText(carryFailure);
+    if (!startupNotes.isEmpty())
+        throw EFileError(startupNotes.join(QStringLiteral("\n\n")));
 }
 
 QString TDM::oldMovementFailureText(const QString &reason)
@@ -519,7 +521,7 @@ void TDM::joinOldMovements()
 void TDM::carryOldMovement()
 {
     // A movement that could not be created is held in memory only.
-    const bool inMemoryOnly = TableVal->holdsUnwrittenRenewal();
+    const bool inMemoryOnly = TableVal->holdsUnwrittenNewStart();
     TableOldVal->open();
     QList<int> carried;
     QSet<int> held;

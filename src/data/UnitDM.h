@@ -21,9 +21,11 @@ public:
 
     // The creation step: creates missing files with their fields, carries an
     // old movement file over, creates or upgrades the database tables and
-    // leaves the main tables and queries open. Raises on failure, and with
-    // the notices of damaged files that an earlier run kept and nobody saw
-    // (see pendingnotice.h).
+    // leaves the main tables and queries open. Raises on failure. What the
+    // operator must be told of the start (files that could not be read,
+    // created or carried over, or were written unconfirmed, and the notices
+    // of damaged files that an earlier run kept and nobody saw, see
+    // pendingnotice.h) is raised as one EFileError once all the rest is ready.
     void DataModuleCreate();
 
     // Runs one statement through SQLExeRL with bound values.

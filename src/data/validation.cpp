@@ -439,9 +439,10 @@ void recordTypedCard(Table &movement, TypedState &state, const TypedResult &adde
     } catch (const EUnconfirmedWrite &e) {
         // The file holds the card: it stays taken, and so do its batch and
         // entry (a roll-over's table stays open, as the file holds it).
-        throw EUnconfirmedWrite(e.message() + QLatin1Char(' ')
-                                    + QStringLiteral("A cartela %1 foi registrada; não a digite de novo.").arg(state.aa),
-                                e.sysErrno());
+        throw EUnconfirmedWrite(
+            unconfirmedButRecorded(e.message(),
+                                   QStringLiteral("A cartela %1 foi registrada; não a digite de novo.").arg(state.aa)),
+            e.sysErrno());
     } catch (const EFileError &e) {
         // A failed write leaves the table open with the card in it.
         if (movement.active() && movement.locate(kNumero, {state.aa}))

@@ -70,3 +70,8 @@ bool EFileError::writeProtected() const
 {
     return m_errno == EACCES || m_errno == EPERM || m_errno == EROFS;
 }
+
+QString unconfirmedButRecorded(const QString &doubt, const QString &recorded)
+{
+    return doubt + QLatin1Char(' ') + recorded;
+}

@@ -39,6 +39,10 @@ private:
 // whoever made it keeps it (memory stays as the file holds it) and tells the
 // operator that it was recorded but not confirmed by the disk.
 class EUnconfirmedWrite : public EFileError { using EFileError::EFileError; };
+// The operator's message for such a change: the disk's doubt (the message
+// of the EUnconfirmedWrite), then what the window recorded all the same
+// ("A pedra 07 foi marcada.").
+QString unconfirmedButRecorded(const QString &doubt, const QString &recorded);
 
 // Text to whole number, the strict way: blanks around it allowed, anything
 // else that is not a signed 32-bit integer raises EConvertError.

@@ -17,8 +17,8 @@ QString pendingNoticesFileName();
 // Keeps `text` under `key` (the bare name of the damaged file's copy, one
 // notice per damage: the same key again replaces it). Raises EFileError when
 // the notice could not be written, and what it tells of must then not be
-// done; one written whose folder the disk did not confirm is in place and
-// counts as kept.
+// done; EUnconfirmedWrite when it was written but the disk did not confirm
+// the folder: it is in place all the same, and counts as kept.
 void keepNoticeUntilSeen(const QString &key, const QString &text);
 
 // Drops the notice under `key`: what it told of was not done after all. A

@@ -490,7 +490,7 @@ void Table::createDataSet()
     setFieldDefsInternal(m_pendingDefs);
     setRecordsInternal({});
     m_aside.clear();
-    m_unwrittenRenewal.reset();
+    m_unwrittenNewStart.reset();
     m_writeRefused = false;
     m_fileRows = -1;
     m_whyClosed.clear();
@@ -573,7 +573,7 @@ void Table::open()
         throw EDamagedFile(e.message() + kept, copy);
     }
     m_aside.clear();
-    m_unwrittenRenewal.reset();
+    m_unwrittenNewStart.reset();
     m_writeRefused = false;
     m_fileRows = int(rows.size());
     if (m_rowFilter) {
@@ -607,74 +607,91 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
     } catch (const EDamagedFile &e) {
         if (e.copy().isEmpty())
             throw;   // nothing may be written over it yet
-        // The new start is made whole in memory first; only then is it
-        // written, once.
-        t.buildNewStart(renew);
         const QString renewed = e.message()
                                 + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha; o arquivo foi criado de "
                                                  "novo e o programa segue com ele. %1").arg(whatToRedo);
-        // The damaged file stays; the table holds the new start in memory
-        // only, and closing it writes nothing.
-        const auto notReplaced = [&](const EFileError &writeError) {
-            t.holdAsUnwrittenRenewal();
-            const QString name = t.fileName();
-            damagedLeftAsIs().insert(absoluteOf(name),
-                                     QStringLiteral("'%1': continua danificado, como estava; a cópia do que ele tinha "
-                                                    "está em '%2'.").arg(name, e.copy()));
-            return e.message()
-                   + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha. Um arquivo novo não pôde ser gravado "
-                                    "no lugar dele. %1 O arquivo danificado fica como está. %2 Enquanto o arquivo não "
-                                    "puder ser gravado, nada do que for mudado nele será guardado: %3 e abra o "
-                                    "programa de novo.")
-                         .arg(writeError.message(), whatToRedo, writeAdvice(writeError));
-        };
-        // The word of it is on the disk before the file is replaced: a
-        // crash before the operator has seen it leaves it to the next start.
-        try {
-            keepNoticeUntilSeen(e.copy(), renewed);
-        } catch (const EUnconfirmedWrite &) {
-            // In place; the new file's own folder sync confirms it too.
-        } catch (const EFileError &noticeError) {
-            return notReplaced(noticeError);
-        }
-        try {
-            t.saveToFile();
-        } catch (const EUnconfirmedWrite &unconfirmed) {
-            // The new file is in place; the disk did not confirm it.
-            return renewed + QLatin1Char(' ') + unconfirmed.message();
-        } catch (const EFileError &writeError) {
-            dropNotice(e.copy());
-            return notReplaced(writeError);
-        }
-        return renewed;
+        bool noticeKept = false;
+        return t.writeNewStart(
+            renew,
+            [&] {
+                // The word of it is on the disk before the file is replaced:
+                // a crash before the operator has seen it leaves it to the
+                // next start.
+                try {
+                    keepNoticeUntilSeen(e.copy(), renewed);
+                } catch (const EUnconfirmedWrite &) {
+                    // In place; the new file's own folder sync confirms it too.
+                }
+                noticeKept = true;
+            },
+            [&](const QString &doubt) {
+                // The new file is in place; a doubt says the disk did not confirm it.
+                return doubt.isEmpty() ? renewed : renewed + QLatin1Char(' ') + doubt;
+            },
+            [&](const EFileError &writeError) {
+                // The damaged file stays.
+                if (noticeKept)
+                    dropNotice(e.copy());
+                const QString name = t.fileName();
+                damagedLeftAsIs().insert(absoluteOf(name),
+                                         QStringLiteral("'%1': continua danificado, como estava; a cópia do que ele "
+                                                        "tinha está em '%2'.").arg(name, e.copy()));
+                return e.message()
+                       + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha. Um arquivo novo não pôde ser "
+                                        "gravado no lugar dele. %1 O arquivo danificado fica como está. %2 Enquanto o "
+                                        "arquivo não puder ser gravado, nada do que for mudado nele será guardado: %3 "
+                                        "e abra o programa de novo.")
+                             .arg(writeError.message(), whatToRedo, writeAdvice(writeError));
+            });
     }
 }
 
 QString createMissingFile(Table &t, const std::function<void(Table &)> &create)
 {
-    t.buildNewStart(create);
-    try {
-        t.saveToFile();
-    } catch (const EUnconfirmedWrite &unconfirmed) {
-        return unconfirmed.message();   // the new file is in place; the disk did not confirm it
-    } catch (const EFileError &writeError) {
-        // No file; the table holds the new start in memory only, and
-        // closing it writes nothing.
-        t.holdAsUnwrittenRenewal();
-        return QStringLiteral("O arquivo '%1' não existia e não pôde ser criado. %2 O programa segue com ele só na "
-                              "memória, e nada do que for mudado nele será guardado enquanto ele não puder ser "
-                              "gravado: %3 e abra o programa de novo.")
-            .arg(t.fileName(), writeError.message(), writeAdvice(writeError));
-    }
-    return QString();
+    return t.writeNewStart(
+        create, nullptr,
+        [](const QString &doubt) { return doubt; },   // a doubt: in place, the disk did not confirm it
+        [&t](const EFileError &writeError) {
+            return missingFileNotCreatedSentence(t.fileName())
+                   + QStringLiteral(" %1 O programa segue com ele só na memória, e nada do que for mudado nele será "
+                                    "guardado enquanto ele não puder ser gravado: %2 e abra o programa de novo.")
+                         .arg(writeError.message(), writeAdvice(writeError));
+        });
 }
 
-void Table::buildNewStart(const std::function<void(Table &)> &renew)
+QString missingFileNotCreatedSentence(const QString &name)
+{
+    return QStringLiteral("O arquivo '%1' não existia e não pôde ser criado.").arg(name);
+}
+
+QString Table::writeNewStart(const std::function<void(Table &)> &build, const std::function<void()> &beforeWrite,
+                             const std::function<QString(const QString &)> &written,
+                             const std::function<QString(const EFileError &)> &refused)
+{
+    // The new start is made whole in memory first; only then is it
+    // written, once.
+    buildNewStart(build);
+    try {
+        if (beforeWrite)
+            beforeWrite();
+        saveToFile();
+    } catch (const EUnconfirmedWrite &unconfirmed) {
+        return written(unconfirmed.message());
+    } catch (const EFileError &writeError) {
+        // The table holds the new start in memory only, and closing it
+        // writes nothing.
+        holdAsUnwrittenNewStart();
+        return refused(writeError);
+    }
+    return written(QString());
+}
+
+void Table::buildNewStart(const std::function<void(Table &)> &build)
 {
     const bool writeThrough = m_writeThrough;
     m_writeThrough = false;
     try {
-        renew(*this);
+        build(*this);
     } catch (...) {
         m_writeThrough = writeThrough;
         closeWithoutWriting();
@@ -683,11 +700,11 @@ void Table::buildNewStart(const std::function<void(Table &)> &renew)
     m_writeThrough = writeThrough;
 }
 
-void Table::holdAsUnwrittenRenewal()
+void Table::holdAsUnwrittenNewStart()
 {
     std::vector<Record> held;
     recordsInternal().forEach([&held](const Record &r) { held.push_back(r); });
-    m_unwrittenRenewal = std::move(held);
+    m_unwrittenNewStart = std::move(held);
 }
 
 bool Table::fileHeldOpen(const QString &path, const Table *except)
@@ -716,19 +733,19 @@ void Table::closeWithoutWriting()
         cancelInternal(false);
     deactivate();
     m_aside.clear();
-    m_unwrittenRenewal.reset();
+    m_unwrittenNewStart.reset();
     m_writeRefused = false;
 }
 
-bool Table::holdsUnwrittenRenewal() const
+bool Table::holdsUnwrittenNewStart() const
 {
-    if (!active() || !m_unwrittenRenewal || !m_aside.empty())
+    if (!active() || !m_unwrittenNewStart || !m_aside.empty())
         return false;
     const RecordList &held = recordsInternal();
-    if (size_t(held.size()) != m_unwrittenRenewal->size())
+    if (size_t(held.size()) != m_unwrittenNewStart->size())
         return false;
     for (int i = 0; i < held.size(); ++i)
-        if (held[i] != (*m_unwrittenRenewal)[size_t(i)])
+        if (held[i] != (*m_unwrittenNewStart)[size_t(i)])
             return false;
     return true;
 }
@@ -751,7 +768,7 @@ void Table::saveToFile()
         setModified(false);
         m_writeRefused = false;
         m_fileRows = recordsInternal().size() + int(m_aside.size());
-        m_unwrittenRenewal.reset();
+        m_unwrittenNewStart.reset();
         if (!damagedLeftAsIs().isEmpty())
             damagedLeftAsIs().remove(absoluteOf(m_fileName));
     };
@@ -804,7 +821,7 @@ void Table::settleAfterRefusedWrite()
     // Back to the new start that could not be written is back to what the
     // disk holds, too: closing writes nothing of it.
     const bool sameCount = m_fileRows < 0 || m_fileRows == recordsInternal().size() + int(m_aside.size());
-    if (holdsUnwrittenRenewal() || (sameCount && fileHoldsTheseRecords())) {
+    if (holdsUnwrittenNewStart() || (sameCount && fileHoldsTheseRecords())) {
         setModified(false);
         m_writeRefused = false;
     }
@@ -832,10 +849,10 @@ void Table::close()
     auto closeNow = [this] {
         deactivate();
         m_aside.clear();
-        m_unwrittenRenewal.reset();
+        m_unwrittenNewStart.reset();
         m_writeRefused = false;
     };
-    if (!m_fileName.trimmed().isEmpty() && (modified() || !fileExists(m_fileName)) && !holdsUnwrittenRenewal()) {
+    if (!m_fileName.trimmed().isEmpty() && (modified() || !fileExists(m_fileName)) && !holdsUnwrittenNewStart()) {
         try {
             saveToFile();   // raises EFileError; the table then stays open
         } catch (const EUnconfirmedWrite &) {

@@ -51,8 +51,8 @@ public:
     // the file already holds these records (see saveToFile); a file
     // written whose folder the disk did not confirm (EUnconfirmedWrite) holds
     // the records, so the table closes all the same and raises it. A table
-    // that holds only an unwritten new start (holdsUnwrittenRenewal) writes
-    // nothing: the damaged file stays as it is.
+    // that holds only an unwritten new start (holdsUnwrittenNewStart) writes
+    // nothing: the damaged file stays as it is, or the missing one missing.
     void close() override;
     // Writes the file now without closing. Raises EFileError when the file
     // stays as it was; EUnconfirmedWrite when it holds the records but the
@@ -92,10 +92,11 @@ public:
     // be written: over a damaged file (see openRenewingDamaged), or in the
     // place of a missing one (see createMissingFile). What is in memory then
     // is nothing the operator made, and what the disk holds (the damaged
-    // file, or no file) is all there is to keep. Once a change is kept in
-    // memory it is false (closing then writes, as for any change), and a
-    // write of the file that succeeds ends it for good.
-    bool holdsUnwrittenRenewal() const;
+    // file, or no file) is all there is to keep. While a change is kept in
+    // memory it is false (closing then writes, as for any change); once the
+    // records are that new start again it holds again. A write of the file
+    // that succeeds ends it for good.
+    bool holdsUnwrittenNewStart() const;
 
     // Whether an open table other than `except` holds the file at `path`
     // (the same file on the disk, however the path reaches it).
@@ -119,11 +120,20 @@ protected:
 private:
     friend QString openRenewingDamaged(Table &, const std::function<void(Table &)> &, const QString &);
     friend QString createMissingFile(Table &, const std::function<void(Table &)> &);
-    // Builds a new start in memory with `renew`, nothing written meanwhile
+    // What openRenewingDamaged and createMissingFile share: builds a new
+    // start in memory with `build` (buildNewStart), runs `beforeWrite` (when
+    // given), then writes the file once. Returns `written` of the disk's
+    // doubt (empty when the write was confirmed). When `beforeWrite` or the
+    // write raises EFileError, the table holds the new start in memory only
+    // (holdsUnwrittenNewStart) and returns `refused` of that error.
+    QString writeNewStart(const std::function<void(Table &)> &build, const std::function<void()> &beforeWrite,
+                          const std::function<QString(const QString &)> &written,
+                          const std::function<QString(const EFileError &)> &refused);
+    // Builds a new start in memory with `build`, nothing written meanwhile
     // (write-through or not); a failure leaves the table closed.
-    void buildNewStart(const std::function<void(Table &)> &renew);
+    void buildNewStart(const std::function<void(Table &)> &build);
     // Marks what the table holds as a new start that could not be written.
-    void holdAsUnwrittenRenewal();
+    void holdAsUnwrittenNewStart();
     // Whether the file holds exactly what writing the table would put in it.
     bool fileHoldsTheseRecords() const;
     // After a refused write: drops the changed mark when the records are
@@ -137,9 +147,9 @@ private:
     // before it in the file.
     std::vector<std::pair<int, Record>> m_aside;
     bool m_writeThrough = false;
-    // The records of a new start that could not be written, while the file
-    // on the disk is still the damaged one.
-    std::optional<std::vector<Record>> m_unwrittenRenewal;
+    // The records of a new start that could not be written, while the disk
+    // still holds the damaged file, or no file, in its place.
+    std::optional<std::vector<Record>> m_unwrittenNewStart;
     // Why the last open() left the table closed, for the operator.
     QString m_whyClosed;
     // A write of the file was refused (the file stays as it was) since the
@@ -180,7 +190,7 @@ QStringList damagedFilesLeftAsTheyAre();
 // and so does a damaged file whose copy could not be made (it is left as it
 // is). When the new file cannot be written, the damaged file and its copy
 // stay as they are, the table stays open in memory holding only the new
-// start (holdsUnwrittenRenewal: closing it writes nothing), and the message
+// start (holdsUnwrittenNewStart: closing it writes nothing), and the message
 // says why the file could not be written and that nothing changed in it
 // will be kept until it can be. Before the new file is written the message
 // is kept on the disk as a notice (pendingnotice.h), told at every start
@@ -194,7 +204,10 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
 // Returns the operator's message: empty when the file was written, the
 // disk's doubt when it was written but not confirmed. When it cannot be
 // written the table stays open in memory holding only the new start
-// (holdsUnwrittenRenewal: closing it writes nothing), and the message names
+// (holdsUnwrittenNewStart: closing it writes nothing), and the message names
 // the file, says why it could not be created and that nothing changed in it
 // will be kept until it can be. A failure of `create` raises.
 QString createMissingFile(Table &t, const std::function<void(Table &)> &create);
+// The sentence that opens that message: "O arquivo '<name>' não existia e
+// não pôde ser criado."
+QString missingFileNotCreatedSentence(const QString &name);

@@ -9,6 +9,7 @@
 #include "exthelpers.h"
 #include "platform/files.h"
 #include "support/controls.h"
+#include "support/failedcommit.h"
 #include "support/fixture.h"
 #include "support/interpose.h"
 
@@ -184,26 +185,17 @@ void TestEraseCrash::failedCommitToldAsARestartShows()
 
         // The database's file goes aside when the close after the failure
         // removes the log: it cannot be opened again.
-        const QString db = fx.folder.file(QStringLiteral("RegShow.db"));
-        const QString aside = fx.folder.path() + QStringLiteral("/../RegShow-aside.db");
-        QFile::remove(aside);
-        interpose::Observer moveAside;
-        if (fault == QLatin1String("not reopened")) {
-            moveAside = [db, aside](const interpose::Event &e) {
-                if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
-                    QFile::rename(db, aside);
-            };
-        }
+        const DatabaseAside databaseAside(fx.folder.path(), fault == QLatin1String("not reopened"));
         {
             const bool once = fault != QLatin1String("every");
-            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once), moveAside);
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once),
+                                  databaseAside.observer);
             QVERIFY(makeActive(FormExt));
             BoxAnswerer boxes;
             QTest::mouseClick(control<QPushButton>(FormExt, "ButtonZeraConfirma"), Qt::LeftButton);
             said = boxes.seen;
             shownDate = control<QDateEdit>(FormExt, "EditData")->date();
-            if (QFile::exists(aside))
-                QVERIFY(QFile::rename(aside, db));
+            QVERIFY(databaseAside.putBack());
             atTheCrash = folderFiles();   // killed now, the disk still failing
         }
         FormExt->hide();

@@ -1262,7 +1262,7 @@ void TestFormExt::unchangedFieldWritesNothing()
         });
         QCOMPARE(startBoxes.seen.size(), 1);   // the damage, and that the new start could not be written
     }
-    QVERIFY(DM->TableDados->holdsUnwrittenRenewal());
+    QVERIFY(DM->TableDados->holdsUnwrittenNewStart());
     const QByteArray dadosBefore = bytesOf(QStringLiteral("dados.cds"));
     {
         BoxAnswerer boxes;
@@ -1276,7 +1276,7 @@ void TestFormExt::unchangedFieldWritesNothing()
     QCOMPARE(rowsOnDisk(QStringLiteral("premios.cds")), QStringList{"1|Descreva o prêmio|15"});
     QCOMPARE(editNP()->text(), QStringLiteral("1"));
     QCOMPARE(bytesOf(QStringLiteral("dados.cds")), dadosBefore);
-    QVERIFY(DM->TableDados->holdsUnwrittenRenewal());
+    QVERIFY(DM->TableDados->holdsUnwrittenNewStart());
 
     // Closing the window from the unchanged field writes nothing either.
     {

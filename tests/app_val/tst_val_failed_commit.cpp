@@ -11,6 +11,7 @@
 #include "data/validation.h"
 #include "support/cards.h"
 #include "support/controls.h"
+#include "support/failedcommit.h"
 #include "support/fixture.h"
 #include "support/interpose.h"
 #include "UnitCart.h"
@@ -24,73 +25,10 @@ namespace {
 
 const QString kImport = QStringLiteral("externo.cds");
 
-void appendRow(DataSet &t, int numero)
+// A start after a crash now (startAfterACrash), with this suite's import file.
+CardsView restartView(const QString &folder)
 {
-    t.append();
-    t.fieldByName(QStringLiteral("Numero")).setAsInteger(numero);
-    t.fieldByName(QStringLiteral("Digito")).setAsInteger(dg11(QString::number(numero)).toInt());
-    t.fieldByName(QStringLiteral("Lote")).setAsInteger(1);
-    t.fieldByName(QStringLiteral("Lan")).setAsInteger(numero);
-    t.fieldByName(QStringLiteral("CodAut")).setAsString(QString());
-    t.fieldByName(QStringLiteral("Regional")).setAsInteger(0);
-    t.post();
-}
-
-QList<int> numbersOf(const DataSet &t)
-{
-    QList<int> out;
-    if (!t.active())
-        return out;
-    const int c = t.fieldIndex(QStringLiteral("Numero"));
-    for (int i = 0; i < t.recordCount(); ++i)
-        out << t.valueAt(i, c).toInt();
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-QList<int> numbersInFile(const QString &path)
-{
-    Table t;
-    t.setFileName(path);
-    t.open();
-    const QList<int> out = numbersOf(t);
-    t.closeWithoutWriting();
-    return out;
-}
-
-struct View {
-    int saved = -1;
-    QList<int> movement;
-    QList<int> imported;
-    bool operator==(const View &) const = default;
-    QString describe() const
-    {
-        auto list = [](const QList<int> &l) {
-            QStringList s;
-            for (int n : l)
-                s << QString::number(n);
-            return s.join(QLatin1Char(','));
-        };
-        return QStringLiteral("saved %1, movement [%2], import file [%3]").arg(saved).arg(list(movement), list(imported));
-    }
-};
-
-View startAfterACrash(const QString &folder)
-{
-    ScratchFolder restart;
-    const QDir from(folder);
-    for (const QString &name : from.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.endsWith(QLatin1String("-shm")))
-            QFile::copy(from.filePath(name), restart.file(name));
-    }
-    View v;
-    BoxAnswerer boxes;
-    TDM dm(QByteArrayLiteral("mirtaz"));
-    v.saved = dm.DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS")).rows.at(0).at(0).toInt();
-    v.movement = numbersOf(*dm.TableVal);
-    if (QFile::exists(restart.file(kImport)))
-        v.imported = numbersInFile(restart.file(kImport));
-    return v;
+    return startAfterACrash(folder, kImport);
 }
 
 // The saved cards a start after a crash now shows (as startAfterACrash).
@@ -154,7 +92,7 @@ private slots:
         const QString importPath = fx.folder.file(kImport);
         if (command == QLatin1String("movement")) {
             for (int n : {10, 11, 12})
-                appendRow(*DM->TableVal, n);
+                appendCardRow(*DM->TableVal, n, 1, n);
             DM->TableVal->saveToFile();
         } else if (command == QLatin1String("range")) {
             control<QAbstractButton>(FormVal, "BottonVF")->click();
@@ -163,21 +101,13 @@ private slots:
             control<QLineEdit>(FormVal, "EditCF")->setText(QStringLiteral("12"));
         } else {
             control<QAbstractButton>(FormVal, "ButtonImp")->click();
-            Table t;
-            t.setFileName(importPath);
-            for (const char *name : {"Numero", "Digito", "Lote", "Lan", "Regional"})
-                t.addFieldDef(QLatin1String(name), FieldType::Integer);
-            t.addFieldDef(QStringLiteral("CodAut"), FieldType::String, 5);
-            t.createDataSet();
-            for (int n : {10, 11, 12})
-                appendRow(t, n);
-            t.close();
+            writeImportFile(importPath, {10, 11, 12});
             QCOMPARE(validation::openImportFile(*DM->TableImp, importPath), 3);
         }
 
         QList<SeenBox> said;
-        View shown;
-        View restart;
+        CardsView shown;
+        CardsView restart;
         {
             interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), !everySync));
             BoxAnswerer boxes;
@@ -193,7 +123,7 @@ private slots:
             shown.saved = counter->text().section(QLatin1Char(' '), -1).toInt();
             shown.movement = numbersOf(*DM->TableVal);
             shown.imported = numbersOf(*DM->TableImp);
-            restart = startAfterACrash(fx.folder.path());   // killed now, the disk still failing
+            restart = restartView(fx.folder.path());   // killed now, the disk still failing
         }
         const QString where = QStringLiteral("shown: %1\nrestart: %2").arg(shown.describe(), restart.describe());
         QVERIFY2(shown == restart, qPrintable(where));

@@ -608,7 +608,7 @@ void TestDataModule::damagedFileThatCannotBeReplaced()
     QCOMPARE(t->active(), copyMade);
     if (copyMade) {
         QCOMPARE(t->recordCount(), records);
-        QVERIFY(t->holdsUnwrittenRenewal());
+        QVERIFY(t->holdsUnwrittenNewStart());
     } else {
         try {
             t->first();
@@ -712,7 +712,7 @@ void TestDataModule::missingFileThatCannotBeCreated()
     Table *t = tableOfFile(dm, file);
     QVERIFY(t->active());
     QCOMPARE(t->recordCount(), records);
-    QVERIFY(t->holdsUnwrittenRenewal());
+    QVERIFY(t->holdsUnwrittenNewStart());
 
     // A card typed into a movement that cannot be written is refused, saying why.
     if (file == QLatin1String("Validadas.cds")) {
@@ -1156,7 +1156,7 @@ void TestDataModule::missingFileCreatedButNotConfirmed()
              qPrintable(text));
     Table *t = tableOfFile(dm, file);
     QVERIFY(t->active());
-    QVERIFY(!t->holdsUnwrittenRenewal());
+    QVERIFY(!t->holdsUnwrittenNewStart());
     QCOMPARE(openTableFile(file)->recordCount(), records);
 }
 

@@ -1120,7 +1120,7 @@ void TestUnconfirmedWrite::renewedDamagedFile()
     QVERIFY2(message.contains(kUnconfirmed), qPrintable(message));
     QVERIFY2(!message.contains(QStringLiteral("não pôde ser gravado")), qPrintable(message));
     QVERIFY(t.active());
-    QVERIFY(!t.holdsUnwrittenRenewal());
+    QVERIFY(!t.holdsUnwrittenNewStart());
     QVERIFY(damagedFilesLeftAsTheyAre().isEmpty());
     QCOMPARE(rowsOnDisk(QStringLiteral("p.cds")), QStringList{"1"});
     QVERIFY(QFileInfo::exists(QStringLiteral("p.cds.danificado")));

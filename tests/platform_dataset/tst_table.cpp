@@ -453,7 +453,7 @@ private slots:
             const QString message = openRenewingDamaged(
                 t, [](Table &table) { fillPrizes(table, 1); }, QStringLiteral("Cadastre de novo."));
             QVERIFY2(message.contains(QStringLiteral("Não foi possível gravar")), qPrintable(message));
-            QVERIFY(t.holdsUnwrittenRenewal());
+            QVERIFY(t.holdsUnwrittenNewStart());
         } else {
             t.open();
             if (!readOnly)
@@ -491,7 +491,7 @@ private slots:
             refusedSave();
         }
         QVERIFY(!t.modified());
-        QCOMPARE(t.holdsUnwrittenRenewal(), renewal);
+        QCOMPARE(t.holdsUnwrittenNewStart(), renewal);
         t.close();   // the disk as it was: nothing to write
         QVERIFY(!t.active());
         full.reset();
@@ -935,10 +935,10 @@ private slots:
         const QString message =
             openRenewingDamaged(t, [](Table &table) { fillPrizes(table, 1); }, QStringLiteral("Cadastre de novo."));
         QVERIFY2(message.contains(QStringLiteral("Não foi possível gravar")), qPrintable(message));
-        QVERIFY(t.holdsUnwrittenRenewal());
+        QVERIFY(t.holdsUnwrittenNewStart());
         QVERIFY(QFile::setPermissions(QStringLiteral("premios.cds"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         appendPrize(t, 2, QStringLiteral("Moto"));
-        QVERIFY(!t.holdsUnwrittenRenewal());
+        QVERIFY(!t.holdsUnwrittenNewStart());
         t.close();
         QVERIFY(!t.active());
         Table check;

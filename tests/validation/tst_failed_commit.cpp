@@ -12,6 +12,7 @@
 
 #include "data/UnitDM.h"
 #include "support/cards.h"
+#include "support/failedcommit.h"
 #include "support/fixture.h"
 #include "support/interpose.h"
 #include "UnitCart.h"
@@ -23,77 +24,6 @@ using namespace validation;
 namespace {
 
 const QString kImport = QStringLiteral("externo.cds");
-
-void appendRow(DataSet &t, int numero, int lote, int lan)
-{
-    t.append();
-    t.fieldByName(QStringLiteral("Numero")).setAsInteger(numero);
-    t.fieldByName(QStringLiteral("Digito")).setAsInteger(dg11(QString::number(numero)).toInt());
-    t.fieldByName(QStringLiteral("Lote")).setAsInteger(lote);
-    t.fieldByName(QStringLiteral("Lan")).setAsInteger(lan);
-    t.fieldByName(QStringLiteral("CodAut")).setAsString(QString());
-    t.fieldByName(QStringLiteral("Regional")).setAsInteger(0);
-    t.post();
-}
-
-QList<int> numbersOf(const DataSet &t)
-{
-    QList<int> out;
-    if (!t.active())
-        return out;
-    const int c = t.fieldIndex(QStringLiteral("Numero"));
-    for (int i = 0; i < t.recordCount(); ++i)
-        out << t.valueAt(i, c).toInt();
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-QList<int> numbersInFile(const QString &path)
-{
-    Table t;
-    t.setFileName(path);
-    t.open();
-    const QList<int> out = numbersOf(t);
-    t.closeWithoutWriting();
-    return out;
-}
-
-// What the operator is left with on screen, or what a start shows.
-struct View {
-    int saved = -1;           // the saved count
-    QList<int> movement;      // the movement's cards
-    QList<int> imported;      // the cards left in the import file
-    QString describe() const
-    {
-        auto list = [](const QList<int> &l) {
-            QStringList s;
-            for (int n : l)
-                s << QString::number(n);
-            return s.join(QLatin1Char(','));
-        };
-        return QStringLiteral("saved %1, movement [%2], import file [%3]").arg(saved).arg(list(movement), list(imported));
-    }
-};
-
-// A start after a crash now: every file of the folder as it stands but the
-// database's shared index, in a folder of its own.
-View startAfterACrash(const QString &folder)
-{
-    ScratchFolder restart;
-    const QDir from(folder);
-    for (const QString &name : from.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.endsWith(QLatin1String("-shm")))
-            QFile::copy(from.filePath(name), restart.file(name));
-    }
-    View v;
-    BoxAnswerer boxes;
-    TDM dm(QByteArrayLiteral("mirtaz"));
-    v.saved = dm.DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS")).rows.at(0).at(0).toInt();
-    v.movement = numbersOf(*dm.TableVal);
-    if (QFile::exists(restart.file(kImport)))
-        v.imported = numbersInFile(restart.file(kImport));
-    return v;
-}
 
 QString messageOf(const std::exception_ptr &p)
 {
@@ -150,33 +80,16 @@ private slots:
         const QString importPath = fx.folder.file(kImport);
         if (command == QLatin1String("movement")) {
             for (int n : {10, 11, 12})
-                appendRow(*DM->TableVal, n, 1, n);
+                appendCardRow(*DM->TableVal, n, 1, n);
             DM->TableVal->saveToFile();
         } else if (command == QLatin1String("import")) {
-            Table t;
-            t.setFileName(importPath);
-            for (const char *name : {"Numero", "Digito", "Lote", "Lan", "Regional"})
-                t.addFieldDef(QLatin1String(name), FieldType::Integer);
-            t.addFieldDef(QStringLiteral("CodAut"), FieldType::String, 5);
-            t.createDataSet();
-            for (int n : {10, 11, 12})
-                appendRow(t, n, 1, n);
-            t.close();
+            writeImportFile(importPath, {10, 11, 12});
             QCOMPARE(openImportFile(*DM->TableImp, importPath), 3);
         }
 
         // The database's file goes aside when the close after the failure
         // removes the log: it cannot be opened again.
-        const QString db = fx.folder.file(QStringLiteral("RegShow.db"));
-        const QString aside = fx.folder.path() + QStringLiteral("/../RegShow-aside.db");
-        QFile::remove(aside);
-        interpose::Observer moveAside;
-        if (fault == QLatin1String("not reopened")) {
-            moveAside = [db, aside](const interpose::Event &e) {
-                if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
-                    QFile::rename(db, aside);
-            };
-        }
+        const DatabaseAside databaseAside(fx.folder.path(), fault == QLatin1String("not reopened"));
 
         // The command, and what the window shows after it: its message; the
         // saved list refreshed unless an error stopped it.
@@ -184,7 +97,8 @@ private slots:
         bool refreshed = false;
         {
             const bool once = fault != QLatin1String("every");
-            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once), moveAside);
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once),
+                                  databaseAside.observer);
             try {
                 if (command == QLatin1String("range")) {
                     const RangeResult r = validateRange(QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("12"),
@@ -201,14 +115,13 @@ private slots:
             } catch (const AppError &e) {
                 message = e.message();
             }
-            if (QFile::exists(aside))
-                QVERIFY(QFile::rename(aside, db));
+            QVERIFY(databaseAside.putBack());
             if (refreshed) {
                 DM->QueryVal->close();
                 DM->QueryVal->open();
             }
         }
-        View shown;
+        CardsView shown;
         shown.saved = DM->QueryVal->recordCount();
         shown.movement = numbersOf(*DM->TableVal);
         shown.imported = numbersOf(*DM->TableImp);
@@ -217,7 +130,7 @@ private slots:
         if (command == QLatin1String("import"))
             QCOMPARE(numbersInFile(importPath), shown.imported);
 
-        const View restart = startAfterACrash(fx.folder.path());
+        const CardsView restart = startAfterACrash(fx.folder.path(), kImport);
         const QString where = QStringLiteral("shown: %1\nrestart: %2\nmessage: %3")
                                   .arg(shown.describe(), restart.describe(), message);
         if (savedAfter >= 0) {

@@ -12,6 +12,7 @@
 
 #include "data/UnitDM.h"
 #include "support/cards.h"
+#include "support/failedcommit.h"
 #include "support/fixture.h"
 #include "support/interpose.h"
 #include "UnitCart.h"
@@ -50,18 +51,6 @@ void noteCall(const interpose::Event &e)
         note(QStringLiteral("sync ") + (e.path.empty() ? QStringLiteral("?") : e.name()));
     else if (e.call == interpose::Call::Rename)
         note(QStringLiteral("rename ") + e.toName());
-}
-
-void appendRow(DataSet &t, int numero, int lote, int lan)
-{
-    t.append();
-    t.fieldByName(QStringLiteral("Numero")).setAsInteger(numero);
-    t.fieldByName(QStringLiteral("Digito")).setAsInteger(dg11(QString::number(numero)).toInt());
-    t.fieldByName(QStringLiteral("Lote")).setAsInteger(lote);
-    t.fieldByName(QStringLiteral("Lan")).setAsInteger(lan);
-    t.fieldByName(QStringLiteral("CodAut")).setAsString(QString());
-    t.fieldByName(QStringLiteral("Regional")).setAsInteger(0);
-    t.post();
 }
 
 int savedCount()
@@ -111,7 +100,7 @@ private slots:
         QFETCH(QString, rewritten);
         if (command == QLatin1String("movement")) {
             for (int n : {10, 11, 12})
-                appendRow(*DM->TableVal, n, 1, n);
+                appendCardRow(*DM->TableVal, n, 1, n);
             DM->TableVal->saveToFile();
             g_recording = true;
             const SaveReport r = saveMovement(*DM->TableVal, DM->DBRegLoc, QString(), 1);
@@ -120,17 +109,7 @@ private slots:
             QVERIFY(!r.fileError);
         } else if (command == QLatin1String("import")) {
             const QString path = m_fx->folder.file(QStringLiteral("externo.cds"));
-            {
-                Table t;
-                t.setFileName(path);
-                for (const char *name : {"Numero", "Digito", "Lote", "Lan", "Regional"})
-                    t.addFieldDef(QLatin1String(name), FieldType::Integer);
-                t.addFieldDef(QStringLiteral("CodAut"), FieldType::String, 5);
-                t.createDataSet();
-                for (int n : {10, 11, 12})
-                    appendRow(t, n, 1, n);
-                t.close();
-            }
+            writeImportFile(path, {10, 11, 12});
             QCOMPARE(openImportFile(*DM->TableImp, path), 3);
             g_recording = true;
             const SaveReport r = saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1);
