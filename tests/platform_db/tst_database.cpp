@@ -606,16 +606,20 @@ private slots:
         QTest::addColumn<bool>("transaction");
         QTest::addColumn<bool>("everySync");   // the disk keeps failing
         QTest::addColumn<int>("expected");     // rows a restart shows
-        QTest::newRow("transaction, first sync fails") << true << false << 1;
-        QTest::newRow("transaction, every sync fails") << true << true << 3;
-        QTest::newRow("single statement, first sync fails") << false << false << 1;
-        QTest::newRow("single statement, every sync fails") << false << true << 0;
+        QTest::addColumn<bool>("folderToo");   // the folder's syncs fail as well
+        QTest::newRow("transaction, first sync fails") << true << false << 1 << false;
+        QTest::newRow("transaction, every sync fails") << true << true << 3 << false;
+        QTest::newRow("single statement, first sync fails") << false << false << 1 << false;
+        QTest::newRow("single statement, every sync fails") << false << true << 0 << false;
+        QTest::newRow("transaction, every sync fails, the folder's too") << true << true << 3 << true;
+        QTest::newRow("single statement, every sync fails, the folder's too") << false << true << 0 << true;
     }
     void failedCommitSettledAsARestartSeesIt()
     {
         QFETCH(bool, transaction);
         QFETCH(bool, everySync);
         QFETCH(int, expected);
+        QFETCH(bool, folderToo);
         Connection c;
         freshValidadas(c);
         const QString ins = QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)");
@@ -625,7 +629,12 @@ private slots:
         int seen = -1;
         int restart = -1;
         {
-            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), !everySync));
+            interpose::Hook log = interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), !everySync);
+            interpose::Scope disk([log, folderToo](const interpose::Event &e) mutable {
+                if (folderToo && e.isFolderSync())
+                    return EIO;
+                return log(e);
+            });
             try {
                 if (transaction) {
                     Transaction t(c);
