@@ -641,6 +641,23 @@ QString importNotRewrittenSentence(int saved)
 
 namespace {
 
+// What a save did, said after the disk's doubt about the file written
+// without the saved cards.
+QString movementTakenOutSentence(int saved)
+{
+    if (saved == 1)
+        return QStringLiteral("1 cartela foi salva no banco de dados e retirada do movimento; não a digite de novo.");
+    return QStringLiteral("%1 cartelas foram salvas no banco de dados e retiradas do movimento; não as digite de novo.")
+        .arg(saved);
+}
+
+QString importTakenOutSentence(int saved)
+{
+    if (saved == 1)
+        return QStringLiteral("1 cartela foi salva no banco de dados e retirada do arquivo importado.");
+    return QStringLiteral("%1 cartelas foram salvas no banco de dados e retiradas do arquivo importado.").arg(saved);
+}
+
 // The sentences for a save whose commit failed, by where its rows came from.
 struct CommitSentences {
     QString (*notSaved)();
@@ -777,8 +794,10 @@ void takeOutAlreadySaved(DataSet &rows, Connection &db, SaveReport &report, QStr
 // `notRewritten` (how many rows are saved and what that means). Returns
 // whether a write was tried and failed. When the file stays as it was (a
 // refused write, not one written but unconfirmed), `whenRefused`, when
-// given, runs first and its sentence follows the lead.
-bool rewriteAfterSave(Table &table, SaveReport &report, QString (*notRewritten)(int),
+// given, runs first and its sentence follows the lead. A file written
+// without the rows that the disk did not confirm holds what memory holds:
+// the disk's doubt comes first, then `takenOut` says what was done.
+bool rewriteAfterSave(Table &table, SaveReport &report, QString (*notRewritten)(int), QString (*takenOut)(int),
                       const std::function<QString()> &whenRefused = {})
 {
     if (report.inserted == 0 && report.alreadySaved == 0)
@@ -788,7 +807,8 @@ bool rewriteAfterSave(Table &table, SaveReport &report, QString (*notRewritten)(
         table.saveToFile();
         return false;
     } catch (const EUnconfirmedWrite &e) {
-        report.fileError = std::make_exception_ptr(EFileError(lead + QStringLiteral("\n\n") + e.message(), e.sysErrno()));
+        report.fileError = std::make_exception_ptr(EUnconfirmedWrite(
+            unconfirmedButRecorded(e.message(), takenOut(report.inserted + report.alreadySaved)), e.sysErrno()));
         return true;
     } catch (const EFileError &e) {
         if (whenRefused)
@@ -911,7 +931,7 @@ SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, i
     // to write at the exit), and the next save takes them out as saved
     // already.
     const bool rewrites = report.inserted > 0 || report.alreadySaved > 0;
-    rewriteAfterSave(movement, report, movementNotRewrittenSentence, [&] {
+    rewriteAfterSave(movement, report, movementNotRewrittenSentence, movementTakenOutSentence, [&] {
         movement.emptyDataSet();
         movement.appendRecords(before);
         report.notice = noticeBefore;   // none was taken out after all
@@ -1011,7 +1031,7 @@ SaveReport saveImport(Table &import, Connection &db, const QString &senha, int c
     // file that has gone (a stick pulled out) is not made again.
     const QString name = import.fileName();
     if (!name.trimmed().isEmpty() && fileExists(name)) {
-        if (rewriteAfterSave(import, report, importNotRewrittenSentence))
+        if (rewriteAfterSave(import, report, importNotRewrittenSentence, importTakenOutSentence))
             import.setProperty(kImportRewriteFailureTold, true);
         else if (!import.modified())
             import.setProperty(kImportRewriteFailureTold, QVariant());

@@ -246,7 +246,11 @@ QString importNotRewrittenSentence(int saved);
 // movement takes back the rows it held before the save, as the file holds
 // them, so nothing is left to write at the exit; fileError says that the
 // saved cards stay in the movement until the next save takes them out as
-// saved already (and the notice no longer counts rows taken out).
+// saved already (and the notice no longer counts rows taken out). A file
+// written without them that the disk did not confirm holds what the
+// movement holds: fileError is then an EUnconfirmedWrite, the disk's doubt
+// followed by "N cartelas foram salvas no banco de dados e retiradas do
+// movimento; ...".
 // When the database part fails after the first write of the file
 // failed, the error raised (or SaveReport::error) tells both failures.
 // A commit that failed leaves every card in the movement and its file as
@@ -288,7 +292,8 @@ int openImportFile(Table &import, const QString &fileName, QString *closeWarning
 // as for the movement, the rows already saved as they stand leave the table
 // with the count said (alreadySavedInImportSentence), and the import file is
 // written at once without the saved rows (not made again when it has gone);
-// a failed write comes back in fileError (importNotRewrittenSentence first).
+// a failed write comes back in fileError (importNotRewrittenSentence first;
+// for one written but not confirmed, the disk's doubt, then what was taken out).
 SaveReport saveImport(Table &import, Connection &db, const QString &senha, int copia,
                       const std::function<void(int, int)> &progress = {});
 

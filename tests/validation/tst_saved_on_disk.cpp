@@ -143,6 +143,79 @@ private slots:
         QVERIFY2(synced, qPrintable(QStringLiteral("a power cut then finds the cards in neither place: ") + trace));
     }
 
+    // The file rewritten without the saved cards is in place, but the disk
+    // does not confirm its folder: the save says that the cards were saved
+    // and taken out, after the disk's doubt, and never that the file could
+    // not be rewritten; memory and the file both lack them.
+    void rewriteUnconfirmedToldAsDone_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("Salvar o movimento") << QStringLiteral("movement") << QStringLiteral("Validadas.cds")
+                                            << QStringLiteral("3 cartelas foram salvas no banco de dados e retiradas "
+                                                              "do movimento; não as digite de novo.");
+        QTest::newRow("import save") << QStringLiteral("import") << QStringLiteral("externo.cds")
+                                     << QStringLiteral("3 cartelas foram salvas no banco de dados e retiradas do "
+                                                       "arquivo importado.");
+    }
+    void rewriteUnconfirmedToldAsDone()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(QString, told);
+        Table *table = DM->TableVal;
+        if (command == QLatin1String("movement")) {
+            for (int n : {10, 11, 12})
+                appendCardRow(*DM->TableVal, n, 1, n);
+            DM->TableVal->saveToFile();
+        } else {
+            writeImportFile(m_fx->folder.file(file), {10, 11, 12});
+            QCOMPARE(openImportFile(*DM->TableImp, m_fx->folder.file(file)), 3);
+            table = DM->TableImp;
+        }
+        // Armed by the commit's sync of the log: the first write of the
+        // movement, before the database, goes through.
+        enum { BeforeCommit, Committed, Renamed, Done };
+        interpose::Scope pulled([file, state = BeforeCommit](const interpose::Event &e) mutable {
+            if (state == BeforeCommit && e.isSync() && !e.folder && e.name() == QLatin1String("RegShow.db-wal"))
+                state = Committed;
+            else if (state == Committed && e.call == interpose::Call::Rename && e.toName() == file)
+                state = Renamed;
+            else if (state == Renamed && e.isFolderSync()) {
+                state = Done;
+                return EIO;
+            }
+            return 0;
+        });
+        const SaveReport r = command == QLatin1String("movement")
+                                 ? saveMovement(*DM->TableVal, DM->DBRegLoc, QString(), 1)
+                                 : saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1);
+        QCOMPARE(r.inserted, 3);
+        QVERIFY(!r.error);
+        QVERIFY(r.fileError);
+        QString message;
+        bool unconfirmed = false;
+        try {
+            std::rethrow_exception(r.fileError);
+        } catch (const EUnconfirmedWrite &e) {
+            unconfirmed = true;
+            message = e.message();
+        } catch (const AppError &e) {
+            message = e.message();
+        }
+        QVERIFY2(unconfirmed, qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("foi gravado, mas o disco não confirmou")), qPrintable(message));
+        QVERIFY2(message.endsWith(told), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("não pôde ser regravado")), qPrintable(message));
+        QCOMPARE(savedCount(), 3);
+        QCOMPARE(table->recordCount(), 0);
+        QVERIFY(!table->modified());
+        const QList<QVariantList> inFile =
+            Table::readRowsWithValues(m_fx->folder.file(file), {QStringLiteral("Numero")}, {QStringLiteral("Numero")});
+        QVERIFY(inFile.isEmpty());
+    }
+
 private:
     std::unique_ptr<ShowFixture> m_fx;
     std::unique_ptr<interpose::Scope> m_calls;
