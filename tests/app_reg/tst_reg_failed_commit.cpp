@@ -121,7 +121,7 @@ private slots:
         // The database's file goes aside when the close after the failure
         // removes the log: it cannot be opened again.
         const QString db = fx.folder.file(QStringLiteral("RegShow.db"));
-        const QString aside = fx.folder.path() + QStringLiteral("/../RegShow-aside.db");
+        const QString aside = QDir::cleanPath(fx.folder.path()) + QStringLiteral("-RegShow-aside.db");
         QFile::remove(aside);
         interpose::Observer moveAside;
         if (fault == QLatin1String("not reopened")) {

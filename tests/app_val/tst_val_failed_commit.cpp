@@ -180,18 +180,7 @@ private slots:
         QVERIFY(word->isVisible());
         QTest::keyClicks(word, QStringLiteral("exclui"));
 
-        // The database's file goes aside when the close after the failure
-        // removes the log: it cannot be opened again.
-        const QString db = fx.folder.file(QStringLiteral("RegShow.db"));
-        const QString aside = fx.folder.path() + QStringLiteral("/../RegShow-aside.db");
-        QFile::remove(aside);
-        interpose::Observer moveAside;
-        if (fault == QLatin1String("not reopened")) {
-            moveAside = [db, aside](const interpose::Event &e) {
-                if (e.call == interpose::Call::Unlink && e.ok() && e.name() == QLatin1String("RegShow.db-wal"))
-                    QFile::rename(db, aside);
-            };
-        }
+        const DatabaseAside gone(fx.folder.path(), fault == QLatin1String("not reopened"));
 
         QList<SeenBox> said;
         QList<int> shown;
@@ -199,14 +188,13 @@ private slots:
         QList<int> restart;
         {
             interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), fault != QLatin1String("every")),
-                                  moveAside);
+                                  gone.observer);
             BoxAnswerer boxes;
             QTest::keyClick(word, Qt::Key_Return);
             said = boxes.seen;
             shown = numbersOf(*DM->QueryVal);
             shownCount = counter->text().section(QLatin1Char(' '), -1).toInt();
-            if (QFile::exists(aside))
-                QVERIFY(QFile::rename(aside, db));
+            QVERIFY(gone.putBack());
             restart = savedAfterACrash(fx.folder.path());   // killed now, the disk still failing
         }
         const auto list = [](const QList<int> &l) {

@@ -109,12 +109,13 @@ inline CardsView startAfterACrash(const QString &folder, const QString &importFi
 }
 
 // When `active`, the database file of `folder` is moved aside (beside the
-// folder) once the close after a failed commit has removed its log: the
+// folder, under a name of its own, so that tests running at once never
+// share it) once the close after a failed commit has removed its log: the
 // database then cannot be opened again. putBack() returns it to its place.
 struct DatabaseAside {
     DatabaseAside(const QString &folder, bool active)
         : db(QDir(folder).filePath(QStringLiteral("RegShow.db"))),
-          aside(folder + QStringLiteral("/../RegShow-aside.db"))
+          aside(QDir::cleanPath(folder) + QStringLiteral("-RegShow-aside.db"))
     {
         QFile::remove(aside);
         if (!active)
