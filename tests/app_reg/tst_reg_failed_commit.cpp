@@ -7,6 +7,7 @@
 #include "data/regional.h"
 #include "reghelpers.h"
 #include "support/controls.h"
+#include "support/failedcommit.h"
 #include "support/fixture.h"
 #include "support/interpose.h"
 
@@ -37,11 +38,7 @@ Rows shownRegionals()
 Rows regionalsAfterACrash(const QString &folder)
 {
     ScratchFolder restart;
-    const QDir from(folder);
-    for (const QString &name : from.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.endsWith(QLatin1String("-shm")))
-            QFile::copy(from.filePath(name), restart.file(name));
-    }
+    copyAsACrashLeavesIt(folder, restart);
     BoxAnswerer boxes;
     TDM dm(QByteArrayLiteral("mirtaz"));
     Rows out;

@@ -10,6 +10,7 @@
 #include "support/cards.h"
 #include "support/controls.h"
 #include "support/diskfull.h"
+#include "support/failedcommit.h"
 #include "support/fixture.h"
 #include "UnitCart.h"
 
@@ -597,19 +598,9 @@ private slots:
         QVERIFY(!DM->TableVal->modified());   // the exit has nothing to write or ask
         {
             // A start after a crash now shows the same.
-            ScratchFolder restart;
-            const QDir from(m_fx->folder.path());
-            for (const QString &name : from.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-                if (!name.endsWith(QLatin1String("-shm")))
-                    QFile::copy(from.filePath(name), restart.file(name));
-            }
-            BoxAnswerer boxes;
-            TDM dm(QByteArrayLiteral("mirtaz"));
-            QCOMPARE(dm.DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS")).rows[0][0].toInt(), 3);
-            QList<int> movement;
-            for (int i = 0; i < dm.TableVal->recordCount(); ++i)
-                movement << dm.TableVal->valueAt(i, dm.TableVal->fieldIndex(QStringLiteral("Numero"))).toInt();
-            QCOMPARE(movement, cards);
+            const CardsView restart = startAfterACrash(m_fx->folder.path(), QString());
+            QCOMPARE(restart.saved, 3);
+            QCOMPARE(restart.movement, cards);
         }
         QVERIFY(file.setPermissions(rights));
         reactivate();

@@ -35,11 +35,7 @@ CardsView restartView(const QString &folder)
 QList<int> savedAfterACrash(const QString &folder)
 {
     ScratchFolder restart;
-    const QDir from(folder);
-    for (const QString &name : from.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.endsWith(QLatin1String("-shm")))
-            QFile::copy(from.filePath(name), restart.file(name));
-    }
+    copyAsACrashLeavesIt(folder, restart);
     BoxAnswerer boxes;
     TDM dm(QByteArrayLiteral("mirtaz"));
     QList<int> out;

@@ -87,23 +87,30 @@ struct CardsView {
     }
 };
 
-// A start after a crash now: every file of `folder` as it stands but the
-// database's shared index, in a folder of its own. `importFile` is the bare
-// name of the import file, when there is one.
-inline CardsView startAfterACrash(const QString &folder, const QString &importFile)
+// Copies into `restart` what a crash leaves of `folder` for the next start:
+// every file as it stands but the database's shared index, which the first
+// opener then rebuilds from the log.
+inline void copyAsACrashLeavesIt(const QString &folder, ScratchFolder &restart)
 {
-    ScratchFolder restart;
     const QDir from(folder);
     for (const QString &name : from.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!name.endsWith(QLatin1String("-shm")))
             QFile::copy(from.filePath(name), restart.file(name));
     }
+}
+
+// A start after a crash now (copyAsACrashLeavesIt), in a folder of its own.
+// `importFile` is the bare name of the import file, empty when there is none.
+inline CardsView startAfterACrash(const QString &folder, const QString &importFile)
+{
+    ScratchFolder restart;
+    copyAsACrashLeavesIt(folder, restart);
     CardsView v;
     BoxAnswerer boxes;
     TDM dm(QByteArrayLiteral("mirtaz"));
     v.saved = dm.DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS")).rows.at(0).at(0).toInt();
     v.movement = numbersOf(*dm.TableVal);
-    if (QFile::exists(restart.file(importFile)))
+    if (!importFile.isEmpty() && QFile::exists(restart.file(importFile)))
         v.imported = numbersInFile(restart.file(importFile));
     return v;
 }
