@@ -579,16 +579,25 @@ private slots:
         setReportPreviewHook([&previews](Report &) { ++previews; });
         bool sawSpinning = false;
         QString turning;
-        QTimer::singleShot(100, this, [&] {
-            sawSpinning = FormGiro->spinning();
+        // Once the rightmost box turns (however slow the machine is to get
+        // there), every other command is tried.
+        QTimer poll;
+        poll.setInterval(2);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!FormGiro->spinning() || labelText("LabelS6").isEmpty())
+                return;
+            poll.stop();
+            sawSpinning = true;
             turning = labelText("LabelS6");
             button("BitBtn3")->click();   // a second spin
             button("BitBtn2")->click();   // the report
             FormGiro->reject();           // closing the window
             QTest::keyClicks(editReg(), QStringLiteral("9"));
         });
+        poll.start();
         BoxAnswerer boxes;
         button("BitBtn3")->click();
+        poll.stop();
         QVERIFY(sawSpinning);
         QCOMPARE(turning.size(), 1);   // a digit turning in the rightmost box
         QVERIFY(turning[0].isDigit());
