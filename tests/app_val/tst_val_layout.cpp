@@ -135,9 +135,6 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("code");
-        QTest::newRow("movement's regional field") << "EditReg" << "999999999";
-        QTest::newRow("range's regional field") << "EditRG" << "999999999";
-        QTest::newRow("import list") << "DBGrid1" << "999999999";
         QTest::newRow("movement's regional field, ten digits") << "EditReg" << "2147483647";
         QTest::newRow("range's regional field, ten digits") << "EditRG" << "2147483647";
         QTest::newRow("import list, ten digits") << "DBGrid1" << "2147483647";
@@ -218,16 +215,48 @@ private slots:
             FormVal->grab().save(shots + QStringLiteral("/val_name_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
     }
 
+    // The name stands in the middle of the label's height, as the code in
+    // the field beside it, over one line or two.
+    void regionalNameCentred_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one line") << "Centro" << 1;
+        QTest::newRow("two lines") << "REGIONAL DE SÃO JOSÉ DOS MATOS" << 2;
+    }
+    void regionalNameCentred()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, lines);
+        FormVal->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FormVal));
+        auto *l = FormVal->findChild<QLabel *>(QStringLiteral("LabelReg"));
+        QVERIFY(l);
+        QVERIFY(l->alignment() & Qt::AlignVCenter);
+        l->setText(name);
+        const QList<DrawnLine> drawn = drawnLines(l);
+        QCOMPARE(drawn.size(), lines);
+        QRectF block;
+        for (const DrawnLine &line : drawn)
+            block |= line.box;
+        const QRect room = l->contentsRect();
+        const double middle = room.top() + room.height() / 2.0;
+        const double gapAbove = block.top() - room.top(), gapBelow = room.bottom() + 1 - block.bottom();
+        QVERIFY2(qAbs(block.center().y() - middle) <= 1.0,
+                 qPrintable(QStringLiteral("lines from %1 to %2 in a label of %3 px: %4 px above, %5 below")
+                                .arg(block.top())
+                                .arg(block.bottom())
+                                .arg(room.height())
+                                .arg(gapAbove)
+                                .arg(gapBelow)));
+    }
+
     void titlesFitWithScrollBar_data()
     {
         QTest::addColumn<QString>("gridName");
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("code");   // the regional of every card
-        QTest::newRow("saved validations, short") << "GridValidadas" << 3 << 999999999;
-        QTest::newRow("saved validations, scroll bar") << "GridValidadas" << 200 << 999999999;
-        QTest::newRow("movement, short") << "GridVal" << 3 << 999999999;
-        QTest::newRow("movement, scroll bar") << "GridVal" << 200 << 999999999;
-        // The largest code the regional table takes.
+        // The largest code the regional table takes, and so every shorter one.
         QTest::newRow("saved validations, short, ten digits") << "GridValidadas" << 3 << 2147483647;
         QTest::newRow("saved validations, scroll bar, ten digits") << "GridValidadas" << 200 << 2147483647;
         QTest::newRow("movement, short, ten digits") << "GridVal" << 3 << 2147483647;
