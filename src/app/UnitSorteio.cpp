@@ -330,6 +330,15 @@ void TFormSorteio::setupLook()
         setPixelFont(b.panel, b.px, true);
         b.image->lower();
     }
+    // The counters keep one size of type: the largest, up to the size set
+    // above, at which the widest count a show can reach (99,999 cards) shows
+    // whole inside the picture's border.
+    for (QLabel *counter : {ui->PanelTC, ui->PanelF3, ui->PanelF2, ui->PanelF1, ui->PanelGanhou}) {
+        QFont f = counter->font();
+        const int room = counter->contentsRect().width() - 2 * counter->margin();
+        f.setPixelSize(fittingPixelSize(f, QStringLiteral("99999"), room, f.pixelSize(), 12));
+        counter->setFont(f);
+    }
     // The panels that act as buttons carry no fixed accessible name: a
     // label's name is its caption, so screen readers follow every change
     // ("Habilitar o sorteio do ..." / "Sorteio habilitado").
