@@ -584,9 +584,8 @@ void TFormVal::PanelImportarClick()
                 ui->PBImp->repaint();
             }
         });
-        // Rows taken out as saved before: the caption counts the rows left.
-        if (r.alreadySaved > 0)
-            ui->PanelImportar->setText(importCommandCaption(DM->TableImp->recordCount()));
+        // The caption counts the rows the save left in the list.
+        ui->PanelImportar->setText(importCommandCaption(DM->TableImp->recordCount()));
         showSaveOutcome(r, importedCountCaption);
         if (r.fileError)
             std::rethrow_exception(r.fileError);

@@ -215,6 +215,8 @@ QString importedCountCaption(int count)
 
 QString importCommandCaption(int rows)
 {
+    if (rows == 1)
+        return QStringLiteral("Salvar a cartela importada");
     return QStringLiteral("Salvar as ") + QString::number(rows) + QStringLiteral(" cartelas importadas");
 }
 

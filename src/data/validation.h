@@ -50,7 +50,8 @@ Notice cardNotFoundNotice();        // finding a saved card that is not there
 QString savedCountCaption(int count);
 // "Cartelas validadas: " + count (the saved-count panel after an import).
 QString importedCountCaption(int count);
-// "Salvar as " + n + " cartelas importadas" (the import command panel).
+// "Salvar as " + n + " cartelas importadas", or "Salvar a cartela importada"
+// for one (the import command panel).
 QString importCommandCaption(int rows);
 
 // ---------------------------------------------------------------- small rules

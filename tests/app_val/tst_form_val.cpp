@@ -901,7 +901,7 @@ private slots:
         QCOMPARE(savedCount(), 200);
         QCOMPARE(w<QProgressBar>("PBImp")->value(), 100);
         QCOMPARE(label("PanelCV")->text(), QStringLiteral("Cartelas validadas: 200"));
-        QCOMPARE(label("PanelImportar")->text(), QStringLiteral("Salvar as 200 cartelas importadas"));
+        QCOMPARE(label("PanelImportar")->text(), QStringLiteral("Salvar as 50 cartelas importadas"));
         QCOMPARE(DM->TableImp->recordCount(), 50);
         // The file lets the saved rows go at once.
         QCOMPARE(fileNumbers(path).size(), 50);
@@ -968,7 +968,7 @@ private slots:
 
     // Rows of the file that were already saved (an earlier import saved
     // them, but the file could not let them go) are taken out at the save;
-    // the caption then counts the rows the file still holds.
+    // after every save the caption counts the rows the file still holds.
     void import_captionCountsRowsLeft_data()
     {
         QTest::addColumn<QList<int>>("inFile");
@@ -977,9 +977,10 @@ private slots:
         QTest::newRow("all already saved") << QList<int>{10, 11, 12} << QList<int>{10, 11, 12}
                                            << "Salvar as 0 cartelas importadas";
         QTest::newRow("one already saved, one outside the bank")
-            << QList<int>{10, 11, 100000} << QList<int>{10} << "Salvar as 1 cartelas importadas";
-        // Nothing taken out as already saved: the count shown at the opening stays.
-        QTest::newRow("none already saved") << QList<int>{10, 11, 12} << QList<int>{} << "Salvar as 3 cartelas importadas";
+            << QList<int>{10, 11, 100000} << QList<int>{10} << "Salvar a cartela importada";
+        QTest::newRow("none already saved") << QList<int>{10, 11, 12} << QList<int>{} << "Salvar as 0 cartelas importadas";
+        QTest::newRow("none already saved, one outside the bank")
+            << QList<int>{10, 11, 100000} << QList<int>{} << "Salvar a cartela importada";
     }
     void import_captionCountsRowsLeft()
     {
