@@ -77,5 +77,5 @@ ExitTables CloseTablesForExit();
 // command that needs it).
 void ReopenTablesAfterExitStopped(const ExitTables &tables);
 // What a table of the data module holds that its file cannot: a sentence for
-// the operator ("Os prêmios cadastrados", "O giro 3° (cartela ...)").
+// the operator ("Os prêmios cadastrados", "O 3o. giro (cartela ...)").
 QString UnwrittenContentOf(const Table *t);

@@ -237,12 +237,13 @@ QList<SpinRecord> spinsNotInFile(const DataSet &spins, const QString &fileName)
 
 namespace {
 
-// "O giro 3° (cartela 012345-5)", "Os giros 3° e 4° (cartelas 012345-5 e 000077-0)".
+// "O 3o. giro (cartela 012345-5)", "Os 3o. e 4o. giros (cartelas 012345-5 e
+// 000077-0)": ordinals as every message writes them.
 QString spinsSubject(const QList<SpinRecord> &spins)
 {
     QStringList numbers, cards;
     for (const SpinRecord &r : spins) {
-        numbers << spinCaption(r.premioRod);
+        numbers << QString::number(r.premioRod) + QStringLiteral("o.");
         cards << r.numero;
     }
     auto joined = [](QStringList items) {
@@ -252,8 +253,8 @@ QString spinsSubject(const QList<SpinRecord> &spins)
         return items.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
     };
     if (spins.size() == 1)
-        return QStringLiteral("O giro %1 (cartela %2)").arg(numbers.value(0), cards.value(0));
-    return QStringLiteral("Os giros %1 (cartelas %2)").arg(joined(numbers), joined(cards));
+        return QStringLiteral("O %1 giro (cartela %2)").arg(numbers.value(0), cards.value(0));
+    return QStringLiteral("Os %1 giros (cartelas %2)").arg(joined(numbers), joined(cards));
 }
 
 } // namespace

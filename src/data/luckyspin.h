@@ -119,8 +119,8 @@ QString spinCaption(int premioRod);
 // The spins of the table that its file does not hold (every one when the
 // file cannot be read), in spin order.
 QList<SpinRecord> spinsNotInFile(const DataSet &spins, const QString &fileName = QStringLiteral("RodaSorte.cds"));
-// "O giro 3° (cartela 012345-5) está só na memória." (or "Os giros 3° e
-// 4° (cartelas ...) estão ..."), for the spins given (at least one).
+// "O 3o. giro (cartela 012345-5) está só na memória." (or "Os 3o. e 4o.
+// giros (cartelas ...) estão ..."), for the spins given (at least one).
 QString spinsOnlyInMemoryText(const QList<SpinRecord> &spins);
 // The box of a spin whose file could not be written (`failure`): the
 // failure, then that the spins not in the file (at least one) stay on

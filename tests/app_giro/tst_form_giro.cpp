@@ -377,7 +377,7 @@ private slots:
         const QString text = seen[0].text;
         const QString card = spinValue(1, "Numero").toString();
         QVERIFY2(text.contains(QStringLiteral("Não foi possível gravar o arquivo 'RodaSorte.cds'")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("O giro 2° (cartela %1) continua na tela, mas está só na memória").arg(card)),
+        QVERIFY2(text.contains(QStringLiteral("O 2o. giro (cartela %1) continua na tela, mas está só na memória").arg(card)),
                  qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("será gravado no próximo giro ou na saída do programa")), qPrintable(text));
         QVERIFY2(text.contains(readOnly ? QStringLiteral("libere a gravação do arquivo") : QStringLiteral("libere espaço no disco")),

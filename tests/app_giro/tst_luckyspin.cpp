@@ -206,6 +206,27 @@ private slots:
         QCOMPARE(spinCaption(cur.premioRod), QStringLiteral("2°"));
     }
 
+    // Spins named in a message: ordinals as in every other message ("3o."),
+    // the button's degree sign kept for the button.
+    void spinsOnlyInMemoryNamesEach_data()
+    {
+        QTest::addColumn<QList<int>>("spins");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << QList<int>{2} << "O 2o. giro (cartela 000020-5) está só na memória.";
+        QTest::newRow("two") << QList<int>{3, 4} << "Os 3o. e 4o. giros (cartelas 000030-2 e 000040-0) estão só na memória.";
+        QTest::newRow("three") << QList<int>{1, 10, 11}
+                               << "Os 1o., 10o. e 11o. giros (cartelas 000010-8, 000100-7 e 000110-4) estão só na memória.";
+    }
+    void spinsOnlyInMemoryNamesEach()
+    {
+        QFETCH(QList<int>, spins);
+        QFETCH(QString, text);
+        QList<SpinRecord> records;
+        for (int n : spins)
+            records << makeSpinRecord(n, Candidate{n * 10, 0, 0, 0});
+        QCOMPARE(spinsOnlyInMemoryText(records), text);
+    }
+
     void currentSpinOfEmptyTableFails()
     {
         QVERIFY_THROWS_EXCEPTION(EConvertError, currentSpin(*DM->TableRod));

@@ -848,7 +848,7 @@ void TestAppMenu::exitNamesASpinOnlyInMemory()
         QCOMPARE(boxes.seen.size(), 2);
         QCOMPARE(boxes.seen[1].defaultButton, QStringLiteral("Não"));
         const QString text = boxes.seen[1].text;
-        QVERIFY2(text.contains(QStringLiteral("O giro 1° (cartela 012345-5) está só na memória.")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("O 1o. giro (cartela 012345-5) está só na memória.")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("RodaSorte.cds")), qPrintable(text));
     }
     QVERIFY(FormMenu->isVisible());
