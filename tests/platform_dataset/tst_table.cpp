@@ -502,6 +502,104 @@ private slots:
         QCOMPARE(m_dir->entries(), files);
     }
 
+    // The row count the last write left is what the file holds: a change
+    // refused after it and then undone leaves nothing to write.
+    void refusedChangeUndoneAfterAWriteLeavesNothingToWrite()
+    {
+        writePrizeFile(3);
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Premio"));
+        t.open();
+        appendPrize(t, 4, QStringLiteral("P4"));
+        t.saveToFile();   // four rows now
+        const QByteArray written = readAll(QStringLiteral("premios.cds"));
+        {
+            FileSizeLimit full(0);
+            appendPrize(t, 5, QStringLiteral("P5"));
+            QVERIFY_THROWS_EXCEPTION(EFileError, t.saveToFile());
+            QVERIFY(t.modified());
+            QVERIFY(t.locate(QStringLiteral("Premio"), {5}));
+            t.deleteRecord();
+            QVERIFY(!t.modified());
+            t.close();   // nothing to write, and so nothing refused
+        }
+        QVERIFY(!t.active());
+        QCOMPARE(readAll(QStringLiteral("premios.cds")), written);
+    }
+
+    // A table changed and changed back without a write in between holds
+    // what its file holds: closing it on a full disk closes, raising nothing.
+    void closeOfWhatTheFileHoldsRaisesNothing()
+    {
+        writePrizeFile(3);
+        const QByteArray before = readAll(QStringLiteral("premios.cds"));
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Premio"));
+        t.open();
+        QVERIFY(t.locate(QStringLiteral("Premio"), {2}));
+        for (const char *name : {"Carro", "P2"}) {
+            t.edit();
+            t.fieldByName(QStringLiteral("NomePremio")).setAsString(QLatin1String(name));
+            t.post();
+        }
+        QVERIFY(t.modified());
+        {
+            FileSizeLimit full(0);
+            try {
+                t.close();
+            } catch (const AppError &e) {
+                QFAIL(qPrintable(QStringLiteral("close raised: ") + e.message()));
+            }
+        }
+        QVERIFY(!t.active());
+        QCOMPARE(readAll(QStringLiteral("premios.cds")), before);
+    }
+
+    // A refused write of a change that keeps the number of rows (and the
+    // size of the file) keeps the change to write: once the disk has room,
+    // closing writes it.
+    void refusedChangeOfTheSameCountIsWrittenLater_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QStringList>("rows");   // the file's rows after the close
+        QTest::newRow("name of the same length") << "NomePremio" << QVariant(QStringLiteral("P9"))
+                                                 << QStringList{"1|P1|15", "2|P9|15", "3|P3|15"};
+        QTest::newRow("longer name") << "NomePremio" << QVariant(QStringLiteral("Carro"))
+                                     << QStringList{"1|P1|15", "2|Carro|15", "3|P3|15"};
+        QTest::newRow("renumbered") << "Premio" << QVariant(9) << QStringList{"1|P1|15", "3|P3|15", "9|P2|15"};
+    }
+    void refusedChangeOfTheSameCountIsWrittenLater()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QStringList, rows);
+        writePrizeFile(3);
+        Table t;
+        t.setFileName(QStringLiteral("premios.cds"));
+        t.setIndexFieldNames(QStringLiteral("Premio"));
+        t.open();
+        QVERIFY(t.locate(QStringLiteral("Premio"), {2}));
+        t.edit();
+        t.fieldByName(field).setValue(value);
+        t.post();
+        {
+            FileSizeLimit full(0);
+            QVERIFY_THROWS_EXCEPTION(EFileError, t.saveToFile());
+        }
+        QVERIFY(t.modified());
+        t.close();
+        QVERIFY(!t.active());
+        t.open();
+        QStringList onDisk;
+        for (int r = 0; r < t.recordCount(); ++r)
+            onDisk << QStringLiteral("%1|%2|%3").arg(t.valueAt(r, 0).toString(), t.valueAt(r, 1).toString(),
+                                                    t.valueAt(r, 2).toString());
+        QCOMPARE(onDisk, rows);
+    }
+
     void createDataSetWritesAnEmptyFileOnClose()
     {
         Table t;
