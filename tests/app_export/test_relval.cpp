@@ -160,49 +160,114 @@ void TestRelVal::countsPerRegional()
     QCOMPARE(DM->QueryReg->fieldByName(QStringLiteral("CODREG")).asInteger(), m_shown.lines[1].code.toInt());
 }
 
+// What the layout must achieve, whatever its numbers: every text whole in
+// its box, the boxes of a row side by side inside the page's width, each
+// heading over its column, and the widest values a line can hold (the
+// largest regional code, a name of 30 of the widest letters, the largest
+// count) printed whole.
 void TestRelVal::layoutOfTheLines()
 {
-    addRegional(12, QStringLiteral("Litoral"));
-    addValidations(12, 3, m_nextCard);
+    const int largestCode = 2147483647;
+    const QString widestName(30, QLatin1Char('W'));
+    const QString largestCount = QStringLiteral("99999");
+    addRegional(largestCode, widestName);
+    addValidations(largestCode, 3, m_nextCard);
     runSummary();
     const auto &t = m_shown.texts;
-    // Header: title at 16, date at 577 after "Emissão:", headings at 9, 89 and 468.
-    QVERIFY(find(t, QStringLiteral("Cartelas validadas por regional")));
-    QCOMPARE(find(t, QStringLiteral("Cartelas validadas por regional"))->rect.left(), 16.0);
-    const QString date = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-    QVERIFY(find(t, date));
-    QCOMPARE(find(t, date)->rect.left(), 577.0);
-    const auto *emission = find(t, QStringLiteral("Emissão:"));
-    QVERIFY(emission);
-    QVERIFY(emission->rect.right() <= 577.0);
-    QCOMPARE(emission->rect.top(), find(t, date)->rect.top());
-    // The caption fits its box, so it is printed whole before the date.
-    QVERIFY(QFontMetricsF(reportFont(QStringLiteral("Arial"), 12, true)).horizontalAdvance(emission->text)
-            <= emission->rect.width());
-    QCOMPARE(find(t, QStringLiteral("Código"))->rect.left(), 9.0);
-    QCOMPARE(find(t, QStringLiteral("Regional"))->rect.left(), 89.0);
-    QCOMPARE(find(t, QStringLiteral("Cartelas validadas"))->rect.left(), 468.0);
-    // Detail: the code in an 80-unit box at 4 (a ten-digit code whole), the
-    // name at 88 in a column that takes 30 wide letters, the count at 468,
-    // below the 55-unit header.
-    const auto *code = find(t, QStringLiteral("12"));
-    QVERIFY(code);
-    QCOMPARE(code->rect.left(), 4.0);
-    QCOMPARE(code->rect.width(), 80.0);
-    QCOMPARE(code->rect.top(), 55.0);
-    QCOMPARE(find(t, QStringLiteral("Litoral"))->rect.left(), 88.0);
-    QCOMPARE(find(t, QStringLiteral("Litoral"))->rect.right(), 464.0);
-    QCOMPARE(find(t, QStringLiteral("3"))->rect.left(), 468.0);
-    QCOMPARE(textsAt(t, 1, 55, 56), (QStringList{"12", "Litoral", "3"}));
-    // Summary right under the one line: count at 143, total at 416.
-    QCOMPARE(find(t, QStringLiteral("Regionais listadas:"))->rect.top(), 75.0);
-    QCOMPARE(find(t, QStringLiteral("Regionais listadas:"))->rect.left(), 24.0);
-    QCOMPARE(find(t, QStringLiteral("Total de cartelas validadas:"))->rect.left(), 240.0);
-    const QStringList summary = textsAt(t, 1, 75, 76);
+    using Drawn = RelValReport::DrawnText;
+    const QFont lineFont = reportFont(QStringLiteral("Arial"), 13);
+    const QFont headingFont = reportFont(QStringLiteral("Arial"), 12, true);
+    auto width = [](const QFont &f, const QString &text) { return QFontMetricsF(f).horizontalAdvance(text); };
+    auto drawn = [&t](const QString &text) {
+        const Drawn *d = find(t, text);
+        if (!d)
+            qWarning("\"%s\" not printed", qPrintable(text));
+        return d;
+    };
+    // Boxes one after the other from the left, none over the next, all on the page.
+    auto sideBySide = [](const QList<const Drawn *> &row) {
+        for (int i = 0; i < row.size(); ++i) {
+            if (row[i]->rect.left() < 0 || row[i]->rect.right() > RelValReport::kBandWidth)
+                return false;
+            if (i > 0 && row[i - 1]->rect.right() > row[i]->rect.left())
+                return false;
+        }
+        return true;
+    };
+
+    // Header: the title, then "Emissão:" printed whole right before the date.
+    const Drawn *title = drawn(QStringLiteral("Cartelas validadas por regional"));
+    const Drawn *emission = drawn(QStringLiteral("Emissão:"));
+    const Drawn *date = drawn(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    QVERIFY(title && emission && date);
+    QVERIFY(width(reportFont(QStringLiteral("Arial"), 16, true), title->text) <= title->rect.width());
+    QVERIFY(width(headingFont, emission->text) <= emission->rect.width());
+    QVERIFY(width(headingFont, date->text) <= date->rect.width());
+    // The caption is set against the date; the title ends before it starts.
+    QVERIFY(title->rect.left() + width(reportFont(QStringLiteral("Arial"), 16, true), title->text)
+            <= emission->rect.right() - width(headingFont, emission->text));
+    QVERIFY(sideBySide({emission, date}));
+    QCOMPARE(emission->rect.top(), date->rect.top());
+
+    // The detail line right under the header: code, name and count whole,
+    // the name not cut short.
+    const Drawn *code = drawn(QString::number(largestCode));
+    const Drawn *name = drawn(widestName);
+    const Drawn *count = drawn(QStringLiteral("3"));
+    QVERIFY(code && name && count);
+    QCOMPARE(code->rect.top(), RelValReport::kHeaderHeight);
+    QCOMPARE(textsAt(t, 1, code->rect.top(), code->rect.top() + 1), (QStringList{code->text, widestName, "3"}));
+    QVERIFY(sideBySide({code, name, count}));
+    QVERIFY2(width(lineFont, code->text) <= code->rect.width(), qPrintable(QString::number(code->rect.width())));
+    QVERIFY2(width(lineFont, widestName) <= name->rect.width(),
+             qPrintable(QStringLiteral("%1 for %2").arg(name->rect.width()).arg(width(lineFont, widestName))));
+    QVERIFY(width(lineFont, largestCount) <= count->rect.width());
+
+    // Each heading in the strip, whole, over its column.
+    const Drawn *headCode = drawn(QStringLiteral("Código"));
+    const Drawn *headName = drawn(QStringLiteral("Regional"));
+    const Drawn *headCount = drawn(QStringLiteral("Cartelas validadas"));
+    QVERIFY(headCode && headName && headCount);
+    QVERIFY(sideBySide({headCode, headName, headCount}));
+    const QList<std::pair<const Drawn *, const Drawn *>> columns{{headCode, code}, {headName, name}, {headCount, count}};
+    for (const auto &[heading, column] : columns) {
+        QVERIFY2(width(headingFont, heading->text) <= heading->rect.width(), qPrintable(heading->text));
+        QVERIFY2(heading->rect.left() >= column->rect.left() && heading->rect.left() < column->rect.right(),
+                 qPrintable(heading->text));
+        QVERIFY(heading->rect.bottom() <= RelValReport::kHeaderHeight);
+    }
+
+    // The summary right under the one line: each caption whole, followed by
+    // its number, room for the largest.
+    const Drawn *listed = drawn(QStringLiteral("Regionais listadas:"));
+    const Drawn *total = drawn(QStringLiteral("Total de cartelas validadas:"));
+    QVERIFY(listed && total);
+    QCOMPARE(listed->rect.top(), RelValReport::kHeaderHeight + RelValReport::kDetailHeight);
+    const QStringList summary = textsAt(t, 1, listed->rect.top(), listed->rect.top() + 1);
     QCOMPARE(summary, (QStringList{"Regionais listadas:", "1", "Total de cartelas validadas:", "3"}));
-    // Footer: "Página " at 576 and the number at 624.
-    QCOMPARE(find(t, QStringLiteral("Página "))->rect.left(), 576.0);
-    QVERIFY(find(t, QStringLiteral("Página "))->rect.top() > 1000);
+    QList<const Drawn *> summaryRow;
+    for (const auto &d : t)
+        if (d.page == 1 && d.rect.top() == listed->rect.top())
+            summaryRow << &d;
+    QVERIFY(sideBySide(summaryRow));
+    QVERIFY(width(lineFont, listed->text) <= listed->rect.width());
+    QVERIFY(width(lineFont, total->text) <= total->rect.width());
+    QCOMPARE(summaryRow.size(), 4);
+    for (const Drawn *number : {summaryRow[1], summaryRow[3]})
+        QVERIFY(width(reportFont(QStringLiteral("Arial"), 13, true), largestCount) <= number->rect.width());
+
+    // Footer: "Página " followed by the number, at the foot of the page.
+    const Drawn *pageCaption = drawn(QStringLiteral("Página "));
+    QVERIFY(pageCaption);
+    QVERIFY(pageCaption->rect.top() > 1000);
+    QList<const Drawn *> footer;
+    for (const auto &d : t)
+        if (d.page == 1 && d.rect.top() == pageCaption->rect.top())
+            footer << &d;
+    QCOMPARE(footer.size(), 2);
+    QCOMPARE(footer[1]->text, QStringLiteral("1"));
+    QVERIFY(sideBySide(footer));
+    QVERIFY(width(reportFont(QStringLiteral("Arial"), 11), pageCaption->text) <= pageCaption->rect.width());
 }
 
 void TestRelVal::noValidations()
