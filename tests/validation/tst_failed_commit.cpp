@@ -150,12 +150,33 @@ private slots:
                 QVERIFY2(restart.movement == shown.movement && restart.imported == shown.imported, qPrintable(where));
             }
         }
+        // Only cards saved end as a save (the saved list refreshed); none
+        // saved, or not known, ends as a failure.
+        QVERIFY2(refreshed == (fault == QLatin1String("every")), qPrintable(where));
         // The outcome first; the engine's failure only after it.
         QVERIFY2(message.contains(told), qPrintable(where));
         QVERIFY2(!message.contains(QStringLiteral("disk I/O error"))
                      || message.indexOf(QStringLiteral("disk I/O error")) > message.indexOf(told),
                  qPrintable(where));
     }
+    // A range whose commit the disk did not confirm counts, in the settled
+    // database, its own cards only: not a card saved just past its end.
+    void rangeCountsItsOwnCards()
+    {
+        ShowFixture fx(ShowFixture::DataModuleOnly);
+        QVERIFY(fx.ok);
+        for (int n : {10, 11, 12, 13})
+            needCard(n);
+        DM->DBRegLoc.exec(insertRowSQL(), {13, dg11(QStringLiteral("13")).toInt(), 0, 0, 0, QString()});
+        DM->QueryVal->close();
+        DM->QueryVal->open();
+        interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal")));
+        const RangeResult r = validateRange(QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("12"),
+                                            *DM->TableVal, *DM->QueryVal, DM->DBRegLoc);
+        QCOMPARE(r.inserted, 3);
+        QVERIFY2(r.unconfirmed.startsWith(QStringLiteral("3 cartelas da faixa foram salvas")), qPrintable(r.unconfirmed));
+    }
+
     // Cards saved by a commit the disk did not confirm stay in the movement
     // (or the import file). While the disk keeps failing the log's syncs,
     // the next save finds them saved, yet must not take them out: a power
