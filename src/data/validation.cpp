@@ -821,10 +821,21 @@ void tellHeldBack(SaveReport &report, Place place)
                          + report.heldBackFailure;
     if (report.error)
         report.error = std::make_exception_ptr(AppError(messageOf(report.error) + QStringLiteral("\n\n") + text));
-    else if (report.fileError)
-        report.fileError = std::make_exception_ptr(
-            EDatabaseError(messageOf(report.fileError) + QStringLiteral("\n\n") + text));
-    else
+    else if (report.fileError) {
+        // The file's failure keeps its kind; the held-back rows follow it.
+        try {
+            std::rethrow_exception(report.fileError);
+        } catch (const EUnconfirmedWrite &e) {
+            report.fileError = std::make_exception_ptr(
+                EUnconfirmedWrite(e.message() + QStringLiteral("\n\n") + text, e.sysErrno()));
+        } catch (const EFileError &e) {
+            report.fileError =
+                std::make_exception_ptr(EFileError(e.message() + QStringLiteral("\n\n") + text, e.sysErrno()));
+        } catch (...) {
+            report.fileError =
+                std::make_exception_ptr(EDatabaseError(messageOf(report.fileError) + QStringLiteral("\n\n") + text));
+        }
+    } else
         report.fileError = std::make_exception_ptr(EDatabaseError(text));
 }
 
