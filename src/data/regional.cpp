@@ -28,28 +28,21 @@ struct Change {
 QString settleChange(DataSet &regionals, const ECommitFailed &failure, const Change &change,
                      const std::function<bool()> &holds)
 {
-    bool known = failure.reopened();
-    bool made = false;
-    if (known) {
-        try {
-            reload(regionals);
-            made = holds();
-        } catch (const AppError &) {
-            known = false;
-        }
-    }
-    if (!known)
-        throw EDatabaseError(change.unknown
-                             + QStringLiteral(": o banco de dados não confirmou a gravação e não pôde ser aberto de "
-                                              "novo. Feche o programa, corrija o problema e abra-o de novo; depois "
-                                              "confira a tabela das regionais.\n\n")
-                             + failure.message());
-    if (!made)
-        throw EDatabaseError(change.notMade
-                             + QStringLiteral(": o banco de dados não confirmou a gravação e, aberto de novo, "
-                                              "continua como estava. Tente de novo depois de corrigir o problema.\n\n")
-                             + failure.message());
-    return change.made + QStringLiteral("\n\n") + failure.message();
+    const CommitOutcome outcome = settledOutcome(failure, [&] {
+        reload(regionals);
+        return holds();
+    });
+    const QString text = CommitTexts{
+        change.notMade + QStringLiteral(": o banco de dados não confirmou a gravação e, aberto de novo, continua como "
+                                        "estava. Tente de novo depois de corrigir o problema."),
+        change.made,
+        change.unknown + QStringLiteral(": o banco de dados não confirmou a gravação e não pôde ser aberto de novo. "
+                                        "Feche o programa, corrija o problema e abra-o de novo; depois confira a "
+                                        "tabela das regionais."),
+    }.tell(outcome, failure.message());
+    if (outcome != CommitOutcome::MadeUnconfirmed)
+        throw EDatabaseError(text);
+    return text;
 }
 
 // Whether the query has the code with that name.

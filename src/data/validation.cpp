@@ -77,10 +77,11 @@ void deleteRows(DataSet &ds, const std::vector<int> &rowsAscending)
 // What insertEach put into the database.
 struct Inserted {
     std::vector<char> ok;   // per row: whether it is in the database now
-    // The commit failed (ECommitFailed): `ok` then tells what the database,
-    // opened again, holds (nothing when it could not be opened again).
-    std::optional<ECommitFailed> commitFailed;
-    bool known = true;   // false: what the database holds could not be read
+    // The commit failed (ECommitFailed): its message, and what the database,
+    // settled, holds of it (`ok` then tells which rows; none when the
+    // outcome is not known).
+    std::optional<QString> commitFailure;
+    CommitOutcome outcome = CommitOutcome::NotMade;
 };
 
 // Inserts every parameter row in one transaction, the statement prepared
@@ -115,22 +116,24 @@ Inserted insertEach(Connection &db, const QString &sql, const std::vector<QVaria
     try {
         tx.commit();
     } catch (const ECommitFailed &e) {
-        result.commitFailed = e;
+        result.commitFailure = e.message();
         // The rows this transaction inserted were not saved before it: those
-        // the database opened again holds are the ones a restart shows saved.
-        QSet<int> saved;
-        result.known = e.reopened();
-        if (result.known) {
-            try {
-                const ResultSet all = db.select(QStringLiteral("SELECT NUMERO FROM VALIDADAS;"));
-                for (const std::vector<QVariant> &row : all.rows)
-                    saved.insert(row[0].toInt());
-            } catch (const AppError &) {
-                result.known = false;
+        // the settled database holds are the ones a restart shows saved.
+        std::vector<char> held(ok.size(), 0);
+        result.outcome = settledOutcome(e, [&] {
+            QSet<int> saved;
+            for (const std::vector<QVariant> &row : db.select(QStringLiteral("SELECT NUMERO FROM VALIDADAS;")).rows)
+                saved.insert(row[0].toInt());
+            bool any = false;
+            for (size_t k = 0; k < ok.size(); ++k) {
+                held[k] = ok[k] && saved.contains(params[k][0].toInt()) ? 1 : 0;
+                any = any || held[k];
             }
-        }
-        for (size_t k = 0; k < ok.size(); ++k)
-            ok[k] = ok[k] && saved.contains(params[k][0].toInt()) ? 1 : 0;
+            return any;
+        });
+        if (result.outcome == CommitOutcome::Unknown)
+            held.assign(ok.size(), 0);
+        ok = held;
     }
     return result;
 }
@@ -564,13 +567,10 @@ SaveReport saveRows(DataSet &rows, Connection &db, const QString &senha, int cop
         if (ins.ok[k])
             saved.push_back(rowOf[k]);
     report.inserted = int(saved.size());
-    if (ins.commitFailed) {
+    if (ins.commitFailure) {
         // Every row stays: what the disk did not confirm may still be lost.
-        report.commitFailure = ins.commitFailed->message();
-        if (!ins.known)
-            report.commit = SaveReport::Commit::Unknown;
-        else
-            report.commit = saved.empty() ? SaveReport::Commit::NotSaved : SaveReport::Commit::SavedUnconfirmed;
+        report.commitFailure = *ins.commitFailure;
+        report.commit = ins.outcome;
         return report;
     }
     deleteRows(rows, saved);
@@ -660,96 +660,105 @@ QString importTakenOutSentence(int saved)
     return QStringLiteral("%1 cartelas foram salvas no banco de dados e retiradas do arquivo importado.").arg(saved);
 }
 
-// The sentences for a save whose commit failed, by where its rows came from.
-struct CommitSentences {
-    QString (*notSaved)();
-    QString (*unknown)();
-    QString (*savedUnconfirmed)(int);
+// Where the cards of a save come from, for the sentences told about them.
+enum class Place { Movement, Range, Import };
+
+// The words that tell one place's sentences apart.
+struct PlaceWords {
+    const char *cards;          // "cartela" + this: which cards
+    const char *notSavedNext;   // what to do when none was saved
+    const char *unknownNext;    // what to do when nobody knows
+    const char *stay;           // where saved cards stay; null: they leave nothing
+    const char *saveAgain;      // how to save them again
+    const char *leave;          // where saved cards leave from
 };
 
-QString movementNotSaved()
+const PlaceWords &wordsOf(Place place)
 {
-    return QStringLiteral("Nenhuma cartela foi salva: o banco de dados não confirmou a gravação e, aberto de novo, "
-                          "continua como estava. As cartelas continuam no movimento; salve-o de novo depois de "
-                          "corrigir o problema.");
+    static const PlaceWords movement{
+        "", "As cartelas continuam no movimento; salve-o de novo depois de corrigir o problema.",
+        "As cartelas continuam no movimento. Feche o programa, corrija o problema e abra-o de novo; depois salve o "
+        "movimento de novo: as que já estiverem salvas saem dele sem ser salvas duas vezes.",
+        "no movimento", "Salve o movimento de novo", "dele"};
+    static const PlaceWords range{
+        " da faixa", "Valide a faixa de novo depois de corrigir o problema.",
+        "Feche o programa, corrija o problema e abra-o de novo; depois confira as cartelas salvas antes de validar a "
+        "faixa de novo.",
+        nullptr, nullptr, nullptr};
+    static const PlaceWords import{
+        "", "As cartelas continuam no arquivo importado; salve-as de novo depois de corrigir o problema.",
+        "As cartelas continuam no arquivo importado. Feche o programa, corrija o problema e abra-o de novo; depois "
+        "importe o arquivo e salve as cartelas de novo: as que já estiverem salvas saem dele sem ser salvas duas vezes.",
+        "no arquivo importado", "Salve as cartelas importadas de novo", "do arquivo"};
+    switch (place) {
+    case Place::Movement: return movement;
+    case Place::Range: return range;
+    case Place::Import: break;
+    }
+    return import;
 }
 
-QString movementOutcomeUnknown()
+// "Salve ... de novo depois de corrigir o problema; as que já estiverem salvas
+// saem ... sem ser salvas duas vezes." for cards that stay in their place.
+QString saveAgainSentence(const PlaceWords &w, int count)
 {
-    return QStringLiteral("Não se sabe se as cartelas foram salvas: o banco de dados não confirmou a gravação e não "
-                          "pôde ser aberto de novo. As cartelas continuam no movimento. Feche o programa, corrija o "
-                          "problema e abra-o de novo; depois salve o movimento de novo: as que já estiverem salvas "
-                          "saem dele sem ser salvas duas vezes.");
+    return QStringLiteral("%1 depois de corrigir o problema; %2 %3 sem ser %4 duas vezes.")
+        .arg(QString::fromUtf8(w.saveAgain),
+             count == 1 ? QStringLiteral("a cartela já salva sai") : QStringLiteral("as que já estiverem salvas saem"),
+             QString::fromUtf8(w.leave), count == 1 ? QStringLiteral("salva") : QStringLiteral("salvas"));
 }
 
-QString movementSavedUnconfirmed(int saved)
+// What a save whose commit failed tells, by its outcome: none saved, nobody
+// knows, or `saved` cards saved that the disk did not confirm.
+CommitTexts commitTexts(Place place, int saved)
 {
-    if (saved == 1)
-        return QStringLiteral("1 cartela foi salva no banco de dados, mas o disco não confirmou a gravação; o banco de "
-                              "dados, aberto de novo, a tem. Ela pode se perder numa falta de energia ou se a mídia for "
-                              "retirada: por isso continua também no movimento. Salve o movimento de novo depois de "
-                              "corrigir o problema; a cartela já salva sai dele sem ser salva duas vezes.");
-    return QStringLiteral("%1 cartelas foram salvas no banco de dados, mas o disco não confirmou a gravação; o banco de "
-                          "dados, aberto de novo, as tem. Elas podem se perder numa falta de energia ou se a mídia for "
-                          "retirada: por isso continuam também no movimento. Salve o movimento de novo depois de "
-                          "corrigir o problema; as que já estiverem salvas saem dele sem ser salvas duas vezes.")
-        .arg(saved);
+    const PlaceWords &w = wordsOf(place);
+    const QString cards = QString::fromUtf8(w.cards);
+    const bool one = saved == 1;
+    QString unconfirmed =
+        (one ? QStringLiteral("1 cartela%1 foi salva no banco de dados, mas o disco não confirmou a gravação; o banco "
+                              "de dados, aberto de novo, a tem. Ela pode se perder numa falta de energia ou se a mídia "
+                              "for retirada: ")
+                 .arg(cards)
+             : QStringLiteral("%1 cartelas%2 foram salvas no banco de dados, mas o disco não confirmou a gravação; o "
+                              "banco de dados, aberto de novo, as tem. Elas podem se perder numa falta de energia ou se "
+                              "a mídia for retirada: ")
+                 .arg(saved)
+                 .arg(cards));
+    if (!w.stay)
+        unconfirmed += QStringLiteral("confira as cartelas salvas depois de corrigir o problema.");
+    else
+        unconfirmed += QStringLiteral("por isso %1 também %2. ")
+                           .arg(one ? QStringLiteral("continua") : QStringLiteral("continuam"), QString::fromUtf8(w.stay))
+                       + saveAgainSentence(w, saved);
+    return {QStringLiteral("Nenhuma cartela%1 foi salva: o banco de dados não confirmou a gravação e, aberto de novo, "
+                           "continua como estava. ")
+                    .arg(cards)
+                + QString::fromUtf8(w.notSavedNext),
+            unconfirmed,
+            QStringLiteral("Não se sabe se as cartelas%1 foram salvas: o banco de dados não confirmou a gravação e não "
+                           "pôde ser aberto de novo. ")
+                    .arg(cards)
+                + QString::fromUtf8(w.unknownNext)};
 }
 
-QString rangeNotSaved()
+// Cards a save found saved already that stay where they are, because the
+// disk does not confirm the database's part: "N cartelas já estão salvas no
+// banco de dados, mas o disco não confirmou ...; por isso continuam ...".
+QString savedButNotLastingSentence(Place place, int count)
 {
-    return QStringLiteral("Nenhuma cartela da faixa foi salva: o banco de dados não confirmou a gravação e, aberto de "
-                          "novo, continua como estava. Valide a faixa de novo depois de corrigir o problema.");
-}
-
-QString rangeOutcomeUnknown()
-{
-    return QStringLiteral("Não se sabe se as cartelas da faixa foram salvas: o banco de dados não confirmou a gravação "
-                          "e não pôde ser aberto de novo. Feche o programa, corrija o problema e abra-o de novo; depois "
-                          "confira as cartelas salvas antes de validar a faixa de novo.");
-}
-
-QString rangeSavedUnconfirmed(int saved)
-{
-    if (saved == 1)
-        return QStringLiteral("1 cartela da faixa foi salva no banco de dados, mas o disco não confirmou a gravação; o "
-                              "banco de dados, aberto de novo, a tem. Ela pode se perder numa falta de energia ou se a "
-                              "mídia for retirada: confira as cartelas salvas depois de corrigir o problema.");
-    return QStringLiteral("%1 cartelas da faixa foram salvas no banco de dados, mas o disco não confirmou a gravação; o "
-                          "banco de dados, aberto de novo, as tem. Elas podem se perder numa falta de energia ou se a "
-                          "mídia for retirada: confira as cartelas salvas depois de corrigir o problema.")
-        .arg(saved);
-}
-
-QString importNotSaved()
-{
-    return QStringLiteral("Nenhuma cartela foi salva: o banco de dados não confirmou a gravação e, aberto de novo, "
-                          "continua como estava. As cartelas continuam no arquivo importado; salve-as de novo depois "
-                          "de corrigir o problema.");
-}
-
-QString importOutcomeUnknown()
-{
-    return QStringLiteral("Não se sabe se as cartelas foram salvas: o banco de dados não confirmou a gravação e não "
-                          "pôde ser aberto de novo. As cartelas continuam no arquivo importado. Feche o programa, "
-                          "corrija o problema e abra-o de novo; depois importe o arquivo e salve as cartelas de novo: "
-                          "as que já estiverem salvas saem dele sem ser salvas duas vezes.");
-}
-
-QString importSavedUnconfirmed(int saved)
-{
-    if (saved == 1)
-        return QStringLiteral("1 cartela foi salva no banco de dados, mas o disco não confirmou a gravação; o banco de "
-                              "dados, aberto de novo, a tem. Ela pode se perder numa falta de energia ou se a mídia for "
-                              "retirada: por isso continua também no arquivo importado. Salve as cartelas importadas "
-                              "de novo depois de corrigir o problema; a cartela já salva sai do arquivo sem ser salva "
-                              "duas vezes.");
-    return QStringLiteral("%1 cartelas foram salvas no banco de dados, mas o disco não confirmou a gravação; o banco de "
-                          "dados, aberto de novo, as tem. Elas podem se perder numa falta de energia ou se a mídia for "
-                          "retirada: por isso continuam também no arquivo importado. Salve as cartelas importadas de "
-                          "novo depois de corrigir o problema; as que já estiverem salvas saem do arquivo sem ser "
-                          "salvas duas vezes.")
-        .arg(saved);
+    const PlaceWords &w = wordsOf(place);
+    const QString head =
+        count == 1 ? QStringLiteral("1 cartela já está salva no banco de dados, mas o disco não confirmou a gravação "
+                                    "dela; ela pode se perder numa falta de energia ou se a mídia for retirada: por "
+                                    "isso continua %1. ")
+                         .arg(QString::fromUtf8(w.stay))
+                   : QStringLiteral("%1 cartelas já estão salvas no banco de dados, mas o disco não confirmou a "
+                                    "gravação delas; elas podem se perder numa falta de energia ou se a mídia for "
+                                    "retirada: por isso continuam %2. ")
+                         .arg(count)
+                         .arg(QString::fromUtf8(w.stay));
+    return head + saveAgainSentence(w, count);
 }
 
 } // namespace
@@ -770,11 +779,22 @@ QString messageOf(const std::exception_ptr &error)
 // After saveRows: the rows left that VALIDADAS already holds as they stand
 // (a crash between an earlier save's commit and the rewrite of the file
 // left them) leave the table too, and the notice says how many.
-void takeOutAlreadySaved(DataSet &rows, Connection &db, SaveReport &report, QString (*sentence)(int),
-                         const QString &title)
+void takeOutAlreadySaved(DataSet &rows, Connection &db, SaveReport &report, Place place)
 {
     try {
         const std::vector<int> leftOver = rowsAlreadySaved(rows, db);
+        if (!leftOver.empty()) {
+            // Found saved, they may be there only by a commit the disk did
+            // not confirm (a save told "salvas, mas o disco não confirmou"):
+            // they leave once the database's part is on the disk for good.
+            try {
+                db.makeCommitsLasting();
+            } catch (const AppError &e) {
+                report.heldBack = int(leftOver.size());
+                report.heldBackFailure = e.message();
+                return;
+            }
+        }
         report.alreadySaved = int(leftOver.size());
         deleteRows(rows, leftOver);
     } catch (const AppError &) {
@@ -782,12 +802,43 @@ void takeOutAlreadySaved(DataSet &rows, Connection &db, SaveReport &report, QStr
             report.error = std::current_exception();
     }
     if (report.alreadySaved > 0) {
-        const QString text = sentence(report.alreadySaved);
+        const bool movement = place == Place::Movement;
+        const QString text = movement ? alreadySavedSentence(report.alreadySaved)
+                                      : alreadySavedInImportSentence(report.alreadySaved);
         if (report.notice)
             report.notice->text += QStringLiteral("\n\n") + text;
         else
-            report.notice = Notice{text, title};
+            report.notice = Notice{text, movement ? QStringLiteral("Salvar o movimento")
+                                                  : QStringLiteral("Salvar cartelas importadas")};
     }
+}
+
+// Rows found saved that stayed in their table (takeOutAlreadySaved): said
+// after whatever the save tells first, with the reason.
+void tellHeldBack(SaveReport &report, Place place)
+{
+    if (report.heldBack == 0)
+        return;
+    const QString text = savedButNotLastingSentence(place, report.heldBack) + QStringLiteral("\n\n")
+                         + report.heldBackFailure;
+    if (report.error)
+        report.error = std::make_exception_ptr(AppError(messageOf(report.error) + QStringLiteral("\n\n") + text));
+    else if (report.fileError) {
+        // The file's failure keeps its kind; the held-back rows follow it.
+        try {
+            std::rethrow_exception(report.fileError);
+        } catch (const EUnconfirmedWrite &e) {
+            report.fileError = std::make_exception_ptr(
+                EUnconfirmedWrite(e.message() + QStringLiteral("\n\n") + text, e.sysErrno()));
+        } catch (const EFileError &e) {
+            report.fileError =
+                std::make_exception_ptr(EFileError(e.message() + QStringLiteral("\n\n") + text, e.sysErrno()));
+        } catch (...) {
+            report.fileError =
+                std::make_exception_ptr(EDatabaseError(messageOf(report.fileError) + QStringLiteral("\n\n") + text));
+        }
+    } else
+        report.fileError = std::make_exception_ptr(EDatabaseError(text));
 }
 
 // Writes the table's file right after a save took rows out of it, so that
@@ -861,23 +912,11 @@ void joinFailures(SaveReport &report, const std::exception_ptr &fileFailure)
 // caller refreshes the saved list first); a save that saved nothing, or
 // whose outcome is not known, goes to error. `alsoTell` (a failed first
 // write of the file) follows.
-void tellCommitOutcome(SaveReport &report, const CommitSentences &sentences, const std::exception_ptr &alsoTell)
+void tellCommitOutcome(SaveReport &report, Place place, const std::exception_ptr &alsoTell)
 {
-    QString text;
-    switch (report.commit) {
-    case SaveReport::Commit::Confirmed:
+    if (!report.commit)
         return;
-    case SaveReport::Commit::NotSaved:
-        text = sentences.notSaved();
-        break;
-    case SaveReport::Commit::Unknown:
-        text = sentences.unknown();
-        break;
-    case SaveReport::Commit::SavedUnconfirmed:
-        text = sentences.savedUnconfirmed(report.inserted);
-        break;
-    }
-    text += QStringLiteral("\n\n") + report.commitFailure;
+    QString text = commitTexts(place, report.inserted).tell(*report.commit, report.commitFailure);
     if (alsoTell)
         text += QStringLiteral("\n\n") + messageOf(alsoTell);
     if (report.error) {
@@ -885,7 +924,7 @@ void tellCommitOutcome(SaveReport &report, const CommitSentences &sentences, con
         report.error = std::make_exception_ptr(EDatabaseError(messageOf(report.error) + QStringLiteral("\n\n") + text));
         return;
     }
-    if (report.commit == SaveReport::Commit::SavedUnconfirmed)
+    if (*report.commit == CommitOutcome::MadeUnconfirmed)
         report.fileError = std::make_exception_ptr(EUnconfirmedWrite(text));
     else
         report.error = std::make_exception_ptr(EDatabaseError(text));
@@ -919,14 +958,14 @@ SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, i
             throw;
         throw EDatabaseError(e.message() + QStringLiteral("\n\n") + messageOf(firstWrite));
     }
-    if (report.commit != SaveReport::Commit::Confirmed) {
+    if (report.commit) {
         // Every card stays in the movement, and its file holds them.
-        tellCommitOutcome(report, {movementNotSaved, movementOutcomeUnknown, movementSavedUnconfirmed}, firstWrite);
+        tellCommitOutcome(report, Place::Movement, firstWrite);
         return report;
     }
     // Rows saved by an earlier save that did not get to rewrite the file.
     const std::optional<Notice> noticeBefore = report.notice;
-    takeOutAlreadySaved(movement, db, report, alreadySavedSentence, QStringLiteral("Salvar o movimento"));
+    takeOutAlreadySaved(movement, db, report, Place::Movement);
     // The commit is synced (the database syncs every commit), so the file
     // may now let the saved cards go. A file that refuses it keeps them:
     // the movement takes them back as the file holds them (leaving nothing
@@ -940,6 +979,7 @@ SaveReport saveMovement(Table &movement, Connection &db, const QString &senha, i
         return savedCardsStayInMovementSentence(report.inserted + report.alreadySaved);
     });
     joinFailures(report, rewrites ? report.fileError : firstWrite);
+    tellHeldBack(report, Place::Movement);
     return report;
 }
 
@@ -1021,14 +1061,14 @@ SaveReport saveImport(Table &import, Connection &db, const QString &senha, int c
         throw EDatabaseError(QStringLiteral("Nenhum arquivo de importação aberto."));
     checkImportLayout(import);
     SaveReport report = saveRows(import, db, senha, copia, progress);
-    if (report.commit != SaveReport::Commit::Confirmed) {
+    if (report.commit) {
         // Every row stays in the import table, and its file holds them.
-        tellCommitOutcome(report, {importNotSaved, importOutcomeUnknown, importSavedUnconfirmed}, nullptr);
+        tellCommitOutcome(report, Place::Import, nullptr);
         return report;
     }
     // Rows of a file whose earlier import was saved and cut before the file
     // was written again.
-    takeOutAlreadySaved(import, db, report, alreadySavedInImportSentence, QStringLiteral("Salvar cartelas importadas"));
+    takeOutAlreadySaved(import, db, report, Place::Import);
     // The commit is synced, so the file may now let the saved rows go; a
     // file that has gone (a stick pulled out) is not made again.
     const QString name = import.fileName();
@@ -1039,6 +1079,7 @@ SaveReport saveImport(Table &import, Connection &db, const QString &senha, int c
             import.setProperty(kImportRewriteFailureTold, QVariant());
     }
     joinFailures(report, report.fileError);
+    tellHeldBack(report, Place::Import);
     return report;
 }
 
@@ -1135,26 +1176,20 @@ RangeResult validateRange(const QString &regionalText, const QString &firstText,
         try {
             tx.commit();
         } catch (const ECommitFailed &e) {
-            // The database, opened again, holds what a restart shows.
-            // The cards of the range were not saved before it.
-            bool known = e.reopened();
-            if (known) {
-                try {
-                    r.inserted = db.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO BETWEEN ?1 AND ?2;"),
-                                           {first, first + r.inserted - 1})
-                                     .rows.at(0).at(0).toInt();
-                } catch (const AppError &) {
-                    known = false;
-                }
-            }
-            QString outcome = !known ? rangeOutcomeUnknown()
-                              : r.inserted == 0 ? rangeNotSaved() : rangeSavedUnconfirmed(r.inserted);
-            outcome += QStringLiteral("\n\n") + e.message();
+            // The settled database holds what a restart shows. The cards of
+            // the range were not saved before it.
+            const CommitOutcome outcome = settledOutcome(e, [&] {
+                r.inserted = db.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO BETWEEN ?1 AND ?2;"),
+                                       {first, first + r.inserted - 1})
+                                 .rows.at(0).at(0).toInt();
+                return r.inserted > 0;
+            });
+            QString outcomeText = commitTexts(Place::Range, r.inserted).tell(outcome, e.message());
             if (refused)
-                outcome = messageOf(refused) + QStringLiteral("\n\n") + outcome;
-            if (refused || !known || r.inserted == 0)
-                throw EDatabaseError(outcome);
-            r.unconfirmed = outcome;
+                outcomeText = messageOf(refused) + QStringLiteral("\n\n") + outcomeText;
+            if (refused || outcome != CommitOutcome::MadeUnconfirmed)
+                throw EDatabaseError(outcomeText);
+            r.unconfirmed = outcomeText;
             return r;
         }
         if (refused)
@@ -1222,36 +1257,29 @@ QString removeSavedCard(Connection &db, const SavedCard &card)
         db.exec(deleteSavedSQL(), {card.numero});
         return QString();
     } catch (const ECommitFailed &e) {
-        // The database, opened again, holds what a restart shows.
-        bool known = e.reopened();
-        bool removed = false;
-        if (known) {
-            try {
-                removed = db.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO=?1;"), {card.numero})
-                              .rows.at(0).at(0).toInt() == 0;
-            } catch (const AppError &) {
-                known = false;
-            }
-        }
-        if (!known)
-            throw EDatabaseError(
-                QStringLiteral("Não se sabe se a cartela %1 foi retirada das cartelas salvas: o banco de dados não "
-                               "confirmou a gravação e não pôde ser aberto de novo. Feche o programa, corrija o "
-                               "problema e abra-o de novo; depois confira as cartelas salvas.")
-                    .arg(card.label)
-                + QStringLiteral("\n\n") + e.message());
-        if (!removed)
-            throw EDatabaseError(
-                QStringLiteral("A cartela %1 não foi retirada das cartelas salvas: o banco de dados não confirmou a "
-                               "gravação e, aberto de novo, continua com ela. Retire-a de novo depois de corrigir o "
-                               "problema.")
-                    .arg(card.label)
-                + QStringLiteral("\n\n") + e.message());
-        return QStringLiteral("A cartela %1 foi retirada das cartelas salvas, mas o disco não confirmou a gravação; o "
-                              "banco de dados, aberto de novo, já não a tem. Ela pode voltar numa falta de energia ou "
-                              "se a mídia for retirada: confira as cartelas salvas depois de corrigir o problema.")
-                   .arg(card.label)
-               + QStringLiteral("\n\n") + e.message();
+        // The settled database holds what a restart shows.
+        const CommitOutcome outcome = settledOutcome(e, [&] {
+            return db.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS WHERE NUMERO=?1;"), {card.numero})
+                       .rows.at(0).at(0).toInt()
+                   == 0;
+        });
+        const QString text = CommitTexts{
+            QStringLiteral("A cartela %1 não foi retirada das cartelas salvas: o banco de dados não confirmou a "
+                           "gravação e, aberto de novo, continua com ela. Retire-a de novo depois de corrigir o "
+                           "problema.")
+                .arg(card.label),
+            QStringLiteral("A cartela %1 foi retirada das cartelas salvas, mas o disco não confirmou a gravação; o "
+                           "banco de dados, aberto de novo, já não a tem. Ela pode voltar numa falta de energia ou se "
+                           "a mídia for retirada: confira as cartelas salvas depois de corrigir o problema.")
+                .arg(card.label),
+            QStringLiteral("Não se sabe se a cartela %1 foi retirada das cartelas salvas: o banco de dados não "
+                           "confirmou a gravação e não pôde ser aberto de novo. Feche o programa, corrija o problema "
+                           "e abra-o de novo; depois confira as cartelas salvas.")
+                .arg(card.label),
+        }.tell(outcome, e.message());
+        if (outcome != CommitOutcome::MadeUnconfirmed)
+            throw EDatabaseError(text);
+        return text;
     }
 }
 

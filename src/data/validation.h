@@ -192,18 +192,24 @@ struct SaveReport {
     // instead (see saveMovement). When `error` is set too, its message tells
     // both failures and fileError is empty.
     std::exception_ptr fileError;
-    // How the save's commit went. When it failed (ECommitFailed), the
-    // database was opened again as a restart would open it, and `inserted`
-    // is what it holds of this save: NotSaved, nothing; SavedUnconfirmed,
-    // rows a restart shows saved although the disk did not confirm them;
-    // Unknown, the database could not be opened again. Every row then stays
-    // in its table (what the disk did not confirm may yet be lost), and
-    // commitFailure is the failure's message. saveMovement and saveImport
-    // tell it: in fileError when rows were saved (the caller refreshes the
-    // saved list first), in `error` otherwise.
-    enum class Commit { Confirmed, NotSaved, SavedUnconfirmed, Unknown };
-    Commit commit = Commit::Confirmed;
+    // Set when the save's commit failed (ECommitFailed): the database was
+    // settled (opened again as a restart would open it), and `inserted` is
+    // what it holds of this save: CommitOutcome::NotMade, nothing;
+    // MadeUnconfirmed, rows a restart shows saved although the disk did not
+    // confirm them; Unknown, the database could not be settled. Every row
+    // then stays in its table (what the disk did not confirm may yet be
+    // lost), and commitFailure is the failure's message. saveMovement and
+    // saveImport tell it: in fileError when rows were saved (the caller
+    // refreshes the saved list first), in `error` otherwise.
+    std::optional<CommitOutcome> commit;
     QString commitFailure;
+    // Rows found saved already (rowsAlreadySaved) that stay in their table,
+    // because the database's part could not be made lasting on the disk
+    // (Connection::makeCommitsLasting failed: why, in heldBackFailure).
+    // saveMovement and saveImport tell it after the rest, in fileError (or
+    // `error` when set): the rows are saved but stay until the disk confirms.
+    int heldBack = 0;
+    QString heldBackFailure;
 };
 
 // Saves the rows of a movement-layout dataset into VALIDADAS, in the
@@ -239,8 +245,11 @@ QString importNotRewrittenSentence(int saved);
 // "Salvar o movimento": the movement's file is written first (so a typed
 // card is on disk before it goes to the database), then saveRows; the rows
 // left that were saved already as they stand (rowsAlreadySaved) are taken
-// out too, and the end-of-save notice says how many (the sentence follows
-// the inconsistency notice when there is one). Then the file is written
+// out too, once the database's part is lasting on the disk (a commit the
+// disk did not confirm may have put them there; while the disk does not
+// confirm it they stay: SaveReport::heldBack), and the end-of-save notice
+// says how many (the sentence follows the inconsistency notice when there
+// is one). Then the file is written
 // again, so that the saved cards leave it at once (a crash later must not
 // bring them back into the movement); the database has synced its commit
 // by then. When that write is refused (the file stays as it was), the
@@ -291,7 +300,8 @@ int openImportFile(Table &import, const QString &fileName, QString *closeWarning
 
 // Saving the imported rows: as saveRows; raises when no file is open. Then,
 // as for the movement, the rows already saved as they stand leave the table
-// with the count said (alreadySavedInImportSentence), and the import file is
+// once the database's part is lasting on the disk (SaveReport::heldBack
+// otherwise), with the count said (alreadySavedInImportSentence), and the import file is
 // written at once without the saved rows (not made again when it has gone);
 // a failed write comes back in fileError (importNotRewrittenSentence first;
 // for one written but not confirmed, the disk's doubt, then what was taken out).

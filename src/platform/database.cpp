@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -141,16 +142,35 @@ bool ESQLError::isUniqueViolation() const
     return m_code == SQLITE_CONSTRAINT_UNIQUE || m_code == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
-ECommitFailed::ECommitFailed(const ESQLError &failure, QString reopenFailure)
-    : ESQLError(reopenFailure.isEmpty()
+ECommitFailed::ECommitFailed(const ESQLError &failure, QString settleFailure)
+    : ESQLError(settleFailure.isEmpty()
                     ? failure.message()
                     : failure.message()
                           + QStringLiteral("\n\nDepois dessa falha, o banco de dados não pôde ser aberto de novo "
                                            "para saber o que ficou gravado nele. ")
-                          + reopenFailure,
+                          + settleFailure,
                 failure.engineMessage(), failure.extendedCode(), failure.row()),
-      m_reopenFailure(std::move(reopenFailure))
+      m_settleFailure(std::move(settleFailure))
 {
+}
+
+CommitOutcome settledOutcome(const ECommitFailed &failure, const std::function<bool()> &holdsChange)
+{
+    if (!failure.settled())
+        return CommitOutcome::Unknown;
+    try {
+        return holdsChange() ? CommitOutcome::MadeUnconfirmed : CommitOutcome::NotMade;
+    } catch (const AppError &) {
+        return CommitOutcome::Unknown;
+    }
+}
+
+QString CommitTexts::tell(CommitOutcome outcome, const QString &failure) const
+{
+    const QString &sentence = outcome == CommitOutcome::NotMade           ? notMade
+                              : outcome == CommitOutcome::MadeUnconfirmed ? madeUnconfirmed
+                                                                          : unknown;
+    return sentence + QStringLiteral("\n\n") + failure;
 }
 
 namespace {
@@ -661,6 +681,35 @@ void Connection::commit()
             settleFailedCommit(e);
         throw;
     }
+}
+
+void Connection::makeCommitsLasting()
+{
+    requireOpen(m_db);
+    // A full checkpoint syncs the log, copies it into the database file and
+    // syncs that: once it is complete, every commit is on the disk, in a
+    // file written afresh (a sync that failed before may have let go of
+    // the log's pages without writing them).
+    int logFrames = 0;
+    int copied = 0;
+    int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &copied);
+    if (rc == SQLITE_OK && copied >= logFrames)
+        return;
+    if (rc == SQLITE_OK)
+        rc = SQLITE_BUSY;   // a reader kept part of the log from being copied
+    std::optional<ESQLError> failure;
+    try {
+        raiseEngineError(rc == SQLITE_BUSY ? nullptr : m_db, m_path, rc);
+    } catch (const ESQLError &e) {
+        failure = e;
+    }
+    // The copy could not be finished (no room for the file to grow, a
+    // reader): the log, synced on its own, keeps every commit as well.
+    sqlite3_file *log = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log && log->pMethods
+        && log->pMethods->xSync(log, SQLITE_SYNC_FULL) == SQLITE_OK)
+        return;
+    throw *failure;
 }
 
 void Connection::rollback()

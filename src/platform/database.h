@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -45,16 +47,43 @@ class EUniqueViolation : public ESQLError { using ESQLError::ESQLError; };
 // outcome certain before raising this: it closes the database completely
 // and opens it again, as a restart would, so what the connection holds now
 // is what a restart shows, and the caller reads there what was saved.
-// reopened() is false when the database could not be opened again: the
-// connection stays closed, the outcome is not known, and message() says so.
+// settled() is false when either step failed (the database could not be
+// closed completely, or not opened again): the connection stays closed,
+// the outcome is not known, and message() says why.
 class ECommitFailed : public ESQLError {
 public:
-    ECommitFailed(const ESQLError &failure, QString reopenFailure);
-    bool reopened() const { return m_reopenFailure.isEmpty(); }
-    // Why the database could not be opened again (empty when it was).
-    const QString &reopenFailure() const { return m_reopenFailure; }
+    ECommitFailed(const ESQLError &failure, QString settleFailure);
+    // Whether the connection, closed and opened again, shows what a restart shows.
+    bool settled() const { return m_settleFailure.isEmpty(); }
+    // Deprecated: settled() (this is also false when the close failed).
+    bool reopened() const { return settled(); }
+    // Why the database could not be closed completely or opened again
+    // (empty when it was settled).
+    const QString &settleFailure() const { return m_settleFailure; }
 private:
-    QString m_reopenFailure;
+    QString m_settleFailure;
+};
+
+// What the database, settled after a failed commit, holds of its change.
+enum class CommitOutcome {
+    NotMade,           // the change is not there: the database is as before it
+    MadeUnconfirmed,   // the change is there, but the disk did not confirm it
+    Unknown,           // the database was not settled, or could not be read
+};
+
+// Reads the outcome of a failed commit: `holdsChange` looks in the settled
+// database (the connection is open there again) and tells whether it has
+// the change. It is not called when the database was not settled; a
+// failure of its reading (AppError) makes the outcome Unknown.
+CommitOutcome settledOutcome(const ECommitFailed &failure, const std::function<bool()> &holdsChange);
+
+// What is told after a failed commit, one sentence per outcome.
+struct CommitTexts {
+    QString notMade;
+    QString madeUnconfirmed;
+    QString unknown;
+    // The outcome's sentence first, then the failure that led to it.
+    QString tell(CommitOutcome outcome, const QString &failure) const;
 };
 
 // The Portuguese phrase for an engine failure: its extended result code, the
@@ -112,6 +141,15 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+
+    // Makes every commit this connection sees last through a power cut,
+    // also one that a failed commit left in the log unconfirmed (settled:
+    // a restart counts it): the log is copied into the database file, each
+    // synced by the engine. Raises ESQLError when the disk does not confirm
+    // it (the log or the file cannot be synced) or the copy cannot be
+    // finished; nothing is lost then, the commits stay in the log. Call it
+    // outside a transaction, before letting go of anything a commit holds.
+    void makeCommitsLasting();
 
     // Runs the same statement once per parameter row, prepared once; stops at
     // the first failure and raises it (the rows before it stay applied).

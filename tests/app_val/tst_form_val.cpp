@@ -116,6 +116,45 @@ private:
 
     void openWindow() { QVERIFY(showActive(FormVal)); }
 
+    // Types the cards 10, 11 and 12, then "Salvar o movimento" while the
+    // movement's file is write-protected: `text` is the one box shown,
+    // `rights` the file's own, to give back.
+    void saveWithMovementFileProtected(QString &text, QFile::Permissions &rights)
+    {
+        typeCard(withDigit(10));
+        typeCard(withDigit(11));
+        typeCard(withDigit(12));
+        QFile file(QStringLiteral("Validadas.cds"));
+        rights = file.permissions();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        BoxAnswerer boxes;
+        button("ButtonSalva")->click();
+        QCOMPARE(boxes.seen.size(), 1);
+        text = boxes.seen[0].text;
+    }
+
+    // An import file of that name in the show's folder holding the cards
+    // (batch 5, entry the card's last two digits); returns its path.
+    QString writeImportFile(const QString &name, const QList<int> &cards, int regional = 0)
+    {
+        const QString path = m_fx->folder.file(name);
+        Table t;
+        t.setFileName(path);
+        TDM::defineValidadas(&t);
+        t.createDataSet();
+        for (int n : cards) {
+            t.append();
+            t.fieldByName("Numero").setAsInteger(n);
+            t.fieldByName("Digito").setAsInteger(dg11(QString::number(n)).toInt());
+            t.fieldByName("Lote").setAsInteger(5);
+            t.fieldByName("Lan").setAsInteger(n % 100);
+            t.fieldByName("Regional").setAsInteger(regional);
+            t.post();
+        }
+        t.close();
+        return path;
+    }
+
 private slots:
     void init()
     {
@@ -546,24 +585,17 @@ private slots:
     // not written, without advising to wait for room on the disk.
     void save_savedButMovementNotRewritten()
     {
-        typeCard(withDigit(10));
-        typeCard(withDigit(11));
-        typeCard(withDigit(12));
-        QFile file(QStringLiteral("Validadas.cds"));
-        const QFile::Permissions rights = file.permissions();
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        {
-            BoxAnswerer boxes;
-            button("ButtonSalva")->click();
-            QVERIFY(file.setPermissions(rights));
-            QCOMPARE(boxes.seen.size(), 1);
-            const QString text = boxes.seen[0].text;
-            QVERIFY2(text.startsWith(QStringLiteral("3 cartelas foram salvas no banco de dados, mas o arquivo do "
-                                                    "movimento não pôde ser regravado sem elas. Não as digite de novo")),
-                     qPrintable(text));
-            QVERIFY2(text.contains(QStringLiteral("protegido contra gravação")), qPrintable(text));
-            QVERIFY2(!text.contains(QStringLiteral("quando houver espaço")), qPrintable(text));
-        }
+        QString text;
+        QFile::Permissions rights;
+        saveWithMovementFileProtected(text, rights);
+        QVERIFY(QFile::setPermissions(QStringLiteral("Validadas.cds"), rights));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(text.startsWith(QStringLiteral("3 cartelas foram salvas no banco de dados, mas o arquivo do "
+                                                "movimento não pôde ser regravado sem elas. Não as digite de novo")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("protegido contra gravação")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("quando houver espaço")), qPrintable(text));
         QCOMPARE(savedCount(), 3);
         QCOMPARE(movementNumbers(), (QList<int>{10, 11, 12}));   // as the file still holds them
         QCOMPARE(label("PanelCV")->text(), QStringLiteral("Validações salvas: 3"));
@@ -575,21 +607,17 @@ private slots:
     // and the next save takes them out as saved already.
     void save_movementNotRewrittenStaysAsItsFile()
     {
-        typeCard(withDigit(10));
-        typeCard(withDigit(11));
-        typeCard(withDigit(12));
+        QString text;
+        QFile::Permissions rights;
+        saveWithMovementFileProtected(text, rights);
         QFile file(QStringLiteral("Validadas.cds"));
-        const QFile::Permissions rights = file.permissions();
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        {
-            BoxAnswerer boxes;
-            button("ButtonSalva")->click();
-            QCOMPARE(boxes.seen.size(), 1);
-            const QString text = boxes.seen[0].text;
-            QVERIFY2(text.contains(QStringLiteral("Elas continuam no movimento; o próximo \"Salvar o movimento\" as "
-                                                  "retira dele sem salvá-las duas vezes.")),
-                     qPrintable(text));
+        if (QTest::currentTestFailed()) {
+            file.setPermissions(rights);
+            return;
         }
+        QVERIFY2(text.contains(QStringLiteral("Elas continuam no movimento; o próximo \"Salvar o movimento\" as "
+                                              "retira dele sem salvá-las duas vezes.")),
+                 qPrintable(text));
         const QList<int> cards{10, 11, 12};
         QCOMPARE(movementNumbers(), cards);
         QCOMPARE(fileNumbers(QStringLiteral("Validadas.cds")), cards);
@@ -750,20 +778,10 @@ private slots:
         const bool importing = second.startsWith(QLatin1String("import")) || second == QLatin1String("save import");
         const QString importPath = m_fx->folder.file(QStringLiteral("externa.cds"));
         if (importing) {
-            Table t;
-            t.setFileName(importPath);
-            TDM::defineValidadas(&t);
-            t.createDataSet();
-            for (int i = 0; i < kImported; ++i) {
-                t.append();
-                t.fieldByName("Numero").setAsInteger(30000 + i);
-                t.fieldByName("Digito").setAsInteger(dg11(QString::number(30000 + i)).toInt());
-                t.fieldByName("Lote").setAsInteger(5);
-                t.fieldByName("Lan").setAsInteger(i);
-                t.fieldByName("Regional").setAsInteger(0);
-                t.post();
-            }
-            t.close();
+            QList<int> cards;
+            for (int i = 0; i < kImported; ++i)
+                cards << 30000 + i;
+            writeImportFile(QStringLiteral("externa.cds"), cards);
             if (second != QLatin1String("import file")) {
                 setField("EditArquivo", importPath);
                 FormVal->EditArquivoExit();
@@ -857,23 +875,10 @@ private slots:
     // ------------------------------------------------------------ import
     void import_200Rows50Saved()
     {
-        const QString path = m_fx->folder.file(QStringLiteral("outra.cds"));
-        {
-            Table t;
-            t.setFileName(path);
-            TDM::defineValidadas(&t);
-            t.createDataSet();
-            for (int i = 0; i < 200; ++i) {
-                t.append();
-                t.fieldByName("Numero").setAsInteger(2000 + i);
-                t.fieldByName("Digito").setAsInteger(dg11(QString::number(2000 + i)).toInt());
-                t.fieldByName("Lote").setAsInteger(5);
-                t.fieldByName("Lan").setAsInteger(i % 100);
-                t.fieldByName("Regional").setAsInteger(2);
-                t.post();
-            }
-            t.close();
-        }
+        QList<int> cards;
+        for (int i = 0; i < 200; ++i)
+            cards << 2000 + i;
+        const QString path = writeImportFile(QStringLiteral("outra.cds"), cards, 2);
         for (int i = 0; i < 50; ++i)
             saveDirect(2000 + i * 4, 1, 1);
 
@@ -919,23 +924,7 @@ private slots:
     // (here it is write-protected): the box says so, once.
     void import_fileNotRewrittenIsTold()
     {
-        const QString path = m_fx->folder.file(QStringLiteral("outra.cds"));
-        {
-            Table t;
-            t.setFileName(path);
-            TDM::defineValidadas(&t);
-            t.createDataSet();
-            for (int n : {10, 11}) {
-                t.append();
-                t.fieldByName("Numero").setAsInteger(n);
-                t.fieldByName("Digito").setAsInteger(dg11(QString::number(n)).toInt());
-                t.fieldByName("Lote").setAsInteger(5);
-                t.fieldByName("Lan").setAsInteger(n);
-                t.fieldByName("Regional").setAsInteger(0);
-                t.post();
-            }
-            t.close();
-        }
+        const QString path = writeImportFile(QStringLiteral("outra.cds"), {10, 11});
         QFile file(path);
         const QFile::Permissions rights = file.permissions();
         button("ButtonImp")->click();
@@ -987,23 +976,7 @@ private slots:
         QFETCH(QList<int>, inFile);
         QFETCH(QList<int>, saved);
         QFETCH(QString, caption);
-        const QString path = m_fx->folder.file(QStringLiteral("outra.cds"));
-        {
-            Table t;
-            t.setFileName(path);
-            TDM::defineValidadas(&t);
-            t.createDataSet();
-            for (int n : inFile) {
-                t.append();
-                t.fieldByName("Numero").setAsInteger(n);
-                t.fieldByName("Digito").setAsInteger(dg11(QString::number(n)).toInt());
-                t.fieldByName("Lote").setAsInteger(5);
-                t.fieldByName("Lan").setAsInteger(n % 100);
-                t.fieldByName("Regional").setAsInteger(0);
-                t.post();
-            }
-            t.close();
-        }
+        const QString path = writeImportFile(QStringLiteral("outra.cds"), inFile);
         for (int n : saved)
             saveDirect(n, 5, n % 100);
         button("ButtonImp")->click();

@@ -625,7 +625,7 @@ private slots:
         const QString ins = QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)");
         c.exec(ins, {1});
         bool settled = false;
-        bool reopened = false;
+        bool reopened = false;   // settled: closed completely and opened again
         int seen = -1;
         int restart = -1;
         {
@@ -647,7 +647,7 @@ private slots:
                 QFAIL("the failed sync was not reported");
             } catch (const ECommitFailed &e) {
                 settled = true;
-                reopened = e.reopened();
+                reopened = e.settled();
             } catch (const ESQLError &) {
             }
             QVERIFY(!c.inTransaction());
@@ -662,6 +662,34 @@ private slots:
         // The connection goes on as usual.
         c.exec(ins, {10});
         QCOMPARE(countRows(c, QStringLiteral("VALIDADAS")), expected + 1);
+    }
+
+    // The close after a failed commit may copy the log into the database
+    // and remove it, leaving the failed commit out; that removal is made
+    // lasting before the failure is told, or a power cut could bring the
+    // log, and the commit told as not made, back.
+    void failedCommitLogRemovalSynced()
+    {
+        Connection c;
+        freshValidadas(c);
+        const QString folder = QFileInfo(m_dir.path()).canonicalFilePath();
+        QStringList seen;
+        {
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), true),
+                                  [&](const interpose::Event &e) {
+                                      if (!e.ok())
+                                          return;
+                                      if (e.call == interpose::Call::Unlink && e.name() == QLatin1String("RegShow.db-wal"))
+                                          seen << QStringLiteral("log removed");
+                                      else if (e.isFolderSync() && QString::fromStdString(e.path) == folder)
+                                          seen << QStringLiteral("folder synced");
+                                  });
+            QVERIFY_THROWS_EXCEPTION(ECommitFailed,
+                                     c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)"), {1}));
+        }
+        const qsizetype removed = seen.indexOf(QStringLiteral("log removed"));
+        QVERIFY2(removed >= 0, qPrintable(seen.join(QStringLiteral(", "))));
+        QVERIFY2(seen.indexOf(QStringLiteral("folder synced"), removed) > removed, qPrintable(seen.join(QStringLiteral(", "))));
     }
 
     // The database cannot be opened again after a failed commit (its file
@@ -681,8 +709,11 @@ private slots:
             c.exec(QStringLiteral("INSERT INTO VALIDADAS (NUMERO) VALUES (?)"), {1});
             QFAIL("the failed sync was not reported");
         } catch (const ECommitFailed &e) {
-            QVERIFY(!e.reopened());
+            QVERIFY(!e.settled());
             QVERIFY2(e.message().contains(QStringLiteral("não pôde ser aberto de novo para saber o que ficou gravado")),
+                     qPrintable(e.message()));
+            // Why it could not be opened follows.
+            QVERIFY2(e.message().contains(QStringLiteral("Não foi possível abrir o banco de dados RegShow.db")),
                      qPrintable(e.message()));
         }
         QVERIFY(!c.connected());

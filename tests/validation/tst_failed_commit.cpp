@@ -15,8 +15,10 @@
 #include "support/failedcommit.h"
 #include "support/fixture.h"
 #include "support/interpose.h"
+#include "support/powercut.h"
 #include "UnitCart.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace validation;
@@ -148,11 +150,112 @@ private slots:
                 QVERIFY2(restart.movement == shown.movement && restart.imported == shown.imported, qPrintable(where));
             }
         }
+        // Only cards saved end as a save (the saved list refreshed); none
+        // saved, or not known, ends as a failure.
+        QVERIFY2(refreshed == (fault == QLatin1String("every")), qPrintable(where));
         // The outcome first; the engine's failure only after it.
         QVERIFY2(message.contains(told), qPrintable(where));
         QVERIFY2(!message.contains(QStringLiteral("disk I/O error"))
                      || message.indexOf(QStringLiteral("disk I/O error")) > message.indexOf(told),
                  qPrintable(where));
+    }
+    // A range whose commit the disk did not confirm counts, in the settled
+    // database, its own cards only: not a card saved just past its end.
+    void rangeCountsItsOwnCards()
+    {
+        ShowFixture fx(ShowFixture::DataModuleOnly);
+        QVERIFY(fx.ok);
+        for (int n : {10, 11, 12, 13})
+            needCard(n);
+        DM->DBRegLoc.exec(insertRowSQL(), {13, dg11(QStringLiteral("13")).toInt(), 0, 0, 0, QString()});
+        DM->QueryVal->close();
+        DM->QueryVal->open();
+        interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal")));
+        const RangeResult r = validateRange(QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("12"),
+                                            *DM->TableVal, *DM->QueryVal, DM->DBRegLoc);
+        QCOMPARE(r.inserted, 3);
+        QVERIFY2(r.unconfirmed.startsWith(QStringLiteral("3 cartelas da faixa foram salvas")), qPrintable(r.unconfirmed));
+    }
+
+    // Cards saved by a commit the disk did not confirm stay in the movement
+    // (or the import file). While the disk keeps failing the log's syncs,
+    // the next save finds them saved, yet must not take them out: a power
+    // cut (each file as at its last successful sync) would then find them
+    // in neither place. Once the disk confirms the database, they leave.
+    void foundSavedLeaveOnlyOnceLasting_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("stay");   // where the box says they stay
+        QTest::newRow("movement") << QStringLiteral("movement") << QStringLiteral("continuam no movimento");
+        QTest::newRow("import") << QStringLiteral("import") << QStringLiteral("continuam no arquivo importado");
+    }
+    void foundSavedLeaveOnlyOnceLasting()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, stay);
+        ShowFixture fx(ShowFixture::DataModuleOnly);
+        QVERIFY(fx.ok);
+        const QList<int> cards{10, 11, 12};
+        for (int n : cards)
+            needCard(n);
+        const bool movement = command == QLatin1String("movement");
+        Table *table = movement ? DM->TableVal : DM->TableImp;
+        if (movement) {
+            for (int n : cards)
+                appendCardRow(*DM->TableVal, n, 1, n);
+            DM->TableVal->saveToFile();
+        } else {
+            writeImportFile(fx.folder.file(kImport), cards);
+            QCOMPARE(openImportFile(*DM->TableImp, fx.folder.file(kImport)), 3);
+        }
+        auto save = [&] {
+            const SaveReport r = movement ? saveMovement(*DM->TableVal, DM->DBRegLoc, QString(), 1)
+                                          : saveImport(*DM->TableImp, DM->DBRegLoc, QString(), 1);
+            return QStringList{r.notice ? r.notice->text : QString(), messageOf(r.error), messageOf(r.fileError)}
+                .join(QLatin1Char('\n'));
+        };
+        // The cards a start finds in neither place, after a crash or after
+        // a power cut now.
+        PowerCut cut(fx.folder.path());
+        auto lost = [&](bool powerCut) {
+            QTemporaryDir left;
+            if (powerCut)
+                cut.leaveIn(left.path());
+            const CardsView v = startAfterACrash(powerCut ? left.path() : fx.folder.path(), kImport);
+            QList<int> out;
+            for (int n : cards)
+                if (v.saved < 3 && !v.movement.contains(n) && !v.imported.contains(n))
+                    out << n;
+            return std::pair{out, v.describe()};
+        };
+
+        QString told;
+        {
+            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal")), cut.observer());
+            told = save();
+            QVERIFY2(told.contains(QStringLiteral("mas o disco não confirmou a gravação")), qPrintable(told));
+            QCOMPARE(numbersOf(*table), cards);
+            // The disk still failing, the next save finds them saved.
+            told = save();
+        }
+        {
+            const auto [afterCrash, crashView] = lost(false);
+            const auto [afterCut, cutView] = lost(true);
+            const QString where = QStringLiteral("told: %1\nrestart: %2\npower cut: %3").arg(told, crashView, cutView);
+            QVERIFY2(afterCrash.isEmpty(), qPrintable(where));
+            QVERIFY2(afterCut.isEmpty(), qPrintable(where));
+            QVERIFY2(told.contains(stay), qPrintable(where));
+            QVERIFY2(!told.contains(QStringLiteral("foram retiradas")), qPrintable(where));
+            QCOMPARE(numbersOf(*table), cards);
+            QCOMPARE(numbersInFile(table->fileName()), cards);
+        }
+        // The disk mended: the database's part is made lasting, and only
+        // then do they leave.
+        told = save();
+        QVERIFY2(told.contains(QStringLiteral("3 cartelas já estavam salvas e foram retiradas")), qPrintable(told));
+        QVERIFY(numbersOf(*table).isEmpty());
+        const auto [afterCut, cutView] = lost(true);
+        QVERIFY2(afterCut.isEmpty(), qPrintable(cutView));
     }
 };
 
