@@ -3,10 +3,12 @@
 #include "support/fixture.h"
 #include "support/interpose.h"
 
+#include "app/UnitSorteio.h"
 #include "data/UnitDM.h"
 #include "data/validation.h"
 #include "platform/database.h"
 #include "platform/files.h"
+#include "platform/pendingnotice.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +118,10 @@ private slots:
     void unreadableNoticesFileWithoutCopyIsLeftAsItIs();
     void noticeThatCannotBeKeptIsNamed_data();
     void noticeThatCannotBeKeptIsNamed();
+    void noticeToldOnceAfterPowerCuts_data();
+    void noticeToldOnceAfterPowerCuts();
+    void presentationNoticeToldOnce_data();
+    void presentationNoticeToldOnce();
 };
 
 void TestDataModule::firstStartInEmptyFolder()
@@ -1352,6 +1358,112 @@ void TestDataModule::noticeThatCannotBeKeptIsNamed()
              qPrintable(text));
     QCOMPARE(fileBytes(file), damage);
     QVERIFY(tableOfFile(dm, file)->holdsUnwrittenNewStart());
+}
+
+void TestDataModule::noticeToldOnceAfterPowerCuts_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("cuts");
+    for (const char *file : {"premios.cds", "Validadas.cds"}) {
+        QTest::addRow("%s, cut before the new file is in place", file) << QString::fromLatin1(file) << 1;
+        QTest::addRow("%s, cut again while the next start's box is shown", file) << QString::fromLatin1(file) << 2;
+    }
+}
+
+// A start cut off (a power cut) once the notice of a damaged file is on the
+// disk, before the new file is: the next start meets the damage again and
+// tells it once, not also as an earlier run's notice. When that start is
+// cut too, with its box on screen and the new file in place, the start after
+// tells the notice once. Once a box holding it was closed, nothing more.
+void TestDataModule::noticeToldOnceAfterPowerCuts()
+{
+    QFETCH(QString, file);
+    QFETCH(int, cuts);
+    ScratchFolder folder;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        fillShowTables(dm);
+    }
+    const QByteArray damage("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
+    {
+        QFile f(folder.file(file));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(damage), damage.size());
+    }
+    QVERIFY2(startAndDie(pendingNoticesFileName(), false, false), "the start did not end at that moment");
+    QCOMPARE(fileBytes(file), damage);
+    if (cuts == 2) {
+        QVERIFY2(startAndDie(file, true, false), "the start did not end at that moment");
+        QVERIFY(fileBytes(file) != damage);
+    }
+    const QString damaged = QStringLiteral("O arquivo '%1' está danificado").arg(file);
+    {
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QCOMPARE(text.count(damaged), 1);
+        QVERIFY2(text.contains(QStringLiteral("'%1.danificado'").arg(file)), qPrintable(text));
+    }
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+}
+
+void TestDataModule::presentationNoticeToldOnce_data()
+{
+    QTest::addColumn<bool>("whileRunning");   // damaged while the program runs, met as the draw window opens
+    QTest::newRow("damaged before the start") << false;
+    QTest::newRow("damaged while the program runs") << true;
+}
+
+// The draw window's presentation file found damaged and made anew: told in a
+// box once; the next start (the draw window opened too) says nothing.
+void TestDataModule::presentationNoticeToldOnce()
+{
+    QFETCH(bool, whileRunning);
+    ScratchFolder folder;
+    ensureCardBankFilled();
+    auto damage = [&folder] {
+        QFile f(folder.file(QStringLiteral("apresenta.cds")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
+    };
+    if (!whileRunning)
+        damage();
+    // The first run in a process of its own, as a later start knows nothing
+    // of what an earlier run kept: it tells the damage in one box, which is
+    // closed, and ends.
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        RecordingSoundPlayer sounds;
+        setSoundPlayer(&sounds);
+        BoxAnswerer boxes;
+        bool ok = CreateShowObjects();
+        if (ok && whileRunning) {
+            ok = boxes.seen.isEmpty();
+            damage();
+            FormSorteio->show();
+            ok = QTest::qWaitFor([&boxes] { return !boxes.seen.isEmpty(); }, 5000) && ok;
+            FormSorteio->hide();
+        }
+        ok = ok && boxes.seen.size() == 1
+             && boxes.seen.constFirst().text.contains(QStringLiteral("'apresenta.cds.danificado'"));
+        DestroyShowObjects();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the first run did not tell the damage in one box");
+    QVERIFY(QFile::exists(folder.file(QStringLiteral("apresenta.cds.danificado"))));
+    BoxAnswerer boxes;
+    QVERIFY(CreateShowObjects());
+    FormSorteio->show();
+    QTest::qWait(100);
+    FormSorteio->hide();
+    DestroyShowObjects();
+    QCOMPARE(boxes.seen.size(), 0);
 }
 
 QTEST_MAIN(TestDataModule)
