@@ -44,7 +44,6 @@ QString &damageFound()
     return text;
 }
 
-QList<Notice> readNotices();
 void writeNotices(const QList<Notice> &notices);
 
 // The notices file holds nothing this program can read as notices (an empty
