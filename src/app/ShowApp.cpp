@@ -255,12 +255,58 @@ void ReopenTablesAfterExitStopped(const ExitTables &tables)
 
 namespace {
 
-// Why the folder cannot be taken, and what to do about it; empty when it can
-// be (or when no lock can be had there at all, which does not stop the start).
-QString folderClaimRefusal(FolderLock &lock)
+// The rights on a folder that one class of users ('u' its owner, 'g' its
+// group, 'o' the others) lacks of those the program needs there: reading,
+// writing and passing through.
+struct FolderRights {
+    QString chmodArgument;   // "o+rw"
+    QString names;           // "leitura e gravação"
+};
+
+FolderRights rightsLacking(mode_t mode, char who)
+{
+    const int shift = who == 'u' ? 6 : who == 'g' ? 3 : 0;
+    struct Right {
+        mode_t bit;
+        char letter;
+        const char *name;
+    };
+    static const Right rights[] = {{S_IROTH, 'r', "leitura"}, {S_IWOTH, 'w', "gravação"}, {S_IXOTH, 'x', "passagem"}};
+    QString letters;
+    QStringList names;
+    for (const Right &r : rights) {
+        if (!(mode & (r.bit << shift))) {
+            letters += QLatin1Char(r.letter);
+            names << QString::fromUtf8(r.name);
+        }
+    }
+    if (letters.isEmpty()) {
+        // The bits allow it and the system refused all the same (an access
+        // list): reading is what was refused.
+        letters = QStringLiteral("r");
+        names = QStringList{QStringLiteral("leitura")};
+    }
+    const QString last = names.takeLast();
+    return {QString(QLatin1Char(who)) + QLatin1Char('+') + letters,
+            names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last};
+}
+
+// `text` as one word of the shell, taken literally whatever it holds: in
+// single quotes, a single quote in it written as '\''.
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// Why the folder cannot be taken after `result`, and what to do about it;
+// empty when it can be (or when no lock can be had there at all, which does
+// not stop the start).
+QString folderClaimRefusal(const FolderLock &lock, FolderLock::Result result)
 {
     const QString folder = QDir::toNativeSeparators(lock.folderPath());
-    switch (lock.acquire()) {
+    switch (result) {
     case FolderLock::Acquired:
     case FolderLock::Unavailable:
         return QString();
@@ -275,46 +321,50 @@ QString folderClaimRefusal(FolderLock &lock)
     const uid_t uid = ::geteuid();
     const passwd *pw = ::getpwuid(uid);
     const QString user = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+    const QString head = QStringLiteral("A pasta de trabalho não pode ser lida pelo usuário %1:\n%2\n\nSem ler a "
+                                        "pasta, o Quelvo Show não consegue garantir que só uma cópia trabalhe nela, e "
+                                        "duas cópias na mesma pasta gravariam uma por cima do trabalho da outra. O "
+                                        "programa termina sem gravar nada.\n\n").arg(user, folder);
     // The rights that count for this user: the owner's, the group's or the
     // others'. A folder that cannot even be looked at lies behind a folder
     // this user may not pass.
-    QString fix;
     struct stat st;
-    if (::stat(QFile::encodeName(lock.folderPath()).constData(), &st) != 0) {
-        fix = QStringLiteral("e permissão de passagem nas pastas acima dela");
-    } else {
-        const auto command = [&folder](const char *rights) {
-            return QStringLiteral("chmod ") + QLatin1String(rights) + QStringLiteral(" \"") + folder + QLatin1Char('"');
-        };
-        std::vector<gid_t> groups(std::max(::getgroups(0, nullptr), 0) + 1);
-        groups.resize(std::max(::getgroups(int(groups.size()), groups.data()), 0));
-        const bool inGroup = st.st_gid == ::getegid()
-            || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
-        if (st.st_uid == uid)
-            fix = QStringLiteral("por exemplo, com o comando %1").arg(command("u+r"));
-        else
-            fix = QStringLiteral("o dono da pasta ou o administrador pode dá-la com o comando %1")
-                      .arg(command(inGroup ? "g+r" : "o+r"));
-    }
-    return QStringLiteral("A pasta de trabalho não pode ser lida pelo usuário %1:\n%2\n\nSem ler a pasta, o "
-                          "Quelvo Show não consegue garantir que só uma cópia trabalhe nela, e duas cópias na "
-                          "mesma pasta gravariam uma por cima do trabalho da outra. O programa termina sem gravar "
-                          "nada.\n\nDê ao usuário %1 permissão de leitura na pasta (%3) e abra o programa de novo.")
-        .arg(user, folder, fix);
+    if (::stat(QFile::encodeName(lock.folderPath()).constData(), &st) != 0)
+        return head + QStringLiteral("Dê ao usuário %1 permissão de leitura na pasta (e permissão de passagem nas "
+                                     "pastas acima dela) e abra o programa de novo.").arg(user);
+    std::vector<gid_t> groups(std::max(::getgroups(0, nullptr), 0) + 1);
+    groups.resize(std::max(::getgroups(int(groups.size()), groups.data()), 0));
+    const bool owner = st.st_uid == uid;
+    const bool inGroup = st.st_gid == ::getegid()
+        || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
+    const FolderRights lacking = rightsLacking(st.st_mode, owner ? 'u' : inGroup ? 'g' : 'o');
+    const QString command = QStringLiteral("chmod %1 %2").arg(lacking.chmodArgument, shellQuoted(folder));
+    return head
+           + QStringLiteral("Dê ao usuário %1 permissão de %2 na pasta e abra o programa de novo. %3\n\n%4")
+                 .arg(user, lacking.names,
+                      owner ? QStringLiteral("Ela pode ser dada com este comando:")
+                            : QStringLiteral("O dono da pasta ou o administrador pode dá-la com este comando:"),
+                      command);
 }
 
 } // namespace
 
-bool ClaimWorkingFolder(FolderLock &lock)
+std::optional<int> ClaimWorkingFolder(FolderLock &lock)
 {
-    const QString text = folderClaimRefusal(lock);
+    const FolderLock::Result result = lock.acquire();
+    const QString text = folderClaimRefusal(lock, result);
     if (text.isEmpty())
-        return true;
+        return std::nullopt;
     // Also on the console or the session's log, where the box may not be seen.
     std::fputs(text.toUtf8().append('\n').constData(), stderr);
     std::fflush(stderr);
-    MessageBox(text, applicationTitle(), MB_OK_INFO);
-    return false;
+    if (result == FolderLock::HeldElsewhere) {
+        // The folder is in use as it should be: this copy is simply not needed.
+        MessageBox(text, applicationTitle(), MB_OK_INFO);
+        return 0;
+    }
+    showErrorBox(text);
+    return 1;
 }
 
 int RunShow(int argc, char **argv)
@@ -345,8 +395,8 @@ int RunShow(int argc, char **argv)
     // session that has the folder already keeps it, and this one ends; so
     // does a copy that cannot lock the folder because it may not read it.
     FolderLock folder(QDir::currentPath());
-    if (!ClaimWorkingFolder(folder))
-        return 0;
+    if (const std::optional<int> refused = ClaimWorkingFolder(folder))
+        return *refused;
 
     // The exit question decides when the program ends, not the last window.
     app.setQuitOnLastWindowClosed(false);

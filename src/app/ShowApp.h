@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class FolderLock;
@@ -12,17 +13,19 @@ class QObject;
 class QString;
 
 // The whole run: returns the exit code (0 also when another instance runs,
-// 1 when there is no graphical session).
+// 1 when there is no graphical session or the working folder cannot be read).
 int RunShow(int argc, char **argv);
 
 // Takes the working folder for this run. When another copy of the program
 // holds it (one from another session: a copy of this session has ended
 // silently before), or when this user may not read the folder, so that it
 // cannot be locked, says so in a box and on the standard error (naming the
-// rights to give in the second case), and returns false: this copy must end,
-// with nothing written. A write-protected folder locks all the same; one on
-// a file system without locks is no reason to stop here.
-bool ClaimWorkingFolder(FolderLock &lock);
+// rights to give in the second case, as a refusal), and returns the status
+// this copy must end with, having written nothing: 0 when another copy holds
+// the folder, 1 for a folder it may not read. Empty when this copy holds the
+// folder. A write-protected folder locks all the same; one on a file system
+// without locks is no reason to stop here.
+std::optional<int> ClaimWorkingFolder(FolderLock &lock);
 
 // Application-wide preparation, once the application object exists and
 // before any window is made: names, Qt's own texts in Portuguese, type faces

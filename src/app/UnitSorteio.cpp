@@ -592,7 +592,7 @@ struct TFormSorteio::SelectionWrites {
     // The fix that lets the operator go on.
     QString remedy() const
     {
-        return noSpace ? QStringLiteral("libere espaço no disco") : QStringLiteral("corrija o problema");
+        return writeAdvice(EFileError(refused, noSpace ? ENOSPC : 0));
     }
     QString unconfirmedLead() const { return unconfirmed.isEmpty() ? QString() : unconfirmed + QLatin1Char(' '); }
 };

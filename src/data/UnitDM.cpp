@@ -426,6 +426,8 @@ void TDM::DataModuleCreate()
     for (const QString &notice : noticesFromEarlierRuns())
         notSeen << QStringLiteral("Aviso de uma abertura anterior, repetido porque o programa terminou antes de ele "
                                   "ser fechado:\n") + notice;
+    if (const QString damage = noticesFileDamage(); !damage.isEmpty())
+        notSeen.prepend(damage);
     startupNotes = notSeen + startupNotes;
     if (!carryUnconfirmed.isEmpty())
         startupNotes << carryUnconfirmed;

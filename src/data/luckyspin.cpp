@@ -268,20 +268,13 @@ QString spinsOnlyInMemoryText(const QList<SpinRecord> &spins)
 QString spinsNotWrittenText(const QList<SpinRecord> &spins, const EFileError &failure)
 {
     const bool one = spins.size() == 1;
-    QString advice;
-    if (failure.noSpace())
-        advice = QStringLiteral("libere espaço no disco");
-    else if (failure.writeProtected())
-        advice = QStringLiteral("libere a gravação do arquivo e da pasta de trabalho");
-    else
-        advice = QStringLiteral("corrija o problema");
     return failure.message() + QStringLiteral("\n\n")
            + spinsSubject(spins)
            + (one ? QStringLiteral(" continua na tela, mas está só na memória: o arquivo 'RodaSorte.cds' não o tem. "
                                    "Ele será gravado no próximo giro ou na saída do programa; para isso, %1.")
                   : QStringLiteral(" continuam na tela, mas estão só na memória: o arquivo 'RodaSorte.cds' não os "
                                    "tem. Eles serão gravados no próximo giro ou na saída do programa; para isso, %1."))
-                 .arg(advice);
+                 .arg(writeAdvice(failure));
 }
 
 } // namespace luckyspin

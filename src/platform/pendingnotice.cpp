@@ -3,6 +3,7 @@
 #include "durablefile.h"
 #include "errors.h"
 #include "files.h"
+#include "table.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+
+#include <utility>
 
 namespace {
 
@@ -33,15 +36,70 @@ QString absoluteKey(const QString &key)
     return QFileInfo(resolveFile(key)).absoluteFilePath();
 }
 
-// What the file holds; none when it is missing or cannot be read.
+// What this run found of a notices file that could not be read as one, for
+// the start to tell; empty when there was nothing to tell.
+QString &damageFound()
+{
+    static QString text;
+    return text;
+}
+
+void writeNotices(const QList<Notice> &notices);
+
+// The notices file holds nothing this program can read as notices (an empty
+// file, garbage). Its bytes are kept beside it as a damaged data file's are,
+// and in its place it holds the word of that, so that a start ending before
+// its box was closed leaves it to the next one. A copy that cannot be made
+// leaves the file as it is, and nothing is written over it meanwhile.
+QList<Notice> setAsideDamagedNotices()
+{
+    const QString name = pendingNoticesFileName();
+    const QString damaged = QStringLiteral("O arquivo '%1', onde o programa guarda os avisos que ainda não foram "
+                                           "vistos, está vazio ou danificado e não pôde ser lido.").arg(name);
+    QString copy;
+    try {
+        copy = QFileInfo(keepDamagedCopy(name)).fileName();
+    } catch (const EFileError &copyError) {
+        damageFound() = damaged
+                        + QStringLiteral(" %1 Ele não será substituído enquanto a cópia não puder ser feita, e até lá "
+                                         "nenhum arquivo danificado pode ser substituído, porque o aviso disso não "
+                                         "pode ser guardado: %2 ou copie o arquivo para outro lugar, apague-o e "
+                                         "abra o programa de novo.")
+                              .arg(copyError.message(), copyError.writeProtected() ? writeAdvice(copyError)
+                                                                                    : QStringLiteral("libere espaço no disco"));
+        return {};
+    }
+    const Notice notice{copy, damaged
+                                  + QStringLiteral(" Uma cópia do arquivo como estava foi guardada em '%1', e o "
+                                                   "arquivo foi começado de novo. Um aviso que ele guardasse de uma "
+                                                   "abertura anterior não pôde ser mostrado: veja na pasta de "
+                                                   "trabalho se há arquivos com '.danificado' no nome.").arg(copy)};
+    keptThisRun().insert(absoluteKey(copy));
+    damageFound() = notice.text;
+    try {
+        writeNotices({notice});
+    } catch (const AppError &) {
+        // The damaged file stays beside its copy: the next start finds the
+        // copy already made and tells it again.
+    }
+    return {notice};
+}
+
+// What the file holds; none when it is missing or cannot be opened. One
+// that is not a notices file is set aside.
 QList<Notice> readNotices()
 {
     QFile f(resolveFile(pendingNoticesFileName()));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    f.close();
+    const QJsonValue held = doc.object().value(QStringLiteral("avisos"));
+    if (error.error != QJsonParseError::NoError || !doc.isObject() || !held.isArray())
+        return setAsideDamagedNotices();
     QList<Notice> notices;
-    const QJsonArray list = doc.object().value(QStringLiteral("avisos")).toArray();
+    const QJsonArray list = held.toArray();
     for (const QJsonValue &v : list) {
         const QJsonObject o = v.toObject();
         Notice n{o.value(QStringLiteral("copia")).toString(), o.value(QStringLiteral("texto")).toString()};
@@ -56,6 +114,9 @@ QList<Notice> readNotices()
 void writeNotices(const QList<Notice> &notices)
 {
     const QString name = pendingNoticesFileName();
+    if (damagedFileNotKept(name))
+        throw EFileError(QStringLiteral("O arquivo '%1' está danificado e não pode ser substituído enquanto não "
+                                        "houver uma cópia dele.").arg(name));
     if (notices.isEmpty()) {
         if (deleteFile(name))
             syncFolder(QDir::currentPath());   // not confirmed: told once more at worst
@@ -97,6 +158,12 @@ void dropNotice(const QString &key)
         writeNotices(notices);
     } catch (const AppError &) {
     }
+}
+
+QString noticesFileDamage()
+{
+    readNotices();
+    return std::exchange(damageFound(), QString());
 }
 
 QStringList noticesFromEarlierRuns()

@@ -25,6 +25,16 @@ void keepNoticeUntilSeen(const QString &key, const QString &text);
 // failure leaves it for the next start, which keeps it again or tells it.
 void dropNotice(const QString &key);
 
+// A notices file that holds nothing readable as notices (an empty file,
+// garbage) is set aside when it is first read, as a damaged data file is: its
+// bytes are kept beside it ("<name>.danificado", ...) and the file starts
+// again holding the word of it, a notice like the others. While no copy can
+// be made the file stays as it is and no notice can be kept (keepNoticeUntilSeen
+// raises). Reads the file, and returns what this run found of that for the
+// operator (the copy and what may have been lost, or why nothing could be
+// done), once; empty when there is nothing to tell.
+QString noticesFileDamage();
+
 // The notices that earlier runs of the program kept and nobody saw, oldest
 // first, without those this run has kept again.
 QStringList noticesFromEarlierRuns();

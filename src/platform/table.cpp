@@ -354,17 +354,6 @@ QMap<QString, QString> &damagedLeftAsIs()
     return notes;
 }
 
-// What to do so that a file can be written again, after `e`.
-QString writeAdvice(const EFileError &e)
-{
-    if (e.noSpace())
-        return QStringLiteral("libere espaço no disco");
-    if (e.writeProtected())
-        return QStringLiteral("libere a gravação do arquivo e da pasta de trabalho (proteção contra gravação ou "
-                              "permissão)");
-    return QStringLiteral("corrija o problema");
-}
-
 QString absoluteOf(const QString &name)
 {
     return QFileInfo(resolveFile(name)).absoluteFilePath();
@@ -376,6 +365,16 @@ bool hasFolderPart(const QString &name)
 }
 
 } // namespace
+
+QString writeAdvice(const EFileError &e)
+{
+    if (e.noSpace())
+        return QStringLiteral("libere espaço no disco");
+    if (e.writeProtected())
+        return QStringLiteral("libere a gravação do arquivo e da pasta de trabalho (proteção contra gravação ou "
+                              "permissão)");
+    return QStringLiteral("corrija o problema");
+}
 
 QString keepDamagedCopy(const QString &name)
 {
@@ -636,6 +635,19 @@ QString openRenewingDamaged(Table &t, const std::function<void(Table &)> &renew,
                 damagedLeftAsIs().insert(absoluteOf(name),
                                          QStringLiteral("'%1': continua danificado, como estava; a cópia do que ele "
                                                         "tinha está em '%2'.").arg(name, e.copy()));
+                if (!noticeKept) {
+                    // The new file was never tried: the notice of the damage
+                    // is written first, and that write was refused.
+                    return e.message()
+                           + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha. Um arquivo novo não foi "
+                                            "gravado no lugar dele, porque antes o aviso deste dano, repetido a cada "
+                                            "abertura até ser visto, tem de ser guardado no arquivo de avisos '%1', e "
+                                            "ele não pôde ser gravado. %2 O arquivo danificado fica como está. %3 "
+                                            "Enquanto o aviso não puder ser guardado, nada do que for mudado em '%4' "
+                                            "será guardado: %5 e abra o programa de novo.")
+                                 .arg(pendingNoticesFileName(), writeError.message(), whatToRedo, name,
+                                      writeAdvice(writeError));
+                }
                 return e.message()
                        + QStringLiteral(" A cópia guarda tudo o que o arquivo tinha. Um arquivo novo não pôde ser "
                                         "gravado no lugar dele. %1 O arquivo danificado fica como está. %2 Enquanto o "

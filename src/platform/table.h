@@ -161,6 +161,12 @@ private:
     int m_fileRows = -1;
 };
 
+// What to do so that a file can be written again after `e` refused it, to
+// follow "para isso, " or to open an instruction: "libere espaço no disco",
+// "libere a gravação do arquivo e da pasta de trabalho (...)", or "corrija o
+// problema".
+QString writeAdvice(const EFileError &e);
+
 // Damaged data files. A file that a table could not read is never written
 // over before its bytes are kept beside it under another name
 // ("<name>.danificado", then "<name>.danificado2", ...; an identical copy

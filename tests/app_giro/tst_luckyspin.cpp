@@ -324,6 +324,58 @@ private slots:
         QCOMPARE(DM->TableRod->recordCount(), total);
         QVERIFY(!drawCandidate(*q, total, *DM->TableRod).has_value());
     }
+
+    void spinsOnlyInMemoryAreNamed_data()
+    {
+        QTest::addColumn<int>("written");   // spins in the file
+        QTest::addColumn<int>("spins");     // spins in the table
+        QTest::newRow("one") << 0 << 1;
+        QTest::newRow("two") << 0 << 2;
+        QTest::newRow("three after one written") << 1 << 4;
+    }
+    // The spins the file lacks, named each by its number and card, in the
+    // box of the refused write and in the exit's question, in the singular
+    // for one and in the plural for more.
+    void spinsOnlyInMemoryAreNamed()
+    {
+        QFETCH(int, written);
+        QFETCH(int, spins);
+        QList<SpinRecord> made;
+        for (int n = 1; n <= spins; ++n) {
+            made << makeSpinRecord(n, Candidate{n * 1111, 0, 0, 0});
+            appendSpin(*DM->TableRod, made.constLast());
+            if (n == written)
+                DM->TableRod->saveToFile();
+        }
+        const QList<SpinRecord> unwritten = spinsNotInFile(*DM->TableRod);
+        QCOMPARE(unwritten.size(), spins - written);
+        QStringList numbers, cards;
+        for (int i = written; i < spins; ++i) {
+            QCOMPARE(unwritten.at(i - written).numero, made.at(i).numero);
+            numbers << spinCaption(made.at(i).premioRod);
+            cards << made.at(i).numero;
+        }
+        QString subject;
+        switch (numbers.size()) {
+        case 1: subject = QStringLiteral("O giro %1 (cartela %2)").arg(numbers[0], cards[0]); break;
+        case 2: subject = QStringLiteral("Os giros %1 e %2 (cartelas %3 e %4)").arg(numbers[0], numbers[1], cards[0], cards[1]); break;
+        default:
+            subject = QStringLiteral("Os giros %1, %2 e %3 (cartelas %4, %5 e %6)")
+                          .arg(numbers[0], numbers[1], numbers[2], cards[0], cards[1], cards[2]);
+        }
+        const bool one = numbers.size() == 1;
+        QCOMPARE(spinsOnlyInMemoryText(unwritten),
+                 subject + (one ? QStringLiteral(" está só na memória.") : QStringLiteral(" estão só na memória.")));
+        const QString refusal = QStringLiteral("Não foi possível gravar o arquivo 'RodaSorte.cds': disco cheio.");
+        const QString text = spinsNotWrittenText(unwritten, EFileError(refusal, ENOSPC));
+        QVERIFY2(text.startsWith(refusal + QStringLiteral("\n\n") + subject
+                                 + (one ? QStringLiteral(" continua na tela, mas está só na memória: o arquivo "
+                                                         "'RodaSorte.cds' não o tem. Ele será gravado")
+                                        : QStringLiteral(" continuam na tela, mas estão só na memória: o arquivo "
+                                                         "'RodaSorte.cds' não os tem. Eles serão gravados"))),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("para isso, libere espaço no disco.")), qPrintable(text));
+    }
 };
 
 QTEST_MAIN(TestLuckySpin)

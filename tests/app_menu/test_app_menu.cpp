@@ -116,6 +116,7 @@ private slots:
     void exitNamesASpinOnlyInMemory();
     void exitAfterARefusedWrite_data();
     void exitAfterARefusedWrite();
+    void exitLeavesTheBallOrderOut();
     void damagedFileThatCannotBeReplaced_data();
     void damagedFileThatCannotBeReplaced();
 
@@ -927,6 +928,36 @@ void TestAppMenu::exitAfterARefusedWrite()
     QCOMPARE(boxes.seen.size(), 1);   // the question only
     full.reset();
     QCOMPARE(bytesOf(path), before);
+}
+
+// The ball-order work file, rebuilt from the draw state at every selection,
+// holds nothing of the operator's: one the exit cannot write is not named in
+// its question (nothing is lost), and the exit ends.
+void TestAppMenu::exitLeavesTheBallOrderOut()
+{
+    // The ball order as a selection stopped half-way leaves it: rebuilt in
+    // memory, still open.
+    Table *ord = DM->TableOrd;
+    if (ord->active())
+        ord->closeWithoutWriting();
+    ord->clearFieldDefs();
+    ord->addFieldDef(QStringLiteral("Hora"), FieldType::String, 10);
+    ord->addFieldDef(QStringLiteral("Dezena"), FieldType::String, 2);
+    ord->createDataSet();
+    ord->append();
+    ord->fieldByName(QStringLiteral("Hora")).setAsString(QStringLiteral("20:15:01"));
+    ord->fieldByName(QStringLiteral("Dezena")).setAsString(QStringLiteral("09"));
+    ord->post();
+    // The work file cannot be replaced: a folder stands in its place.
+    QFile::remove(m_show->folder.file(QStringLiteral("ordem.cds")));
+    QVERIFY(QDir(m_show->folder.path()).mkdir(QStringLiteral("ordem.cds")));
+    BoxAnswerer boxes({}, QStringLiteral("Sim"));
+    QVERIFY(FormMenu->close());
+    QCOMPARE(boxes.seen.size(), 1);   // the question only
+    QVERIFY2(!boxes.seen[0].text.contains(QLatin1String("ordem")), qPrintable(boxes.seen[0].text));
+    QVERIFY(!FormMenu->isVisible());
+    QVERIFY(!DM->DBRegLoc.connected());
+    QVERIFY(!ord->active());
 }
 
 void TestAppMenu::damagedFileThatCannotBeReplaced_data()

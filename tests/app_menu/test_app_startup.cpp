@@ -16,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "platform/settings.h"
 #include "support/fixture.h"
+#include "support/modal.h"
 #include "support/tinyfs.h"
 #include "offscreen_screen.h"
 
@@ -27,6 +28,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -154,6 +156,8 @@ private slots:
     void sessionWithoutRuntimeFolder();
     void workingFolderClaim_data();
     void workingFolderClaim();
+    void unreadableFolderAdviceWorksInOneRound_data();
+    void unreadableFolderAdviceWorksInOneRound();
     void folderWithoutLocks_data();
     void folderWithoutLocks();
     void folderLockNotInherited();
@@ -549,21 +553,21 @@ void TestAppStartup::workingFolderClaim()
         const gid_t ownGid = ::getegid();
         bool asNobody = ::setgroups(0, nullptr) == 0 && ::setegid(gid) == 0 && ::seteuid(uid) == 0;
         BoxAnswerer boxes;
-        bool claimed = true;
+        std::optional<int> refused;
         if (asNobody) {
             FolderLock lock(folder);
-            claimed = ClaimWorkingFolder(lock);
+            refused = ClaimWorkingFolder(lock);
         }
         const bool back = ::seteuid(0) == 0 && ::setegid(ownGid) == 0
             && ::setgroups(groups.size(), groups.data()) == 0;
         QVERIFY(back);
         QVERIFY(asNobody);
-        QVERIFY(!claimed);
+        QCOMPARE(refused, std::optional<int>(1));
         QCOMPARE(folderState(folder), before);
         const QString native = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
         QCOMPARE(boxes.only().title, QStringLiteral(" QuelvoShow "));
         QCOMPARE(boxes.only().text.left(kFolderUnreadable.size() + 7), kFolderUnreadable + QStringLiteral("nobody:"));
-        QVERIFY2(boxes.only().text.contains(QStringLiteral("chmod o+r \"%1\"").arg(native)), qPrintable(boxes.only().text));
+        QVERIFY2(boxes.only().text.endsWith(QStringLiteral("\n\nchmod o+r '%1'").arg(native)), qPrintable(boxes.only().text));
         // A copy that may read it holds it.
         QCOMPARE(FolderLock(folder).acquire(), FolderLock::Acquired);
         return;
@@ -583,8 +587,9 @@ void TestAppStartup::workingFolderClaim()
     FolderLock lock(folder);
     QCOMPARE(lock.folderPath(), QFileInfo(folder).absoluteFilePath());
     BoxAnswerer boxes;
-    const bool claimed = ClaimWorkingFolder(lock);
-    QCOMPARE(claimed, !heldElsewhere);
+    const std::optional<int> refused = ClaimWorkingFolder(lock);
+    // Another copy at work there is no fault: this one ends without an error status.
+    QCOMPARE(refused, heldElsewhere ? std::optional<int>(0) : std::nullopt);
     QCOMPARE(folderState(folder), before);
     if (!heldElsewhere) {
         QVERIFY(boxes.none());
@@ -603,6 +608,101 @@ void TestAppStartup::workingFolderClaim()
     QCOMPARE(FolderLock(folder).acquire(), FolderLock::Acquired);
     if (writeProtected)
         QVERIFY(fs.setReadOnly(false));
+}
+
+void TestAppStartup::unreadableFolderAdviceWorksInOneRound_data()
+{
+    QTest::addColumn<QString>("name");     // the working folder's name
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("ofGroup");     // the folder's group is nobody's
+    QTest::addColumn<QString>("rights");   // as the box names them
+    QTest::newRow("others may write, not read (0733)") << "show" << 0733 << false << "leitura";
+    QTest::newRow("others may only pass (0311)") << "show" << 0311 << false << "leitura e gravação";
+    QTest::newRow("others may do nothing (0700)") << "show" << 0700 << false << "leitura, gravação e passagem";
+    QTest::newRow("the group may only pass (0710)") << "show" << 0710 << true << "leitura e gravação";
+    QTest::newRow("a name a shell would run")
+        << "it's \"$(touch tomado)\" `touch tomado2` $HOME; touch tomado3 'x'" << 0733 << false << "leitura";
+}
+
+// The refusal of a folder that `nobody` cannot use names every right it
+// lacks, and ends with the command on a line of its own: pasted into a shell
+// as it is (whatever the folder's name holds, nothing in it runs), it gives
+// them all, and the next claim holds the folder. It is an error, with an
+// error status.
+void TestAppStartup::unreadableFolderAdviceWorksInOneRound()
+{
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    QFETCH(bool, ofGroup);
+    QFETCH(QString, rights);
+    if (::geteuid() != 0)
+        QSKIP("claiming as another user needs root");
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("no user nobody here");
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(parent.path()).constData(), 0711), 0);
+    if (!reachableByOthers(parent.filePath(QStringLiteral("x"))))
+        QSKIP("the temporary folder is out of other users' reach here");
+    const QString folder = parent.filePath(name);
+    QVERIFY(QDir().mkdir(folder));
+    const QByteArray folderName = QFile::encodeName(folder);
+    QCOMPARE(::chmod(folderName.constData(), mode_t(mode)), 0);
+    if (ofGroup)
+        QCOMPARE(::chown(folderName.constData(), 0, nobody->pw_gid), 0);
+
+    // Claims it as `nobody` (its effective user and group, with no other
+    // groups, given back right after); the box is answered and recorded.
+    std::vector<gid_t> groups(std::max(::getgroups(0, nullptr), 0));
+    QCOMPARE(::getgroups(int(groups.size()), groups.data()), int(groups.size()));
+    const gid_t ownGid = ::getegid();
+    auto claimAsNobody = [&](QString &text, QMessageBox::Icon &icon) {
+        text.clear();
+        icon = QMessageBox::NoIcon;
+        lookForModal<QMessageBox>(400, [&](QMessageBox *box) {
+            text = box->text();
+            icon = box->icon();
+            answerBox(box, QStringLiteral("OK"));
+        });
+        std::optional<int> refused = -1;
+        if (::setgroups(0, nullptr) == 0 && ::setegid(nobody->pw_gid) == 0 && ::seteuid(nobody->pw_uid) == 0) {
+            FolderLock lock(folder);
+            refused = ClaimWorkingFolder(lock);
+        }
+        const bool back = ::seteuid(0) == 0 && ::setegid(ownGid) == 0
+            && ::setgroups(groups.size(), groups.data()) == 0;
+        if (!back)
+            qFatal("could not become root again");
+        return refused;
+    };
+    QString text;
+    QMessageBox::Icon icon;
+    QCOMPARE(claimAsNobody(text, icon), std::optional<int>(1));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QVERIFY2(text.contains(QStringLiteral("Dê ao usuário nobody permissão de %1 na pasta").arg(rights)), qPrintable(text));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QVERIFY(lines.size() > 2);
+    QCOMPARE(lines.at(lines.size() - 2), QString());
+    const QString command = lines.constLast();
+    QVERIFY2(command.startsWith(QStringLiteral("chmod ")), qPrintable(command));
+
+    // Pasted into a shell, from another folder.
+    QTemporaryDir shellFolder;
+    QProcess shell;
+    shell.setWorkingDirectory(shellFolder.path());
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    QVERIFY(shell.waitForFinished(10000));
+    QCOMPARE(shell.exitCode(), 0);
+    QCOMPARE(QDir(shellFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{name});
+    struct stat st;
+    QCOMPARE(::stat(folderName.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode >> (ofGroup ? 3 : 0)) & 07, 07);
+
+    // One round: the next claim holds it.
+    QCOMPARE(claimAsNobody(text, icon), std::nullopt);
+    QCOMPARE(text, QString());
 }
 
 // A folder whose file system keeps no locks is no reason to stop: the copy
@@ -625,10 +725,10 @@ void TestAppStartup::folderWithoutLocks()
     BoxAnswerer boxes;
     g_flockError = error;
     const FolderLock::Result result = lock.acquire();
-    const bool claimed = ClaimWorkingFolder(lock);
+    const std::optional<int> refused = ClaimWorkingFolder(lock);
     g_flockError = 0;
     QCOMPARE(result, FolderLock::Unavailable);
-    QVERIFY(claimed);
+    QCOMPARE(refused, std::nullopt);
     QVERIFY(boxes.none());
     QCOMPARE(folderState(folder.path()), before);
 }
@@ -726,7 +826,8 @@ void TestAppStartup::folderInUseFromAnotherSession()
     QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(err += again.readAllStandardError()).startsWith(refusal), 15000);
     QVERIFY2(QString::fromUtf8(err).contains(folder.path()), err.constData());
     if (unreadable)
-        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("chmod o+r")), err.constData());
+        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("\n\nchmod o+r '%1'\n").arg(folder.path())),
+                 err.constData());
     if (otherUser) {
         // It really runs as the other user: "Uid:" gives real, effective,
         // saved and file-system ids.

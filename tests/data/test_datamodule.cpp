@@ -3,10 +3,12 @@
 #include "support/fixture.h"
 #include "support/interpose.h"
 
+#include "app/UnitSorteio.h"
 #include "data/UnitDM.h"
 #include "data/validation.h"
 #include "platform/database.h"
 #include "platform/files.h"
+#include "platform/pendingnotice.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +113,15 @@ private slots:
     void missingFileCreatedButNotConfirmed_data();
     void missingFileCreatedButNotConfirmed();
     void closedEventTableSaysWhyWhenItsDateIsAsked();
+    void unreadableNoticesFileIsSetAsideAndToldOnce_data();
+    void unreadableNoticesFileIsSetAsideAndToldOnce();
+    void unreadableNoticesFileWithoutCopyIsLeftAsItIs();
+    void noticeThatCannotBeKeptIsNamed_data();
+    void noticeThatCannotBeKeptIsNamed();
+    void noticeToldOnceAfterPowerCuts_data();
+    void noticeToldOnceAfterPowerCuts();
+    void presentationNoticeToldOnce_data();
+    void presentationNoticeToldOnce();
 };
 
 void TestDataModule::firstStartInEmptyFolder()
@@ -582,7 +593,12 @@ void TestDataModule::damagedFileThatCannotBeReplaced()
     QVERIFY2(!text.contains(QStringLiteral("criado de novo")), qPrintable(text));
     if (copyMade) {
         QVERIFY2(text.contains(QStringLiteral("guardada em '%1'").arg(copy)), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("Um arquivo novo não pôde ser gravado")), qPrintable(text));
+        // On the full disk the notice of the damage, written first, is what
+        // the disk refuses.
+        QVERIFY2(text.contains(way == QLatin1String("write-protected")
+                                   ? QStringLiteral("Um arquivo novo não pôde ser gravado")
+                                   : QStringLiteral("porque antes o aviso deste dano")),
+                 qPrintable(text));
         QVERIFY2(text.contains(way == QLatin1String("write-protected") ? QStringLiteral("protegido contra gravação")
                                                                         : QStringLiteral("disco cheio")),
                  qPrintable(text));
@@ -1188,6 +1204,266 @@ void TestDataModule::closedEventTableSaysWhyWhenItsDateIsAsked()
         QVERIFY2(e.message().contains(QStringLiteral("não será substituído")), qPrintable(e.message()));
         QVERIFY2(!e.message().contains(QStringLiteral("não encontrado")), qPrintable(e.message()));
     }
+}
+
+void TestDataModule::unreadableNoticesFileIsSetAsideAndToldOnce_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("endsWhileBoxShown");   // the first start ends before its box is closed
+    const QList<QPair<const char *, QByteArray>> contents{
+        {"empty", QByteArray()},
+        {"garbage", QByteArray("\x01\x02lixo\xff")},
+        {"cut short", QByteArray("{\"avisos\":[{\"copia\":\"premios.cds.danificado\",\"texto\":\"O arquivo")},
+        {"a list", QByteArray("[1,2,3]")},
+        {"no list of notices", QByteArray("{\"avisos\":\"nenhum\"}")},
+    };
+    for (const auto &[name, bytes] : contents) {
+        QTest::addRow("%s", name) << bytes << false;
+        QTest::addRow("%s, the program ends while the box is on screen", name) << bytes << true;
+    }
+}
+
+// A notices file that cannot be read as one is copied aside as a damaged
+// data file is, and the start says so, naming the copy; once a box holding
+// that was closed, no start tells it again.
+void TestDataModule::unreadableNoticesFileIsSetAsideAndToldOnce()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, endsWhileBoxShown);
+    ScratchFolder folder;
+    { TDM dm(QByteArrayLiteral("mirtaz")); }
+    const QString notices = QStringLiteral("AvisosPendentes.json");
+    const QString copy = notices + QStringLiteral(".danificado");
+    {
+        QFile f(folder.file(notices));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    if (endsWhileBoxShown)
+        QVERIFY2(startAndDie(notices, true, false), "the start did not end at that moment");
+    {
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QCOMPARE(text.count(QStringLiteral("O arquivo 'AvisosPendentes.json', onde o programa guarda os avisos que "
+                                           "ainda não foram vistos, está vazio ou danificado")),
+                 1);
+        QVERIFY2(text.contains(QStringLiteral("guardada em '%1'").arg(copy)), qPrintable(text));
+        QCOMPARE(fileBytes(copy), bytes);
+    }
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+    QVERIFY(!QFile::exists(folder.file(notices)));
+    QCOMPARE(fileBytes(copy), bytes);
+    QVERIFY(!QFile::exists(folder.file(copy + QLatin1Char('2'))));
+}
+
+// An unreadable notices file whose copy cannot be made stays as it is:
+// nothing is written over it, the start says why, and a damaged data file
+// met meanwhile is not replaced either (its notice could not be kept). Once
+// the copy can be made, it is set aside and told once.
+void TestDataModule::unreadableNoticesFileWithoutCopyIsLeftAsItIs()
+{
+    ScratchFolder folder;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        fillShowTables(dm);
+    }
+    const QString notices = QStringLiteral("AvisosPendentes.json");
+    const QString copy = notices + QStringLiteral(".danificado");
+    const QByteArray garbage("lixo");
+    const QByteArray damage("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
+    for (const auto &[file, bytes] : {std::pair{notices, garbage}, std::pair{QStringLiteral("premios.cds"), damage}}) {
+        QFile f(folder.file(file));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    {
+        interpose::Scope noCopy(interpose::failRenameTo(copy, ENOSPC));
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QVERIFY2(text.contains(QStringLiteral("Não foi possível guardar uma cópia do arquivo danificado '%1'")
+                                   .arg(notices)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("O arquivo 'premios.cds' está danificado")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("porque antes o aviso deste dano")), qPrintable(text));
+        QCOMPARE(fileBytes(notices), garbage);
+        QCOMPARE(fileBytes(QStringLiteral("premios.cds")), damage);
+        QVERIFY(!QFile::exists(folder.file(copy)));
+    }
+    {
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QVERIFY2(text.contains(QStringLiteral("guardada em '%1'").arg(copy)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("O arquivo 'premios.cds' está danificado")), qPrintable(text));
+        QCOMPARE(fileBytes(copy), garbage);
+        QCOMPARE(dm.TablePre->recordCount(), 0);
+    }
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+}
+
+void TestDataModule::noticeThatCannotBeKeptIsNamed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("advice");
+    QTest::newRow("premios.cds, disk full") << QStringLiteral("premios.cds") << int(ENOSPC)
+                                            << QStringLiteral("libere espaço no disco");
+    QTest::newRow("Validadas.cds, disk full") << QStringLiteral("Validadas.cds") << int(ENOSPC)
+                                              << QStringLiteral("libere espaço no disco");
+    QTest::newRow("Sorteio.cds, failing medium") << QStringLiteral("Sorteio.cds") << int(EIO)
+                                                 << QStringLiteral("corrija o problema");
+}
+
+// A damaged data file whose notice cannot be written: the box says that the
+// new file was not written because the notice could not be kept, and names
+// the notices file for it (the data file itself was never tried); the
+// damaged file stays.
+void TestDataModule::noticeThatCannotBeKeptIsNamed()
+{
+    QFETCH(QString, file);
+    QFETCH(int, error);
+    QFETCH(QString, advice);
+    ScratchFolder folder;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        fillShowTables(dm);
+    }
+    const QByteArray damage("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
+    {
+        QFile f(folder.file(file));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(damage), damage.size());
+    }
+    interpose::Scope refused(interpose::failRenameTo(QStringLiteral("AvisosPendentes.json"), error));
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 1);
+    const QString text = boxes.seen.constFirst().text;
+    QVERIFY2(text.contains(QStringLiteral("Um arquivo novo não foi gravado no lugar dele, porque antes o aviso deste "
+                                          "dano, repetido a cada abertura até ser visto, tem de ser guardado no "
+                                          "arquivo de avisos 'AvisosPendentes.json', e ele não pôde ser gravado. "
+                                          "Não foi possível gravar o arquivo 'AvisosPendentes.json'")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("não pôde ser gravado no lugar dele")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("nada do que for mudado em '%1' será guardado: %2").arg(file, advice)),
+             qPrintable(text));
+    QCOMPARE(fileBytes(file), damage);
+    QVERIFY(tableOfFile(dm, file)->holdsUnwrittenNewStart());
+}
+
+void TestDataModule::noticeToldOnceAfterPowerCuts_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("cuts");
+    for (const char *file : {"premios.cds", "Validadas.cds"}) {
+        QTest::addRow("%s, cut before the new file is in place", file) << QString::fromLatin1(file) << 1;
+        QTest::addRow("%s, cut again while the next start's box is shown", file) << QString::fromLatin1(file) << 2;
+    }
+}
+
+// A start cut off (a power cut) once the notice of a damaged file is on the
+// disk, before the new file is: the next start meets the damage again and
+// tells it once, not also as an earlier run's notice. When that start is
+// cut too, with its box on screen and the new file in place, the start after
+// tells the notice once. Once a box holding it was closed, nothing more.
+void TestDataModule::noticeToldOnceAfterPowerCuts()
+{
+    QFETCH(QString, file);
+    QFETCH(int, cuts);
+    ScratchFolder folder;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        fillShowTables(dm);
+    }
+    const QByteArray damage("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
+    {
+        QFile f(folder.file(file));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(damage), damage.size());
+    }
+    QVERIFY2(startAndDie(pendingNoticesFileName(), false, false), "the start did not end at that moment");
+    QCOMPARE(fileBytes(file), damage);
+    if (cuts == 2) {
+        QVERIFY2(startAndDie(file, true, false), "the start did not end at that moment");
+        QVERIFY(fileBytes(file) != damage);
+    }
+    const QString damaged = QStringLiteral("O arquivo '%1' está danificado").arg(file);
+    {
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QCOMPARE(text.count(damaged), 1);
+        QVERIFY2(text.contains(QStringLiteral("'%1.danificado'").arg(file)), qPrintable(text));
+    }
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+}
+
+void TestDataModule::presentationNoticeToldOnce_data()
+{
+    QTest::addColumn<bool>("whileRunning");   // damaged while the program runs, met as the draw window opens
+    QTest::newRow("damaged before the start") << false;
+    QTest::newRow("damaged while the program runs") << true;
+}
+
+// The draw window's presentation file found damaged and made anew: told in a
+// box once; the next start (the draw window opened too) says nothing.
+void TestDataModule::presentationNoticeToldOnce()
+{
+    QFETCH(bool, whileRunning);
+    ScratchFolder folder;
+    ensureCardBankFilled();
+    auto damage = [&folder] {
+        QFile f(folder.file(QStringLiteral("apresenta.cds")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
+    };
+    if (!whileRunning)
+        damage();
+    // The first run in a process of its own, as a later start knows nothing
+    // of what an earlier run kept: it tells the damage in one box, which is
+    // closed, and ends.
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        RecordingSoundPlayer sounds;
+        setSoundPlayer(&sounds);
+        BoxAnswerer boxes;
+        bool ok = CreateShowObjects();
+        if (ok && whileRunning) {
+            ok = boxes.seen.isEmpty();
+            damage();
+            FormSorteio->show();
+            ok = QTest::qWaitFor([&boxes] { return !boxes.seen.isEmpty(); }, 5000) && ok;
+            FormSorteio->hide();
+        }
+        ok = ok && boxes.seen.size() == 1
+             && boxes.seen.constFirst().text.contains(QStringLiteral("'apresenta.cds.danificado'"));
+        DestroyShowObjects();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the first run did not tell the damage in one box");
+    QVERIFY(QFile::exists(folder.file(QStringLiteral("apresenta.cds.danificado"))));
+    BoxAnswerer boxes;
+    QVERIFY(CreateShowObjects());
+    FormSorteio->show();
+    QTest::qWait(100);
+    FormSorteio->hide();
+    DestroyShowObjects();
+    QCOMPARE(boxes.seen.size(), 0);
 }
 
 QTEST_MAIN(TestDataModule)
