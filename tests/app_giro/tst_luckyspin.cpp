@@ -329,9 +329,11 @@ private slots:
     {
         QTest::addColumn<int>("written");   // spins in the file
         QTest::addColumn<int>("spins");     // spins in the table
-        QTest::newRow("one") << 0 << 1;
-        QTest::newRow("two") << 0 << 2;
-        QTest::newRow("three after one written") << 1 << 4;
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("one") << 0 << 1 << "O 1o. giro (cartela 001111-8)";
+        QTest::newRow("two") << 0 << 2 << "Os 1o. e 2o. giros (cartelas 001111-8 e 002222-5)";
+        QTest::newRow("three after one written")
+            << 1 << 4 << "Os 2o., 3o. e 4o. giros (cartelas 002222-5, 003333-2 e 004444-0)";
     }
     // The spins the file lacks, named each by its number and card, in the
     // box of the refused write and in the exit's question, in the singular
@@ -349,21 +351,10 @@ private slots:
         }
         const QList<SpinRecord> unwritten = spinsNotInFile(*DM->TableRod);
         QCOMPARE(unwritten.size(), spins - written);
-        QStringList numbers, cards;
-        for (int i = written; i < spins; ++i) {
+        QFETCH(QString, subject);
+        for (int i = written; i < spins; ++i)
             QCOMPARE(unwritten.at(i - written).numero, made.at(i).numero);
-            numbers << spinCaption(made.at(i).premioRod);
-            cards << made.at(i).numero;
-        }
-        QString subject;
-        switch (numbers.size()) {
-        case 1: subject = QStringLiteral("O giro %1 (cartela %2)").arg(numbers[0], cards[0]); break;
-        case 2: subject = QStringLiteral("Os giros %1 e %2 (cartelas %3 e %4)").arg(numbers[0], numbers[1], cards[0], cards[1]); break;
-        default:
-            subject = QStringLiteral("Os giros %1, %2 e %3 (cartelas %4, %5 e %6)")
-                          .arg(numbers[0], numbers[1], numbers[2], cards[0], cards[1], cards[2]);
-        }
-        const bool one = numbers.size() == 1;
+        const bool one = unwritten.size() == 1;
         QCOMPARE(spinsOnlyInMemoryText(unwritten),
                  subject + (one ? QStringLiteral(" está só na memória.") : QStringLiteral(" estão só na memória.")));
         const QString refusal = QStringLiteral("Não foi possível gravar o arquivo 'RodaSorte.cds': disco cheio.");
