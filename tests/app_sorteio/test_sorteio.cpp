@@ -520,10 +520,10 @@ void TestSorteio::enableAndPause()
 
 void TestSorteio::enable_refusedWriteLeavesDrawAsFileHolds_data()
 {
-    QTest::addColumn<QList<int>>("balls");     // called before, card 10's five close the prize
-    QTest::addColumn<QString>("situacao");     // the prize's state in the file
-    QTest::newRow("prize waiting") << QList<int>{} << "Aguardando";
-    QTest::newRow("prize closed") << groupOf(10, 5, 1) << "Encerrado";
+    QTest::addColumn<bool>("closed");       // card 10's five called before: the prize closed
+    QTest::addColumn<QString>("situacao");  // the prize's state in the file
+    QTest::newRow("prize waiting") << false << "Aguardando";
+    QTest::newRow("prize closed") << true << "Encerrado";
 }
 
 // "Habilitar" whose write of the draw state the disk refuses: the draw stays
@@ -531,13 +531,13 @@ void TestSorteio::enable_refusedWriteLeavesDrawAsFileHolds_data()
 // can go on once there is room, and the exit finds nothing only in memory.
 void TestSorteio::enable_refusedWriteLeavesDrawAsFileHolds()
 {
-    QFETCH(QList<int>, balls);
+    QFETCH(bool, closed);
     QFETCH(QString, situacao);
     setChances(QStringLiteral("Única"));
     addPrize(1, 5, QStringLiteral("Moto"));
     validate({{10, 1, 1, 0}});
-    if (!balls.isEmpty()) {
-        plantRecord(1, 5, balls, situacao);
+    if (closed) {
+        plantRecord(1, 5, groupOf(10, 5, 1), situacao);
         DM->TableSort->saveToFile();
     }
     openWindow();
