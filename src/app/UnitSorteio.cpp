@@ -957,8 +957,8 @@ void TFormSorteio::enableDraw()
             sort->post();
         }
         throw EFileError(e.message()
-                         + QStringLiteral(" O sorteio do %1o. prêmio não foi habilitado e continua como estava; ele "
-                                          "pode continuar quando %2 e clique de novo em \"Habilitar\".")
+                         + QStringLiteral(" O sorteio do %1o. prêmio não foi habilitado e continua como estava; "
+                                          "poderá ser habilitado quando %2 e clique de novo em \"Habilitar\".")
                                .arg(wpremio)
                                .arg(goOnWhen(isNoSpace(e))));
     }
@@ -1267,9 +1267,10 @@ void TFormSorteio::PanelCanClick()
 // So whatever ends the program between two writes, the winners file holds
 // at most the rows of a ball that the draw state does not (yet, or any
 // more) hold: rows whose numbers are not all called. The reports window
-// leaves them out (calledWinnersFilter), and the prize's next scan writes
-// the file again from the draw state. What a failed write puts back
-// is told at writeBall, writeUndo and selectionScan.
+// leaves them out (calledWinnersFilter), as does the draw window's list when
+// a selection cannot write the file (showScanAsFilesHold); the prize's next
+// scan writes the file again from the draw state. What a failed write puts
+// back is told at writeBall, writeUndo and selectionScan.
 
 namespace {
 

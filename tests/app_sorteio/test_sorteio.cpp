@@ -553,9 +553,9 @@ void TestSorteio::enable_refusedWriteLeavesDrawAsFileHolds()
         QCOMPARE(int(boxes.seen.size()), 1);
         const QString text = boxes.seen[0].text;
         QVERIFY2(text.startsWith(QStringLiteral("Não foi possível gravar o arquivo 'Sorteio.cds'")), qPrintable(text));
-        QVERIFY2(text.endsWith(QStringLiteral("O sorteio do 1o. prêmio não foi habilitado e continua como estava; ele "
-                                              "pode continuar quando houver espaço no disco: libere espaço e clique de "
-                                              "novo em \"Habilitar\".")),
+        QVERIFY2(text.endsWith(QStringLiteral("O sorteio do 1o. prêmio não foi habilitado e continua como estava; "
+                                              "poderá ser habilitado quando houver espaço no disco: libere espaço e "
+                                              "clique de novo em \"Habilitar\".")),
                  qPrintable(text));
         QCOMPARE(panelSel->text(), enableCaption);
         QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());

@@ -119,6 +119,8 @@ private slots:
     void drawWindowSelection();
     void drawWindowSelectionLaterFile_data();
     void drawWindowSelectionLaterFile();
+    void drawWindowEnable_data();
+    void drawWindowEnable();
     void reportsWindowWinner_data();
     void reportsWindowWinner();
     void eraseAllMark_data();
@@ -906,6 +908,56 @@ void TestUnconfirmedWrite::drawWindowSelectionLaterFile()
         QVERIFY(!DM->TableSort->modified());
         QVERIFY(!DM->TableOrd->active());
     }
+}
+
+// The draw window: "Habilitar" writes "Sorteio iniciado" before the ball
+// entry opens. Renamed into place and not confirmed, the draw is enabled and
+// the box says so; refused, the draw stays as the file holds it.
+void TestUnconfirmedWrite::drawWindowEnable_data()
+{
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("folder sync fails after the rename") << true;
+    QTest::newRow("rename refused, full disk") << false;
+}
+
+void TestUnconfirmedWrite::drawWindowEnable()
+{
+    QFETCH(bool, kept);
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    setDrawDelay([](int) {});
+    startDraw();
+    FormSorteio->LimpaSorteio();
+    FormSorteio->show();
+    doubleClickPrizeOne();
+    auto *panelSel = control<QLabel>(FormSorteio, "PanelSel");
+    const QString enableCaption = QStringLiteral("Habilitar o sorteio do 1o. prêmio: ");
+    QCOMPARE(panelSel->text(), enableCaption);
+    {
+        interpose::Scope failing(kept ? interpose::failFolderSyncAfterRename(QStringLiteral("Sorteio.cds"))
+                                      : interpose::failRenameTo(QStringLiteral("Sorteio.cds"), ENOSPC));
+        BoxAnswerer boxes({}, QStringLiteral("OK"));
+        QTest::mouseClick(panelSel, Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        checkMessage(boxes.seen[0].text, kept, QStringLiteral("Sorteio.cds"),
+                     QStringLiteral("O sorteio do 1o. prêmio foi habilitado."),
+                     QStringLiteral("O sorteio do 1o. prêmio não foi habilitado e continua como estava; poderá ser "
+                                    "habilitado quando houver espaço no disco: libere espaço e clique de novo em "
+                                    "\"Habilitar\"."));
+    }
+    const QString situacao = kept ? QStringLiteral("Sorteio iniciado") : QStringLiteral("Aguardando");
+    QCOMPARE(panelSel->text(), kept ? QStringLiteral("Sorteio habilitado") : enableCaption);
+    QCOMPARE(control<QWidget>(FormSorteio, "PanelPedras")->isEnabled(), kept);
+    QCOMPARE(control<QWidget>(FormSorteio, "EditNumSort")->isEnabled(), kept);
+    QCOMPARE(rowTexts(*DM->TableSort), rowsOnDisk(QStringLiteral("Sorteio.cds")));
+    QVERIFY(!DM->TableSort->modified());
+    QVERIFY(DM->TableSort->locate(QStringLiteral("Premio"), {1}));
+    QCOMPARE(DM->TableSort->fieldByName(QStringLiteral("Situacao")).asString(), situacao);
+    // A fresh start finds the prize in the state the window showed.
+    FormSorteio->hide();
+    QVERIFY(restart());
+    QVERIFY(DM->TableSort->locate(QStringLiteral("Premio"), {1}));
+    QCOMPARE(DM->TableSort->fieldByName(QStringLiteral("Situacao")).asString(), situacao);
 }
 
 // The reports window: a winner's personal data, stored with "Salva".
