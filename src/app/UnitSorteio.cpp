@@ -577,7 +577,8 @@ struct TFormSorteio::SelectionWrites {
     QString unconfirmed;   // the first file written and not confirmed
     QString refused;       // the first of the prize's files that could not be written
     bool noSpace = false;  // ... for want of room
-    QString scratch;       // "ordem.cds" could not be written
+    QString orderFileFailure;   // "ordem.cds" could not be written
+    QString winnersUnwritten;   // the winners of the called balls that the screen cannot show yet
     bool restarted = false;
     int premio = 0;        // the prize selected
 
@@ -596,6 +597,35 @@ struct TFormSorteio::SelectionWrites {
     }
     QString unconfirmedLead() const { return unconfirmed.isEmpty() ? QString() : unconfirmed + QLatin1Char(' '); }
 };
+
+namespace {
+
+// When a draw whose file could not be written can go on, and what to do.
+QString goOnWhen(bool noSpace)
+{
+    return noSpace ? QStringLiteral("houver espaço no disco: libere espaço")
+                   : QStringLiteral("o arquivo puder ser gravado: corrija o problema");
+}
+
+bool isNoSpace(const AppError &e)
+{
+    const auto *file = dynamic_cast<const EFileError *>(&e);
+    return file && file->noSpace();
+}
+
+// "nenhum ganhador", "1 ganhador", "3 ganhadores".
+QString winnersCountText(int n)
+{
+    if (n == 0)
+        return QStringLiteral("nenhum ganhador");
+    return n == 1 ? QStringLiteral("1 ganhador") : QStringLiteral("%1 ganhadores").arg(n);
+}
+
+const QString kDrawEnabled = QStringLiteral("Sorteio habilitado");
+const QString kResume = QStringLiteral("Continuar o sorteio ");
+const QString kResumeAutomatic = QStringLiteral("Continuar o sorteio automático ");
+
+} // namespace
 
 void TFormSorteio::GridPremiosDblClick()
 {
@@ -620,8 +650,8 @@ void TFormSorteio::GridPremiosDblClick()
                                                       "que os arquivos guardam; o sorteio só pode continuar quando %2 "
                                                       "antes de chamar a próxima pedra.")
                                            .arg(writes.premio)
-                                           .arg(writes.noSpace ? QStringLiteral("houver espaço no disco: libere espaço")
-                                                               : QStringLiteral("o arquivo puder ser gravado: corrija o problema"))
+                                           .arg(goOnWhen(writes.noSpace))
+                                       + writes.winnersUnwritten
                                      : QString()));
     if (!writes.unconfirmed.isEmpty()) {
         const QString selected = (writes.restarted ? QStringLiteral("O %1o. prêmio foi reiniciado do zero.")
@@ -629,8 +659,8 @@ void TFormSorteio::GridPremiosDblClick()
                                      .arg(writes.premio);
         throw EUnconfirmedWrite(unconfirmedButRecorded(writes.unconfirmed, selected));
     }
-    if (!writes.scratch.isEmpty())
-        throw EFileError(writes.scratch + QStringLiteral(" O %1o. prêmio foi selecionado.").arg(writes.premio));
+    if (!writes.orderFileFailure.isEmpty())
+        throw EFileError(writes.orderFileFailure + QStringLiteral(" O %1o. prêmio foi selecionado.").arg(writes.premio));
 }
 
 void TFormSorteio::setPrizeTitle(const QString &text)
@@ -658,18 +688,45 @@ void TFormSorteio::saveDrawState()
     DM->TableSort->saveToFile();
 }
 
+QString TFormSorteio::enableCaption() const
+{
+    return QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio);
+}
+
+// The steps of a prize selection, in their order; a step that opens a
+// question may find another selection or a reset made while it was open.
 void TFormSorteio::selectPrize(SelectionWrites &writes)
 {
     // A selection starts from a cleared board.
     LimpaSorteio();
     const int selection = m_selection;
+    if (!takePrize(writes))
+        return;
+    showPrizePicture();
+    askRestart(writes);
+    if (m_selection != selection)
+        return;   // another selection or a reset ran while a question was open
+    ensureDrawRecord(writes);
+    const QStringList hours = showDrawnBalls();
+    rebuildBallOrder(hours);
+    if (wsorteadas > 0) {
+        showLastBalls();
+        selectionScan(writes);
+        if (m_selection != selection)
+            return;
+    }
+    closeBallOrder(writes);
+    readyToEnable();
+}
 
+bool TFormSorteio::takePrize(SelectionWrites &writes)
+{
     // The event's chance mode; a mode other than the three stops here.
     wchances = chancesOfMode(DM->TableDados->fieldByName(QStringLiteral("Chances")).asString());
     if (wchances == 0) {
         MessageBox(QStringLiteral("O número de chances deve ser igual a Única, Dupla ou Tripla chance. Corriga dos dados da extração. "),
                    QStringLiteral("Número de chances"), MB_OK_INFO);
-        return;
+        return false;
     }
     ui->PanelChances->setText(QString::number(wchances));
 
@@ -694,9 +751,12 @@ void TFormSorteio::selectPrize(SelectionWrites &writes)
 
     // The prize title and the enabling prompt.
     setPrizeTitle(QStringLiteral("  %1o. prêmio: %2").arg(wpremio).arg(wnomepremio));
-    const QString habilitar = QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio);
-    ui->PanelSel->setText(habilitar);
+    ui->PanelSel->setText(enableCaption());
+    return true;
+}
 
+void TFormSorteio::showPrizePicture()
+{
     // The prize picture, when the prize has one.
     const QString picture = prizePictureName(wpremio);
     if (fileExists(picture)) {
@@ -708,75 +768,84 @@ void TFormSorteio::selectPrize(SelectionWrites &writes)
     } else {
         ui->ImagePremio->clear();
     }
+}
 
+void TFormSorteio::askRestart(SelectionWrites &writes)
+{
     // An existing record: resume, or restart after two questions.
     Table *sort = DM->TableSort;
-    if (sort->locate(QStringLiteral("Premio"), {wpremio})) {
-        const int a = MessageBox(QStringLiteral("O %1o. prêmio ja existe. Reinicia este prêmio do zero?").arg(wpremio),
-                                 QStringLiteral("Pesquisa do prêmio"), MB_YESNO_DEFNO);
-        if (a == ID_YES) {
-            const int b = MessageBox(QStringLiteral("Ao reiniciar você vai apagar todos os dados deste sorteio. Reinicia mesmo este prêmio do zero?"),
-                                     QStringLiteral("Confirmação final"), MB_YESNO_DEFNO);
-            if (b == ID_YES && sort->locate(QStringLiteral("Premio"), {wpremio})) {
-                const DataSet::Record old = sort->recordAt(sort->currentRow());
-                sort->deleteRecord();
-                try {
-                    saveDrawState();
-                } catch (const EUnconfirmedWrite &e) {
-                    writes.unconfirmed = e.message();   // the record is gone from the file
-                } catch (const AppError &e) {
-                    // The file keeps the record: memory too, and no prize is selected.
-                    writes.refuse(e);
-                    sort->appendRecords({old});
-                    LimpaSorteio();
-                    throw EFileError(writes.refused
-                                     + QStringLiteral(" O %1o. prêmio não foi reiniciado e continua como estava; %2 "
-                                                      "e selecione-o de novo.")
-                                           .arg(wpremio)
-                                           .arg(writes.remedy()));
-                }
-                writes.restarted = true;
-            }
-        }
+    if (!sort->locate(QStringLiteral("Premio"), {wpremio}))
+        return;
+    const int a = MessageBox(QStringLiteral("O %1o. prêmio ja existe. Reinicia este prêmio do zero?").arg(wpremio),
+                             QStringLiteral("Pesquisa do prêmio"), MB_YESNO_DEFNO);
+    if (a != ID_YES)
+        return;
+    const int b = MessageBox(QStringLiteral("Ao reiniciar você vai apagar todos os dados deste sorteio. Reinicia mesmo este prêmio do zero?"),
+                             QStringLiteral("Confirmação final"), MB_YESNO_DEFNO);
+    if (b != ID_YES || !sort->locate(QStringLiteral("Premio"), {wpremio}))
+        return;
+    const DataSet::Record old = sort->recordAt(sort->currentRow());
+    sort->deleteRecord();
+    try {
+        saveDrawState();
+    } catch (const EUnconfirmedWrite &e) {
+        writes.unconfirmed = e.message();   // the record is gone from the file
+    } catch (const AppError &e) {
+        // The file keeps the record: memory too, and no prize is selected.
+        writes.refuse(e);
+        sort->appendRecords({old});
+        LimpaSorteio();
+        throw EFileError(writes.refused
+                         + QStringLiteral(" O %1o. prêmio não foi reiniciado e continua como estava; %2 "
+                                          "e selecione-o de novo.")
+                               .arg(wpremio)
+                               .arg(writes.remedy()));
     }
-    if (m_selection != selection)
-        return;   // another selection or a reset ran while a question was open
+    writes.restarted = true;
+}
 
+void TFormSorteio::ensureDrawRecord(SelectionWrites &writes)
+{
     // A prize without a record gets one: waiting, no ball drawn.
-    if (!sort->locate(QStringLiteral("Premio"), {wpremio})) {
-        sort->append();
-        sort->fieldByName(QStringLiteral("Premio")).setAsInteger(wpremio);
-        sort->fieldByName(QStringLiteral("NomePremio")).setAsString(wnomepremio);
-        sort->fieldByName(QStringLiteral("Dezenas")).setAsInteger(wdezenas);
-        sort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Aguardando"));
-        for (int n = 1; n <= 75; ++n)
-            sort->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("N"));
-        sort->post();
-        try {
-            saveDrawState();
-        } catch (const EUnconfirmedWrite &e) {
-            if (writes.unconfirmed.isEmpty())
-                writes.unconfirmed = e.message();   // in the file: the prize is selected
-        } catch (const AppError &e) {
-            // The file has no record of the prize: memory neither, and no
-            // prize is selected.
-            writes.refuse(e);
-            if (sort->locate(QStringLiteral("Premio"), {wpremio}))
-                sort->deleteRecord();
-            LimpaSorteio();
-            throw EFileError(writes.unconfirmedLead() + writes.refused
-                             + (writes.restarted ? QStringLiteral(" O %1o. prêmio foi reiniciado do zero, mas não foi "
-                                                                  "selecionado; %2 e selecione-o de novo.")
-                                                 : QStringLiteral(" O %1o. prêmio não foi selecionado; %2 e selecione-o de novo."))
-                                   .arg(wpremio)
-                                   .arg(writes.remedy()));
-        }
+    Table *sort = DM->TableSort;
+    if (sort->locate(QStringLiteral("Premio"), {wpremio}))
+        return;
+    sort->append();
+    sort->fieldByName(QStringLiteral("Premio")).setAsInteger(wpremio);
+    sort->fieldByName(QStringLiteral("NomePremio")).setAsString(wnomepremio);
+    sort->fieldByName(QStringLiteral("Dezenas")).setAsInteger(wdezenas);
+    sort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Aguardando"));
+    for (int n = 1; n <= 75; ++n)
+        sort->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(QStringLiteral("N"));
+    sort->post();
+    try {
+        saveDrawState();
+    } catch (const EUnconfirmedWrite &e) {
+        if (writes.unconfirmed.isEmpty())
+            writes.unconfirmed = e.message();   // in the file: the prize is selected
+    } catch (const AppError &e) {
+        // The file has no record of the prize: memory neither, and no
+        // prize is selected.
+        writes.refuse(e);
+        if (sort->locate(QStringLiteral("Premio"), {wpremio}))
+            sort->deleteRecord();
+        LimpaSorteio();
+        throw EFileError(writes.unconfirmedLead() + writes.refused
+                         + (writes.restarted ? QStringLiteral(" O %1o. prêmio foi reiniciado do zero, mas não foi "
+                                                              "selecionado; %2 e selecione-o de novo.")
+                                             : QStringLiteral(" O %1o. prêmio não foi selecionado; %2 e selecione-o de novo."))
+                               .arg(wpremio)
+                               .arg(writes.remedy()));
     }
+}
 
+QStringList TFormSorteio::showDrawnBalls()
+{
+    Table *sort = DM->TableSort;
     // The prize's status.
     ui->PanelSituacao->setText(sort->fieldByName(QStringLiteral("Situacao")).asString());
 
-    // The board shows the balls the record holds as drawn.
+    // The board shows the balls the record holds as drawn; their times by ball.
     wsorteadas = 0;
     QStringList hours(76);
     for (int n = 1; n <= 75; ++n) {
@@ -788,7 +857,11 @@ void TFormSorteio::selectPrize(SelectionWrites &writes)
         }
     }
     ui->PanelTC->setText(QString::number(wsorteadas));
+    return hours;
+}
 
+void TFormSorteio::rebuildBallOrder(const QStringList &hours)
+{
     // The ball-order table, rebuilt from the drawn balls and their times.
     Table *ord = DM->TableOrd;
     if (ord->active())
@@ -805,64 +878,127 @@ void TFormSorteio::selectPrize(SelectionWrites &writes)
         ord->fieldByName(QStringLiteral("Dezena")).setAsString(QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')));
         ord->post();
     }
+}
 
-    // The last balls called on their labels, and the winner scan. In Hora
-    // order the balls come as they were called, those of one second too
-    // (their time texts carry their rank: callTimeText); the equal texts of
-    // a file written before that come in ascending ball number.
-    if (wsorteadas > 0) {
-        ord->last();
-        ui->LabelUltima->setText(ord->fieldByName(QStringLiteral("Dezena")).asString());
-        for (QLabel *l : {ui->LabelA, ui->LabelB, ui->LabelC, ui->LabelD, ui->LabelE, ui->LabelF}) {
-            if (ord->recNo() <= 1)
-                break;
-            ord->prior();
-            l->setText(ord->fieldByName(QStringLiteral("Dezena")).asString());
-        }
-        selectionScan(writes);
-        if (m_selection != selection)
-            return;
+void TFormSorteio::showLastBalls()
+{
+    // The last balls called on their labels. In Hora order the balls come
+    // as they were called, those of one second too (their time texts carry
+    // their rank: callTimeText); the equal texts of a file written before
+    // that come in ascending ball number.
+    Table *ord = DM->TableOrd;
+    ord->last();
+    ui->LabelUltima->setText(ord->fieldByName(QStringLiteral("Dezena")).asString());
+    for (QLabel *l : {ui->LabelA, ui->LabelB, ui->LabelC, ui->LabelD, ui->LabelE, ui->LabelF}) {
+        if (ord->recNo() <= 1)
+            break;
+        ord->prior();
+        l->setText(ord->fieldByName(QStringLiteral("Dezena")).asString());
     }
+}
 
+void TFormSorteio::closeBallOrder(SelectionWrites &writes)
+{
     // "ordem.cds" is rebuilt at every selection; one that cannot be written
-    // is left as it was.
+    // is left as it was, and its table closes all the same.
+    Table *ord = DM->TableOrd;
     try {
         ord->close();
     } catch (const EUnconfirmedWrite &) {
     } catch (const AppError &e) {
         ord->closeWithoutWriting();
-        writes.scratch = e.message();
+        writes.orderFileFailure = e.message();
     }
+}
 
+void TFormSorteio::readyToEnable()
+{
     // The check, winners and undo commands on; the ball entry stays off until the draw is enabled.
     ui->PanelPedras->setEnabled(false);
     ui->EditNumSort->setEnabled(false);
     ui->PanelCC->setEnabled(true);
     ui->PanelCG->setEnabled(true);
     ui->PanelCan->setEnabled(true);
-    ui->PanelSel->setText(habilitar);
+    ui->PanelSel->setText(enableCaption());
 }
 
+// The selection panel's caption says what a click on it does: "Habilitar
+// ..." enables the draw; "Sorteio habilitado" (the draw running) pauses
+// it; "Continuar o sorteio ..." takes a paused draw up again, the automatic
+// draw too when it was the automatic draw that was paused.
 void TFormSorteio::PanelSelClick()
 {
-    // Enabling or pausing, the ball entry is cleared and disabled.
+    // Whatever the click does, the ball entry is cleared and disabled first.
     wdigitado = false;
     ui->EditNumSort->clear();
     ui->EditNumSort->setEnabled(false);
     ui->PanelPedras->setEnabled(false);
-    // Enabling; any other caption is the pause.
-    if (ui->PanelSel->text().left(9) != QStringLiteral("Habilitar"))
+    const QString caption = ui->PanelSel->text();
+    if (caption.left(9) == QStringLiteral("Habilitar"))
+        enableDraw();
+    else if (caption == kDrawEnabled)
+        pauseDraw();
+    else if (caption.startsWith(kResume))
+        resumeDraw(caption.startsWith(kResumeAutomatic));
+}
+
+void TFormSorteio::enableDraw()
+{
+    if (!locateDrawRecord())
         return;
+    // "Sorteio iniciado" reaches the file before the ball entry opens. A
+    // write refused leaves the draw as the file holds it: not enabled.
+    Table *sort = DM->TableSort;
+    Field situacao = sort->fieldByName(QStringLiteral("Situacao"));
+    const QVariant before = situacao.value();
+    sort->edit();
+    situacao.setAsString(QStringLiteral("Sorteio iniciado"));
+    sort->post();
+    QString unconfirmed;
+    try {
+        saveDrawState();
+    } catch (const EUnconfirmedWrite &e) {
+        unconfirmed = e.message();   // in the file: the draw is enabled
+    } catch (const AppError &e) {
+        if (locateDrawRecord()) {
+            sort->edit();
+            sort->fieldByName(QStringLiteral("Situacao")).setValue(before);
+            sort->post();
+        }
+        throw EFileError(e.message()
+                         + QStringLiteral(" O sorteio do %1o. prêmio não foi habilitado e continua como estava; "
+                                          "poderá ser habilitado quando %2 e clique de novo em \"Habilitar\".")
+                               .arg(wpremio)
+                               .arg(goOnWhen(isNoSpace(e))));
+    }
+    ui->PanelPedras->setEnabled(true);
+    ui->EditNumSort->setEnabled(true);
+    ui->PanelSel->setText(kDrawEnabled);
+    if (!unconfirmed.isEmpty())
+        throw EUnconfirmedWrite(
+            unconfirmedButRecorded(unconfirmed, QStringLiteral("O sorteio do %1o. prêmio foi habilitado.").arg(wpremio)));
+}
+
+void TFormSorteio::pauseDraw()
+{
+    // The board is off already; a running automatic draw stops at its next
+    // ball, and the caption offers to take up the draw that was paused.
+    const bool automatic = m_automaticRunning;
+    ++m_automaticRun;
+    m_automaticRunning = false;
+    ui->PanelSel->setText((automatic ? kResumeAutomatic : kResume) + QStringLiteral("do %1o. prêmio").arg(wpremio));
+}
+
+void TFormSorteio::resumeDraw(bool automatic)
+{
+    // The draw was enabled before its pause: the file holds it so.
     if (!locateDrawRecord())
         return;
     ui->PanelPedras->setEnabled(true);
     ui->EditNumSort->setEnabled(true);
-    ui->PanelSel->setText(QStringLiteral("Sorteio habilitado"));
-    Table *sort = DM->TableSort;
-    sort->edit();
-    sort->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Sorteio iniciado"));
-    sort->post();
-    saveDrawState();
+    ui->PanelSel->setText(kDrawEnabled);
+    if (automatic)
+        SortAlea();
 }
 
 // ---------------------------------------------------------------------------
@@ -985,7 +1121,7 @@ void TFormSorteio::EditNumSortKeyPress(int key)
     if (n == 99) {
         if (wcalculando)
             return;
-        if (MessageBox(QStringLiteral("Executa o sorteio automátio até que uma cartela bata?"),
+        if (MessageBox(QStringLiteral("Executa o sorteio automático até que uma cartela bata?"),
                        QStringLiteral("Sorteio automático"), MB_YESNO_DEFNO) == ID_YES) {
             SortAlea();
             return;
@@ -1005,6 +1141,18 @@ void TFormSorteio::EditNumSortKeyPress(int key)
 void TFormSorteio::SortAlea()
 {
     const int selection = m_selection;
+    // A pause, or the automatic draw taken up again, ends this run.
+    const int run = ++m_automaticRun;
+    m_automaticRunning = true;
+    struct Running {
+        TFormSorteio *form;
+        int run;
+        ~Running()
+        {
+            if (form->m_automaticRun == run)
+                form->m_automaticRunning = false;
+        }
+    } running{this, run};
     for (;;) {
         // It ends once every ball is drawn or a card has won.
         if (75 - wsorteadas <= 0)
@@ -1012,7 +1160,7 @@ void TFormSorteio::SortAlea()
         if (!ui->PanelGanhou->text().isEmpty())
             break;
         // A paused or closed draw, another selection or a closed window ends it.
-        if (!ui->PanelPedras->isEnabled() || !isVisible() || selection != m_selection)
+        if (!ui->PanelPedras->isEnabled() || !isVisible() || selection != m_selection || run != m_automaticRun)
             break;
         // While the last ball's winner scan runs, it waits.
         if (wcalculando) {
@@ -1128,9 +1276,10 @@ void TFormSorteio::PanelCanClick()
 // So whatever ends the program between two writes, the winners file holds
 // at most the rows of a ball that the draw state does not (yet, or any
 // more) hold: rows whose numbers are not all called. The reports window
-// leaves them out (calledWinnersFilter), and the prize's next scan writes
-// the file again from the draw state. What a failed write puts back
-// is told at writeBall, writeUndo and selectionScan.
+// leaves them out (calledWinnersFilter), as does the draw window's list when
+// a selection cannot write the file (showScanAsFilesHold); the prize's next
+// scan writes the file again from the draw state. What a failed write puts
+// back is told at writeBall, writeUndo and selectionScan.
 
 namespace {
 
@@ -1149,13 +1298,12 @@ void TFormSorteio::CalcG()
 
 void TFormSorteio::selectionScan(SelectionWrites &writes)
 {
-    // As CalcG. A winners file that cannot be written stays as it is, and
-    // the winners table goes back to it; the draw state is then not written
-    // either (the winners file is never behind it), and the screen shows
-    // the prize's state as the file holds it.
+    // As CalcG. A winners file that cannot be written stays as it is; the
+    // draw state is then not written either (the winners file is never
+    // behind it). A draw state that cannot be written goes back to what its
+    // file holds.
     ScanFlag flag;
     const ScanResult res = scanDrawnBalls();
-    Table *ganha = DM->TableGanha;
     Table *sort = DM->TableSort;
     try {
         writeWinners(res);
@@ -1163,15 +1311,6 @@ void TFormSorteio::selectionScan(SelectionWrites &writes)
         writes.unconfirmed = e.message();
     } catch (const AppError &e) {
         writes.refuse(e);
-        ganha->closeWithoutWriting();
-        ganha->setFileName(ganhaFileName(wpremio));
-        if (fileExists(ganha->fileName())) {
-            try {
-                ganha->open();
-            } catch (const AppError &) {
-                // Unreadable: no winners are shown.
-            }
-        }
     }
     if (writes.refused.isEmpty() && locateDrawRecord()) {
         const QVariant situacao = sort->fieldByName(QStringLiteral("Situacao")).value();
@@ -1193,9 +1332,42 @@ void TFormSorteio::selectionScan(SelectionWrites &writes)
         showScan(res);
         return;
     }
+    showScanAsFilesHold(res, writes);
+}
+
+void TFormSorteio::showScanAsFilesHold(const ScanResult &res, SelectionWrites &writes)
+{
+    // The screen shows the prize as its files hold it: the winners are the
+    // rows of the winners file whose numbers are all called (a file left
+    // ahead of the draw state by a crash holds others, set aside), and
+    // "Ganhou" counts them; the state is the draw state's. Winners of the
+    // called balls that the file does not hold yet are told.
+    Table *ganha = DM->TableGanha;
+    Table *sort = DM->TableSort;
     const int selection = m_selection;
+    ganha->closeWithoutWriting();
+    ganha->setFileName(ganhaFileName(wpremio));
+    if (fileExists(ganha->fileName())) {
+        BallSet called;
+        for (int n = 1; n <= 75; ++n)
+            if (wp[n])
+                called.add(n);
+        ganha->setRowFilter(calledWinnersFilter(called));
+        try {
+            ganha->open();
+        } catch (const AppError &) {
+            // Unreadable: no winners are shown.
+        }
+        ganha->setRowFilter(nullptr);
+    }
+    ScanResult shown = res;
+    shown.c0 = ganha->active() ? ganha->recordCount() : 0;
+    if (shown.c0 != res.c0)
+        writes.winnersUnwritten = QStringLiteral(" Pelas pedras chamadas o prêmio tem %1; a tela mostra só o que o "
+                                                 "arquivo de ganhadores guarda (%2) até que ele possa ser gravado.")
+                                      .arg(winnersCountText(res.c0), winnersCountText(shown.c0));
     try {
-        showScan(res);
+        showScan(shown);
     } catch (const AppError &) {
         // The winners file that could not be written is already told.
     }
@@ -1233,10 +1405,10 @@ void TFormSorteio::writeWinners(const ScanResult &res)
     // What the reports window took of the winners survives the rebuild. The
     // open table of the last scan holds the rows of its file: they are taken
     // from it rather than read again (rows of a scan whose file could not be
-    // written are dropped); the old file stays until the new one replaces it
-    // whole.
+    // written are dropped; a table that set rows of its file aside is read
+    // again); the old file stays until the new one replaces it whole.
     WinnersPersonalData personal;
-    if (ganha->active() && ganha->fileName().compare(fileName, Qt::CaseInsensitive) == 0) {
+    if (ganha->active() && ganha->fileName().compare(fileName, Qt::CaseInsensitive) == 0 && ganha->rowsAside() == 0) {
         personal = winnersPersonalDataOf(*ganha);
         ganha->closeWithoutWriting();
     } else {
@@ -1378,7 +1550,7 @@ void TFormSorteio::showScan(const ScanResult &res)
         ui->PanelSituacao->setText(QStringLiteral("Encerrado"));
         ui->PanelPedras->setEnabled(false);
         ui->EditNumSort->setEnabled(false);
-        ui->PanelSel->setText(QStringLiteral("Habilitar o sorteio do %1o. prêmio: ").arg(wpremio));
+        ui->PanelSel->setText(enableCaption());
     }
 
     // The counts of chances three and two numbers short.

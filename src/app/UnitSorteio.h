@@ -109,7 +109,30 @@ private:
     // What a prize selection could not write, or wrote unconfirmed; told
     // once the screen shows the prize (GridPremiosDblClick).
     struct SelectionWrites;
+    // The selection's steps, in their order: the prize's row read (false
+    // when the event's chance mode stops it), its picture, the restart
+    // questions, its draw-state record made when it has none, the balls the
+    // record holds on the board (gives their times by ball), the ball-order
+    // table rebuilt, the last balls on their labels, "ordem.cds" written, and
+    // the commands ready for enabling.
     void selectPrize(SelectionWrites &writes);
+    bool takePrize(SelectionWrites &writes);
+    void showPrizePicture();
+    void askRestart(SelectionWrites &writes);
+    void ensureDrawRecord(SelectionWrites &writes);
+    QStringList showDrawnBalls();
+    void rebuildBallOrder(const QStringList &hours);
+    void showLastBalls();
+    void closeBallOrder(SelectionWrites &writes);
+    void readyToEnable();
+    // "Habilitar o sorteio do <n>o. prêmio: ".
+    QString enableCaption() const;
+    // The clicks on the selection panel: enabling (written first; a write
+    // refused leaves the draw not enabled), the pause, and taking the
+    // paused draw up again (the automatic draw too when it was paused).
+    void enableDraw();
+    void pauseDraw();
+    void resumeDraw(bool automatic);
     void setBallDrawnColour(QLabel *panel, bool drawn);
     bool isButtonFace(const QLabel *panel) const;
     bool locateDrawRecord();
@@ -124,6 +147,9 @@ private:
     // The scan of a prize selection, as CalcG; what cannot be written, or is
     // written unconfirmed, goes to `writes` (see GridPremiosDblClick).
     void selectionScan(SelectionWrites &writes);
+    // After a selection's write was refused: the winners the winners file
+    // holds for the called balls, and a "Ganhou" that counts them.
+    void showScanAsFilesHold(const ScanResult &res, SelectionWrites &writes);
     void writeWinners(const ScanResult &res);
     ScanResult rebuildWinners();
     void writeDrawState(const ScanResult &res, bool ballChanged);
@@ -160,6 +186,8 @@ private:
     QString m_dialogFileName;         // last file chosen in the open dialog this run
     int m_selection = 0;              // counts prize selections and resets
     QStringList m_skippedShown;       // cards left out of the draw, already named while open
+    int m_automaticRun = 0;           // counts automatic draws started, paused or taken up again
+    bool m_automaticRunning = false;  // an automatic draw runs (m_automaticRun is its number)
 };
 
 extern TFormSorteio *FormSorteio;

@@ -7,6 +7,7 @@
 #include "support/fixture.h"
 #include "support/modal.h"
 
+#include "app/ShowApp.h"
 #include "app/UnitSorteio.h"
 #include "data/drawreport.h"
 #include "data/winnersfile.h"
@@ -110,6 +111,8 @@ private slots:
     void prizePicture();
     void emptyPrizeList_showsErrorAndStaysReset();
     void enableAndPause();
+    void enable_refusedWriteLeavesDrawAsFileHolds_data();
+    void enable_refusedWriteLeavesDrawAsFileHolds();
 
     void clickBall_recordsAndPlaysSound();
     void typedEntry_data();
@@ -118,6 +121,8 @@ private slots:
     void automaticDraw_picksRthUndrawnBall();
     void automaticDraw_stopsAtWinner();
     void automaticDraw_endsWhenPaused();
+    void pause_captionSaysWhatAClickDoes_data();
+    void pause_captionSaysWhatAClickDoes();
     void noNewBallWhileScanRuns();
     void undo_sevenInARow();
     void undo_answeredNoKeepsBall();
@@ -498,20 +503,76 @@ void TestSorteio::enableAndPause()
     QVERIFY(w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
     QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Sorteio iniciado"));
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Aguardando"));
-    // Pause, twice: the board stays disabled and the caption keeps its text.
-    for (int i = 0; i < 2; ++i) {
-        QTest::mouseClick(w<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
-        QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
-        QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
-        QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Sorteio habilitado"));
-    }
+    // Pause: the board is disabled and the caption offers to go on.
+    QTest::mouseClick(w<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+    QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Continuar o sorteio do 1o. prêmio"));
     clickBall(7);   // disabled board: nothing
     QVERIFY(!isYellow(7));
+    // Selecting the prize again ("Não" to the restart) also takes it up.
     select(1, {QStringLiteral("Não")});
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
     enable();
     clickBall(7);
     QVERIFY(isYellow(7));
+}
+
+void TestSorteio::enable_refusedWriteLeavesDrawAsFileHolds_data()
+{
+    QTest::addColumn<bool>("closed");       // card 10's five called before: the prize closed
+    QTest::addColumn<QString>("situacao");  // the prize's state in the file
+    QTest::newRow("prize waiting") << false << "Aguardando";
+    QTest::newRow("prize closed") << true << "Encerrado";
+}
+
+// "Habilitar" whose write of the draw state the disk refuses: the draw stays
+// as the file holds it (not enabled, the ball entry off), the box says it
+// can go on once there is room, and the exit finds nothing only in memory.
+void TestSorteio::enable_refusedWriteLeavesDrawAsFileHolds()
+{
+    QFETCH(bool, closed);
+    QFETCH(QString, situacao);
+    setChances(QStringLiteral("Única"));
+    addPrize(1, 5, QStringLiteral("Moto"));
+    validate({{10, 1, 1, 0}});
+    if (closed) {
+        plantRecord(1, 5, groupOf(10, 5, 1), situacao);
+        DM->TableSort->saveToFile();
+    }
+    openWindow();
+    select(1, {QStringLiteral("Não")});
+    QCOMPARE(sortField(1, QStringLiteral("Situacao")), situacao);
+    auto *panelSel = w<QLabel>(QStringLiteral("PanelSel"));
+    const QString enableCaption = QStringLiteral("Habilitar o sorteio do 1o. prêmio: ");
+    QCOMPARE(panelSel->text(), enableCaption);
+    {
+        FileSizeLimit full{512};
+        BoxAnswerer boxes({}, QStringLiteral("OK"));
+        QTest::mouseClick(panelSel, Qt::LeftButton);
+        QCOMPARE(int(boxes.seen.size()), 1);
+        const QString text = boxes.seen[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível gravar o arquivo 'Sorteio.cds'")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("O sorteio do 1o. prêmio não foi habilitado e continua como estava; "
+                                              "poderá ser habilitado quando houver espaço no disco: libere espaço e "
+                                              "clique de novo em \"Habilitar\".")),
+                 qPrintable(text));
+        QCOMPARE(panelSel->text(), enableCaption);
+        QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+        QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
+        QCOMPARE(sortField(1, QStringLiteral("Situacao")), situacao);
+        // The exit has nothing of the draw to write, and asks nothing for it.
+        const ExitTables exit = CloseTablesForExit();
+        QVERIFY2(exit.unwritten.empty(), qPrintable(exit.unwrittenLines.join(QLatin1Char('\n'))));
+        ReopenTablesAfterExitStopped(exit);
+    }
+    // A fresh start shows the prize as the window did; with room the draw is enabled.
+    restartAndResume();
+    QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), situacao);
+    QCOMPARE(sortField(1, QStringLiteral("Situacao")), situacao);
+    enable();
+    QVERIFY(w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+    QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Sorteio iniciado"));
 }
 
 void TestSorteio::clickBall_recordsAndPlaysSound()
@@ -596,7 +657,7 @@ void TestSorteio::typedEntry()
     if (typed == QStringLiteral("99")) {
         QCOMPARE(int(boxes.seen.size()), 1);
         QCOMPARE(boxes.seen[0].title, QStringLiteral("Sorteio automático"));
-        QCOMPARE(boxes.seen[0].text, QStringLiteral("Executa o sorteio automátio até que uma cartela bata?"));
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Executa o sorteio automático até que uma cartela bata?"));
         QCOMPARE(boxes.seen[0].defaultButton, QStringLiteral("Não"));
     } else {
         QCOMPARE(int(boxes.seen.size()), 0);
@@ -693,6 +754,59 @@ void TestSorteio::automaticDraw_endsWhenPaused()
     QVERIFY(pausedAt >= 3);
     QCOMPARE(wsorteadas, pausedAt);
     QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+}
+
+void TestSorteio::pause_captionSaysWhatAClickDoes_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<QString>("caption");   // of the paused draw
+    QTest::newRow("balls called one by one") << false << "Continuar o sorteio do 1o. prêmio";
+    QTest::newRow("automatic draw") << true << "Continuar o sorteio automático do 1o. prêmio";
+}
+
+// A paused draw's caption says that a click takes it up again, and the click
+// does: the ball entry opens, and a paused automatic draw draws on.
+void TestSorteio::pause_captionSaysWhatAClickDoes()
+{
+    QFETCH(bool, automatic);
+    QFETCH(QString, caption);
+    startDraw(15);
+    auto *panelSel = w<QLabel>(QStringLiteral("PanelSel"));
+    int pausedAt = -1;
+    if (automatic) {
+        QTimer pauser;
+        connect(&pauser, &QTimer::timeout, this, [&] {
+            if (pausedAt < 0 && wsorteadas >= 3) {
+                QTest::mouseClick(panelSel, Qt::LeftButton);
+                pausedAt = wsorteadas;
+            }
+        });
+        pauser.start(1);
+        BoxAnswerer boxes({QStringLiteral("Sim")});
+        typeBall(QStringLiteral("99"));
+        QVERIFY(pausedAt >= 3);
+    } else {
+        clickBall(7);
+        QTest::mouseClick(panelSel, Qt::LeftButton);
+        pausedAt = wsorteadas;
+    }
+    QCOMPARE(wsorteadas, pausedAt);
+    QCOMPARE(panelSel->text(), caption);
+    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+    QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
+    // The click takes it up again: an automatic draw runs to the last ball
+    // (no card is validated); otherwise the next ball can be called.
+    QTest::mouseClick(panelSel, Qt::LeftButton);
+    if (automatic) {
+        QCOMPARE(wsorteadas, 75);
+    } else {
+        QCOMPARE(panelSel->text(), QStringLiteral("Sorteio habilitado"));
+        QVERIFY(w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+        QVERIFY(w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
+        clickBall(12);
+        QCOMPARE(wsorteadas, pausedAt + 1);
+    }
+    QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Sorteio iniciado"));
 }
 
 void TestSorteio::noNewBallWhileScanRuns()

@@ -13,6 +13,7 @@
 #include "data/UnitDM.h"
 #include "data/winnersfile.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "platform/report.h"
 #include "platform/table.h"
 #include "support/boxes.h"
@@ -155,6 +156,8 @@ private slots:
     void undo_winnersFileFails();
     void reportsWindow_showsTheWinnersTheDrawWrote_data();
     void reportsWindow_showsTheWinnersTheDrawWrote();
+    void refusedSelection_showsTheWinnersTheFileHolds_data();
+    void refusedSelection_showsTheWinnersTheFileHolds();
 
 private:
     template <class T> T *sw(const QString &name) { return FormSorteio->findChild<T *>(name); }
@@ -164,6 +167,7 @@ private:
     void restartOn(const Files &files);
     void resumePrize(const QStringList &answers = {QStringLiteral("Não")});
     QStringList reportsWindowWinners();
+    QStringList drawWindowWinners();
 
     std::unique_ptr<ShowFixture> fx;
     int closing = 0;
@@ -279,6 +283,16 @@ QStringList TestClosingBallCrash::reportsWindowWinners()
     for (int r = 0; r < grid->model()->rowCount(); ++r)
         out << grid->model()->index(r, 0).data().toString();
     FormRel->hide();
+    return out;
+}
+
+// The Numero of every row the draw window's winners list shows.
+QStringList TestClosingBallCrash::drawWindowWinners()
+{
+    auto *grid = sw<QTableView>(QStringLiteral("GridGanha"));
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        out << grid->model()->index(r, 0).data().toString();
     return out;
 }
 
@@ -504,6 +518,88 @@ void TestClosingBallCrash::reportsWindow_showsTheWinnersTheDrawWrote()
     QCOMPARE(report.groups[0].winners[0].numero, winner);
     QCOMPARE(report.groups[0].winners[0].nome, QStringLiteral("Maria da Penha"));
     QCOMPARE(bytesOf(QStringLiteral("ganha1.cds")), winnersFile);
+}
+
+void TestClosingBallCrash::refusedSelection_showsTheWinnersTheFileHolds_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("found");   // winners of the called balls (the scan)
+    QTest::addColumn<int>("held");    // rows of the winners file for the called balls
+    QTest::newRow("winners file ahead of the draw state (a crash between the closing ball's writes)")
+        << "ahead" << 0 << 0;
+    QTest::newRow("card validated after the winners file was written") << "late" << 2 << 1;
+    QTest::newRow("no winners file, the closing ball called") << "no file" << 1 << 0;
+}
+
+// The prize selected again while its winners file cannot be written: the
+// list shows the rows of the file whose numbers are all called, "Ganhou"
+// counts them, and winners of the called balls that the file does not hold
+// yet are told. With room, a fresh start shows the called balls' winners.
+void TestClosingBallCrash::refusedSelection_showsTheWinnersTheFileHolds()
+{
+    QFETCH(QString, state);
+    QFETCH(int, found);
+    QFETCH(int, held);
+    const int late = lateCard();
+    QVERIFY(late > 0);
+    startDraw(state == QLatin1String("late") ? groupOf(late, 1) : QList<int>{});
+    record(false);
+    QCOMPARE(g_writes.size(), 2);
+    Files files = state == QLatin1String("ahead") ? g_writes[0].after : dataFiles();
+    if (state == QLatin1String("no file"))
+        files.remove(QStringLiteral("ganha1.cds"));
+    restartOn(files);
+    if (state == QLatin1String("late")) {
+        DM->DBRegLoc.execMany(QStringLiteral("INSERT INTO VALIDADAS (NUMERO, DIGITO, LOTE, LAN, CODAUT, REGIONAL) VALUES (?, ?, ?, ?, ?, ?)"),
+                              {{late, StrToInt(dg11(QString::number(late))), 2, 1, QString(), 0}});
+        DM->QueryVal->close();
+        DM->QueryVal->open();
+    }
+    const QString winner = winnerCardText(kWinner, 2, 2);
+    const QStringList shown = held ? QStringList{winner} : QStringList{};
+    const QString situacao = drawState(files).value(QStringLiteral("Situacao")).toString();
+
+    QList<SeenBox> seen;
+    {
+        interpose::Scope full(interpose::failRenameTo(QStringLiteral("ganha1.cds"), ENOSPC));
+        FormSorteio->LimpaSorteio();
+        FormSorteio->show();
+        QVERIFY(DM->TablePre->locate(QStringLiteral("Premio"), {1}));
+        BoxAnswerer boxes({QStringLiteral("Não")}, QStringLiteral("OK"));
+        runGuarded([] { FormSorteio->GridPremiosDblClick(); });
+        seen = boxes.seen;
+    }
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(drawWindowWinners(), shown);
+    QCOMPARE(sw<QLabel>(QStringLiteral("PanelGanhou"))->text(), held ? QString::number(held) : QString());
+    QCOMPARE(sw<QLabel>(QStringLiteral("PanelSituacao"))->text(), situacao);
+    QCOMPARE(bytesOf(QStringLiteral("ganha1.cds")), files.value(QStringLiteral("ganha1.cds")));
+    QCOMPARE(bytesOf(QStringLiteral("Sorteio.cds")), files.value(QStringLiteral("Sorteio.cds")));
+    QVERIFY(!DM->TableGanha->modified());
+    const QString text = seen[1].text;
+    QVERIFY2(text.startsWith(QStringLiteral("Não foi possível gravar o arquivo 'ganha1.cds'")), qPrintable(text));
+    const QString untold = QStringLiteral("a tela mostra só o que o arquivo de ganhadores guarda");
+    if (found == held) {
+        QVERIFY2(!text.contains(untold), qPrintable(text));
+    } else {
+        auto count = [](int n) {
+            return n == 0 ? QStringLiteral("nenhum ganhador")
+                          : n == 1 ? QStringLiteral("1 ganhador") : QStringLiteral("%1 ganhadores").arg(n);
+        };
+        QVERIFY2(text.endsWith(QStringLiteral(" Pelas pedras chamadas o prêmio tem %1; %2 (%3) até que ele possa ser "
+                                              "gravado.").arg(count(found), untold, count(held))),
+                 qPrintable(text));
+    }
+
+    // With room, a fresh start: the winners of the called balls, written.
+    restartOn(dataFiles());
+    resumePrize();
+    QStringList winners = found ? QStringList{winner} : QStringList{};
+    if (state == QLatin1String("late"))
+        winners << winnerCardText(late, 1, 2);
+    QCOMPARE(drawWindowWinners(), winners);
+    QCOMPARE(sw<QLabel>(QStringLiteral("PanelGanhou"))->text(), found ? QString::number(found) : QString());
+    QCOMPARE(winnersInFile(), winners);
 }
 
 QTEST_MAIN(TestClosingBallCrash)

@@ -117,6 +117,10 @@ private slots:
     void drawWindowUndo();
     void drawWindowSelection_data();
     void drawWindowSelection();
+    void drawWindowSelectionLaterFile_data();
+    void drawWindowSelectionLaterFile();
+    void drawWindowEnable_data();
+    void drawWindowEnable();
     void reportsWindowWinner_data();
     void reportsWindowWinner();
     void eraseAllMark_data();
@@ -670,6 +674,28 @@ struct FullDisk {
     interpose::Scope m_scope;
 };
 
+// The draw state of prize 1 as an earlier run left it: `drawn` balls called,
+// card 10's five among them, none of card 20's chance.
+void plantDrawnPrizeOne(int drawn, const QString &situacao)
+{
+    QList<int> called = groupOf(10, 5, 1);
+    for (int n = 75; called.size() < drawn; --n)
+        if (!called.contains(n) && !groupOf(20, 5, 1).contains(n))
+            called << n;
+    Table *s = DM->TableSort;
+    s->append();
+    s->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
+    s->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
+    s->fieldByName(QStringLiteral("Dezenas")).setAsInteger(5);
+    s->fieldByName(QStringLiteral("Situacao")).setAsString(situacao);
+    for (int n = 1; n <= 75; ++n)
+        s->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(called.contains(n) ? QStringLiteral("S") : QStringLiteral("N"));
+    for (int i = 0; i < called.size(); ++i)
+        s->fieldByName(QStringLiteral("H%1").arg(called[i])).setAsString(QTime(10, 0, 0).addSecs(i).toString(QStringLiteral("hh:mm:ss")));
+    s->post();
+    s->saveToFile();
+}
+
 // Prize 1 selected by a double click on the prize list, as the operator does.
 void doubleClickPrizeOne()
 {
@@ -754,22 +780,7 @@ void TestUnconfirmedWrite::drawWindowSelection()
     if (drawn > 0) {
         // An earlier run drew 23 balls: card 10's five complete it, and the
         // winners file was written at its last selection.
-        QList<int> called = groupOf(10, 5, 1);
-        for (int n = 75; called.size() < drawn; --n)
-            if (!called.contains(n) && !groupOf(20, 5, 1).contains(n))
-                called << n;
-        Table *s = DM->TableSort;
-        s->append();
-        s->fieldByName(QStringLiteral("Premio")).setAsInteger(1);
-        s->fieldByName(QStringLiteral("NomePremio")).setAsString(QStringLiteral("Moto"));
-        s->fieldByName(QStringLiteral("Dezenas")).setAsInteger(5);
-        s->fieldByName(QStringLiteral("Situacao")).setAsString(QStringLiteral("Encerrado"));
-        for (int n = 1; n <= 75; ++n)
-            s->fieldByName(QStringLiteral("D%1").arg(n)).setAsString(called.contains(n) ? QStringLiteral("S") : QStringLiteral("N"));
-        for (int i = 0; i < called.size(); ++i)
-            s->fieldByName(QStringLiteral("H%1").arg(called[i])).setAsString(QTime(10, 0, 0).addSecs(i).toString(QStringLiteral("hh:mm:ss")));
-        s->post();
-        s->saveToFile();
+        plantDrawnPrizeOne(drawn, QStringLiteral("Encerrado"));
         selectPrizeOne();
         QCOMPARE(rowsOnDisk(QStringLiteral("ganha1.cds")).size(), 1);
         FormSorteio->hide();
@@ -857,6 +868,96 @@ void TestUnconfirmedWrite::drawWindowSelection()
     QTest::mouseClick(panelSel, Qt::LeftButton);
     QCOMPARE(panelSel->text(), QStringLiteral("Sorteio habilitado"));
     QVERIFY(control<QWidget>(FormSorteio, "PanelPedras")->isEnabled());
+}
+
+// The draw window: a prize whose balls close it selected twice while a file
+// written after its winners file is refused: the draw state's "Encerrado",
+// or the ball-order file "ordem.cds". Each selection shows the prize, memory
+// is what the draw-state file holds, and the ball-order table is closed.
+void TestUnconfirmedWrite::drawWindowSelectionLaterFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("situacao");   // the prize's state in memory and on the disk after it
+    QTest::newRow("draw state (Encerrado)") << "Sorteio.cds" << "Sorteio iniciado";
+    QTest::newRow("ball order") << "ordem.cds" << "Encerrado";
+}
+
+void TestUnconfirmedWrite::drawWindowSelectionLaterFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, situacao);
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    setDrawDelay([](int) {});
+    startDraw();
+    plantDrawnPrizeOne(23, QStringLiteral("Sorteio iniciado"));
+    FormSorteio->LimpaSorteio();
+    FormSorteio->show();
+    interpose::Scope refused(interpose::failRenameTo(file, ENOSPC));
+    for (int round = 0; round < 2; ++round) {
+        BoxAnswerer boxes({QStringLiteral("Não")}, QStringLiteral("OK"));
+        doubleClickPrizeOne();
+        QCOMPARE(boxes.seen.size(), 2);
+        const QString text = boxes.seen.last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível gravar o arquivo '%1': ").arg(file)), qPrintable(text));
+        QCOMPARE(control<QLabel>(FormSorteio, "PanelSel")->text(), QStringLiteral("Habilitar o sorteio do 1o. prêmio: "));
+        QCOMPARE(control<QLabel>(FormSorteio, "PanelTC")->text(), QStringLiteral("23"));
+        QCOMPARE(control<QLabel>(FormSorteio, "PanelGanhou")->text(), QStringLiteral("1"));
+        QCOMPARE(control<QLabel>(FormSorteio, "PanelSituacao")->text(), situacao);
+        QCOMPARE(rowTexts(*DM->TableSort), rowsOnDisk(QStringLiteral("Sorteio.cds")));
+        QVERIFY(!DM->TableSort->modified());
+        QVERIFY(!DM->TableOrd->active());
+    }
+}
+
+// The draw window: "Habilitar" writes "Sorteio iniciado" before the ball
+// entry opens. Renamed into place and not confirmed, the draw is enabled and
+// the box says so; refused, the draw stays as the file holds it.
+void TestUnconfirmedWrite::drawWindowEnable_data()
+{
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("folder sync fails after the rename") << true;
+    QTest::newRow("rename refused, full disk") << false;
+}
+
+void TestUnconfirmedWrite::drawWindowEnable()
+{
+    QFETCH(bool, kept);
+    m_fx = std::make_unique<ShowFixture>(ShowFixture::AllWindows);
+    QVERIFY(m_fx->ok);
+    setDrawDelay([](int) {});
+    startDraw();
+    FormSorteio->LimpaSorteio();
+    FormSorteio->show();
+    doubleClickPrizeOne();
+    auto *panelSel = control<QLabel>(FormSorteio, "PanelSel");
+    const QString enableCaption = QStringLiteral("Habilitar o sorteio do 1o. prêmio: ");
+    QCOMPARE(panelSel->text(), enableCaption);
+    {
+        interpose::Scope failing(kept ? interpose::failFolderSyncAfterRename(QStringLiteral("Sorteio.cds"))
+                                      : interpose::failRenameTo(QStringLiteral("Sorteio.cds"), ENOSPC));
+        BoxAnswerer boxes({}, QStringLiteral("OK"));
+        QTest::mouseClick(panelSel, Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        checkMessage(boxes.seen[0].text, kept, QStringLiteral("Sorteio.cds"),
+                     QStringLiteral("O sorteio do 1o. prêmio foi habilitado."),
+                     QStringLiteral("O sorteio do 1o. prêmio não foi habilitado e continua como estava; poderá ser "
+                                    "habilitado quando houver espaço no disco: libere espaço e clique de novo em "
+                                    "\"Habilitar\"."));
+    }
+    const QString situacao = kept ? QStringLiteral("Sorteio iniciado") : QStringLiteral("Aguardando");
+    QCOMPARE(panelSel->text(), kept ? QStringLiteral("Sorteio habilitado") : enableCaption);
+    QCOMPARE(control<QWidget>(FormSorteio, "PanelPedras")->isEnabled(), kept);
+    QCOMPARE(control<QWidget>(FormSorteio, "EditNumSort")->isEnabled(), kept);
+    QCOMPARE(rowTexts(*DM->TableSort), rowsOnDisk(QStringLiteral("Sorteio.cds")));
+    QVERIFY(!DM->TableSort->modified());
+    QVERIFY(DM->TableSort->locate(QStringLiteral("Premio"), {1}));
+    QCOMPARE(DM->TableSort->fieldByName(QStringLiteral("Situacao")).asString(), situacao);
+    // A fresh start finds the prize in the state the window showed.
+    FormSorteio->hide();
+    QVERIFY(restart());
+    QVERIFY(DM->TableSort->locate(QStringLiteral("Premio"), {1}));
+    QCOMPARE(DM->TableSort->fieldByName(QStringLiteral("Situacao")).asString(), situacao);
 }
 
 // The reports window: a winner's personal data, stored with "Salva".
