@@ -622,8 +622,8 @@ QString winnersCountText(int n)
 }
 
 const QString kDrawEnabled = QStringLiteral("Sorteio habilitado");
-const QString kResume = QStringLiteral("Continuar o sorteio ");
-const QString kResumeAutomatic = QStringLiteral("Continuar o sorteio automático ");
+// A paused draw is taken up by selecting its prize again ("Não" to the restart).
+const QString kPaused = QStringLiteral("Pausado: selecione o prêmio de novo");
 
 } // namespace
 
@@ -923,9 +923,9 @@ void TFormSorteio::readyToEnable()
 }
 
 // The selection panel's caption says what a click on it does: "Habilitar
-// ..." enables the draw; "Sorteio habilitado" (the draw running) pauses
-// it; "Continuar o sorteio ..." takes a paused draw up again, the automatic
-// draw too when it was the automatic draw that was paused.
+// ..." enables the draw; "Sorteio habilitado" (the draw running) pauses it.
+// The pause's caption says how the draw goes on (the prize selected again),
+// and a click on it, as on the reset text, does nothing.
 void TFormSorteio::PanelSelClick()
 {
     // Whatever the click does, the ball entry is cleared and disabled first.
@@ -938,8 +938,6 @@ void TFormSorteio::PanelSelClick()
         enableDraw();
     else if (caption == kDrawEnabled)
         pauseDraw();
-    else if (caption.startsWith(kResume))
-        resumeDraw(caption.startsWith(kResumeAutomatic));
 }
 
 void TFormSorteio::enableDraw()
@@ -981,24 +979,8 @@ void TFormSorteio::enableDraw()
 
 void TFormSorteio::pauseDraw()
 {
-    // The board is off already; a running automatic draw stops at its next
-    // ball, and the caption offers to take up the draw that was paused.
-    const bool automatic = m_automaticRunning;
-    ++m_automaticRun;
-    m_automaticRunning = false;
-    ui->PanelSel->setText((automatic ? kResumeAutomatic : kResume) + QStringLiteral("do %1o. prêmio").arg(wpremio));
-}
-
-void TFormSorteio::resumeDraw(bool automatic)
-{
-    // The draw was enabled before its pause: the file holds it so.
-    if (!locateDrawRecord())
-        return;
-    ui->PanelPedras->setEnabled(true);
-    ui->EditNumSort->setEnabled(true);
-    ui->PanelSel->setText(kDrawEnabled);
-    if (automatic)
-        SortAlea();
+    // The board is off already, so a running automatic draw ends before its next ball.
+    ui->PanelSel->setText(kPaused);
 }
 
 // ---------------------------------------------------------------------------
@@ -1141,18 +1123,6 @@ void TFormSorteio::EditNumSortKeyPress(int key)
 void TFormSorteio::SortAlea()
 {
     const int selection = m_selection;
-    // A pause, or the automatic draw taken up again, ends this run.
-    const int run = ++m_automaticRun;
-    m_automaticRunning = true;
-    struct Running {
-        TFormSorteio *form;
-        int run;
-        ~Running()
-        {
-            if (form->m_automaticRun == run)
-                form->m_automaticRunning = false;
-        }
-    } running{this, run};
     for (;;) {
         // It ends once every ball is drawn or a card has won.
         if (75 - wsorteadas <= 0)
@@ -1160,7 +1130,7 @@ void TFormSorteio::SortAlea()
         if (!ui->PanelGanhou->text().isEmpty())
             break;
         // A paused or closed draw, another selection or a closed window ends it.
-        if (!ui->PanelPedras->isEnabled() || !isVisible() || selection != m_selection || run != m_automaticRun)
+        if (!ui->PanelPedras->isEnabled() || !isVisible() || selection != m_selection)
             break;
         // While the last ball's winner scan runs, it waits.
         if (wcalculando) {

@@ -128,11 +128,9 @@ private:
     // "Habilitar o sorteio do <n>o. prêmio: ".
     QString enableCaption() const;
     // The clicks on the selection panel: enabling (written first; a write
-    // refused leaves the draw not enabled), the pause, and taking the
-    // paused draw up again (the automatic draw too when it was paused).
+    // refused leaves the draw not enabled) and the pause.
     void enableDraw();
     void pauseDraw();
-    void resumeDraw(bool automatic);
     void setBallDrawnColour(QLabel *panel, bool drawn);
     bool isButtonFace(const QLabel *panel) const;
     bool locateDrawRecord();
@@ -186,8 +184,6 @@ private:
     QString m_dialogFileName;         // last file chosen in the open dialog this run
     int m_selection = 0;              // counts prize selections and resets
     QStringList m_skippedShown;       // cards left out of the draw, already named while open
-    int m_automaticRun = 0;           // counts automatic draws started, paused or taken up again
-    bool m_automaticRunning = false;  // an automatic draw runs (m_automaticRun is its number)
 };
 
 extern TFormSorteio *FormSorteio;

@@ -503,11 +503,14 @@ void TestSorteio::enableAndPause()
     QVERIFY(w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
     QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Sorteio iniciado"));
     QCOMPARE(w<QLabel>(QStringLiteral("PanelSituacao"))->text(), QStringLiteral("Aguardando"));
-    // Pause: the board is disabled and the caption offers to go on.
-    QTest::mouseClick(w<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
-    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
-    QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
-    QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(), QStringLiteral("Continuar o sorteio do 1o. prêmio"));
+    // Pause, twice: the board stays disabled and the caption says how the draw goes on.
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(w<QLabel>(QStringLiteral("PanelSel")), Qt::LeftButton);
+        QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+        QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
+        QCOMPARE(w<QLabel>(QStringLiteral("PanelSel"))->text(),
+                 QStringLiteral("Pausado: selecione o prêmio de novo"));
+    }
     clickBall(7);   // disabled board: nothing
     QVERIFY(!isYellow(7));
     // Selecting the prize again ("Não" to the restart) also takes it up.
@@ -759,17 +762,17 @@ void TestSorteio::automaticDraw_endsWhenPaused()
 void TestSorteio::pause_captionSaysWhatAClickDoes_data()
 {
     QTest::addColumn<bool>("automatic");
-    QTest::addColumn<QString>("caption");   // of the paused draw
-    QTest::newRow("balls called one by one") << false << "Continuar o sorteio do 1o. prêmio";
-    QTest::newRow("automatic draw") << true << "Continuar o sorteio automático do 1o. prêmio";
+    QTest::newRow("balls called one by one") << false;
+    QTest::newRow("automatic draw") << true;
 }
 
-// A paused draw's caption says that a click takes it up again, and the click
-// does: the ball entry opens, and a paused automatic draw draws on.
+// A paused draw, automatic or not, no longer says "Sorteio habilitado": its
+// caption says how the draw goes on. A click on it leaves the draw paused;
+// the prize selected again ("Não" to the restart) takes it up.
 void TestSorteio::pause_captionSaysWhatAClickDoes()
 {
     QFETCH(bool, automatic);
-    QFETCH(QString, caption);
+    const QString paused = QStringLiteral("Pausado: selecione o prêmio de novo");
     startDraw(15);
     auto *panelSel = w<QLabel>(QStringLiteral("PanelSel"));
     int pausedAt = -1;
@@ -790,23 +793,26 @@ void TestSorteio::pause_captionSaysWhatAClickDoes()
         QTest::mouseClick(panelSel, Qt::LeftButton);
         pausedAt = wsorteadas;
     }
-    QCOMPARE(wsorteadas, pausedAt);
-    QCOMPARE(panelSel->text(), caption);
-    QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
-    QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
-    // The click takes it up again: an automatic draw runs to the last ball
-    // (no card is validated); otherwise the next ball can be called.
-    QTest::mouseClick(panelSel, Qt::LeftButton);
-    if (automatic) {
-        QCOMPARE(wsorteadas, 75);
-    } else {
-        QCOMPARE(panelSel->text(), QStringLiteral("Sorteio habilitado"));
-        QVERIFY(w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
-        QVERIFY(w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
-        clickBall(12);
-        QCOMPARE(wsorteadas, pausedAt + 1);
+    for (int click = 0; click < 2; ++click) {
+        if (click == 1)
+            QTest::mouseClick(panelSel, Qt::LeftButton);
+        QCOMPARE(wsorteadas, pausedAt);
+        QCOMPARE(panelSel->text(), paused);
+        QVERIFY(!w<QWidget>(QStringLiteral("PanelPedras"))->isEnabled());
+        QVERIFY(!w<QWidget>(QStringLiteral("EditNumSort"))->isEnabled());
     }
+    // The caption fits its panel whole.
+    QVERIFY2(panelSel->fontMetrics().horizontalAdvance(paused) <= panelSel->contentsRect().width(),
+             qPrintable(QString::number(panelSel->contentsRect().width())));
     QCOMPARE(sortField(1, QStringLiteral("Situacao")), QStringLiteral("Sorteio iniciado"));
+    select(1, {QStringLiteral("Não")});
+    QCOMPARE(wsorteadas, pausedAt);
+    enable();
+    int next = 1;
+    while (wp[next])
+        ++next;
+    clickBall(next);
+    QCOMPARE(wsorteadas, pausedAt + 1);
 }
 
 void TestSorteio::noNewBallWhileScanRuns()
