@@ -151,28 +151,93 @@ TDM::TDM(const QByteArray &databaseKey, QObject *parent)
     // A power cut in the middle of a write leaves its scratch file behind.
     removeLeftoverScratchFiles(QDir::currentPath());
 
-    // The connection opens as the module comes into being; a database that
-    // cannot be opened stops the start-up (the caller ends the program).
-    DBRegLoc.open(resolveFile(QStringLiteral("RegShow.db")), databaseKey);
+    // The connection opens as the module comes into being, making a new,
+    // empty database when there is none (a first start needs it); a
+    // database that cannot be opened stops the start-up (the caller ends
+    // the program). A show without its database is told.
+    const bool databaseMade = !fileExists(databaseFileName());
+    const QString databaseMissing = databaseMade ? missingDatabaseNotice() : QString();
+    DBRegLoc.open(resolveFile(databaseFileName()), databaseKey);
 
-    // A failure of the preparation is shown and start-up goes on. An erase
-    // that a crash cut short is finished first (it prepares the files
-    // itself), and the operator is told.
+    // A failure of the preparation is shown and start-up goes on.
     QString told;
-    runGuarded([this, &told] {
+    runGuarded([this, &told, databaseMade, &databaseMissing] {
         try {
-            const QString finished = finishInterruptedEraseAll(*this);
-            if (finished.isEmpty())
-                DataModuleCreate();
-            else
-                MessageBox(finished, QStringLiteral("Zera tudo concluído"), MB_OK_INFO);
+            prepareAtStart(databaseMade);
+            if (!databaseMissing.isEmpty())
+                throw EFileError(databaseMissing);
         } catch (const AppError &e) {
             told = e.message();
-            throw;
+            if (databaseMissing.isEmpty() || told == databaseMissing)
+                throw;
+            told = databaseMissing + QStringLiteral("\n\n") + told;
+            throw EFileError(told);
         }
     });
     // The operator has closed the box: the notices it held are not told again.
     noticesSeen(told);
+}
+
+QString TDM::databaseFileName()
+{
+    return QStringLiteral("RegShow.db");
+}
+
+void TDM::prepareAtStart(bool databaseMade)
+{
+    // An erase that a crash cut short is finished first (it prepares the
+    // files itself), and the operator is told.
+    const QString finished = finishInterruptedEraseAll(*this, databaseMade);
+    if (finished.isEmpty())
+        DataModuleCreate();
+    else
+        MessageBox(finished, QStringLiteral("Zera tudo concluído"), MB_OK_INFO);
+}
+
+QString TDM::missingDatabaseNotice()
+{
+    if (!folderHoldsAShow())
+        return QString();
+    const QString text = QStringLiteral(
+        "O banco de dados %1 não estava na pasta de trabalho, que guarda os dados de uma extração. Um banco de dados "
+        "novo, vazio, foi criado: as cartelas validadas e as regionais desta extração não estão nele. Se o arquivo %1 "
+        "foi movido ou renomeado, feche o programa, coloque-o de volta na pasta de trabalho e abra o programa de "
+        "novo.").arg(databaseFileName());
+    // Kept until seen: a start after a crash finds the new database and
+    // could not tell it again.
+    try {
+        keepNoticeUntilSeen(databaseFileName(), text);
+    } catch (const AppError &) {
+        // Told by this start all the same.
+    }
+    return text;
+}
+
+bool TDM::folderHoldsAShow()
+{
+    // A show under way: an erase, winners, prizes, a draw or spins. A
+    // movement alone holds cards not yet saved, and may come before any.
+    if (eraseAllInterrupted())
+        return true;
+    for (int premio = 1; premio <= 20; ++premio)
+        if (fileExists(ganhaFileName(premio)))
+            return true;
+    for (const char *name : {"premios.cds", "Sorteio.cds", "RodaSorte.cds"}) {
+        if (!fileExists(QLatin1String(name)))
+            continue;
+        Table t;
+        t.setFileName(QLatin1String(name));
+        try {
+            t.open();
+            const bool records = !t.isEmpty();
+            t.closeWithoutWriting();
+            if (records)
+                return true;
+        } catch (const AppError &) {
+            // A damaged file is told by the preparation.
+        }
+    }
+    return false;
 }
 
 TDM::~TDM()
@@ -379,7 +444,7 @@ void TDM::DataModuleCreate()
 
     // RegShow.db must be connected (it opens with the module).
     if (!DBRegLoc.connected())
-        throw EDatabaseError(QStringLiteral("O banco de dados RegShow.db não está conectado."));
+        throw EDatabaseError(DBRegLoc.notOpenText());
 
     // The saved validations (VALIDADAS), a table made when missing.
     try {

@@ -72,11 +72,21 @@ public:
     // The message for an old movement that could not be carried over.
     static QString oldMovementFailureText(const QString &reason);
 
+    // The local database's file, in the working folder.
+    static QString databaseFileName();
+
 signals:
     // The prize table's cursor moved (TablePreAfterScroll); the event window listens.
     void TablePreAfterScroll();
 
 private:
+    // The start's preparation, after an interrupted erase is finished (never
+    // on a database this start made).
+    void prepareAtStart(bool databaseMade);
+    // The database is missing: when the folder holds a show, the notice
+    // that a new, empty one is made, kept until seen; else empty.
+    static QString missingDatabaseNotice();
+    static bool folderHoldsAShow();
     void dropDamagedOldMovement(QStringList &notes);
     void joinOldMovements();
     void carryOldMovement();

@@ -85,6 +85,16 @@ public:
     void open(const QString &path, const QByteArray &key);
     void close();
     bool connected() const { return m_db != nullptr; }
+
+    // Makes every commit of the log last: a full checkpoint, which syncs the
+    // log, copies it into the database file and syncs that. Raises
+    // EDatabaseError (ESQLError from the engine) when the disk does not
+    // confirm it; the commits stay in the log, as they were.
+    void syncLog();
+    // Why a statement cannot run now: the database is not open, and, after
+    // a failed commit it could not be opened again after, the program must
+    // be closed and opened again.
+    QString notOpenText() const;
     QString path() const { return m_path; }
 
     // Every statement text is one statement: a second statement after the
@@ -139,6 +149,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QByteArray m_key;   // to open the same file again after a failed commit
+    bool m_lost = false;   // not opened again after a failed commit
     std::vector<CachedStatement> m_cache;   // most recently used last
 };
 

@@ -54,7 +54,7 @@ void TestEraseAll::erasesShowDataAndKeepsTheRest()
     QCOMPARE(countRows("VALIDADAS"), 2);
 
     const EraseAllOutcome out = EraseAllShowData(*DM);
-    QVERIFY(out.databaseCleared());
+    QVERIFY(out.notice.isEmpty());
 
     // Removed.
     for (const char *name : {"ganha1.cds", "Ganha7.CDS", "ganha20.cds"})
@@ -124,7 +124,7 @@ void TestEraseAll::missingFilesArePassedOver()
     QVERIFY(deleteFile("Validadas.cds"));
 
     const EraseAllOutcome out = EraseAllShowData(*DM);
-    QVERIFY(out.databaseCleared());
+    QVERIFY(out.notice.isEmpty());
     QVERIFY(DM->TableVal->active());
     QVERIFY(QFile::exists(fx.folder.file("Validadas.cds")));
 }

@@ -3,7 +3,7 @@
 // start, which must finish the erase and say so when it had begun, and say
 // nothing when it had not begun or had ended. And "Zera tudo" whose erase of
 // the sold cards the disk does not confirm: what the window says is what a
-// start after a crash right then shows.
+// start after a crash or a power cut right then shows.
 #include "app/UnitExt.h"
 #include "data/EraseAll.h"
 #include "exthelpers.h"
@@ -136,6 +136,44 @@ Start startHere()
     return s;
 }
 
+// A power cut modelled by what the disk confirmed: each file holds what it
+// held at its last successful sync (a rename takes the synced content along
+// to the new name; a file never synced is empty). The files there when the
+// model starts count as synced. Files moved in from outside the working
+// folder keep what their name had.
+class SyncedContents {
+public:
+    SyncedContents() : m_durable(folderFiles()) {}
+    void observe(const interpose::Event &e)
+    {
+        const auto here = [](const std::string &path) {
+            return QFileInfo(QString::fromStdString(path)).absolutePath() == QDir::currentPath();
+        };
+        if (!e.ok() || !here(e.path))
+            return;
+        if (e.isSync() && !e.folder) {
+            QFile f(QString::fromStdString(e.path));
+            if (f.open(QIODevice::ReadOnly))
+                m_durable.insert(e.name(), f.readAll());
+        } else if (e.call == interpose::Call::Rename) {
+            m_durable.insert(e.toName(), m_durable.take(e.name()));
+        } else if (e.call == interpose::Call::Unlink) {
+            m_durable.remove(e.name());
+        }
+    }
+    // The folder's files as a power cut now leaves them.
+    Files afterAPowerCut() const
+    {
+        Files files = folderFiles();
+        for (auto it = files.begin(); it != files.end(); ++it)
+            it.value() = m_durable.value(it.key());
+        return files;
+    }
+
+private:
+    Files m_durable;
+};
+
 } // namespace
 
 class TestEraseCrash : public QObject {
@@ -149,22 +187,28 @@ private slots:
 void TestEraseCrash::failedCommitToldAsARestartShows_data()
 {
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("powerCut");    // a power cut right after the erase, else a kill
     QTest::addColumn<QString>("told");     // a phrase of the window's box
     QTest::addColumn<QString>("restart");  // "whole", "erased", "finished" (the start ends the erase and says so)
-    // The close after the failure drops the log's unsynced commit.
-    QTest::newRow("first sync fails") << "first" << "Nada foi apagado" << "whole";
-    // The log keeps failing: the reopened database finds the commit in it.
-    QTest::newRow("every sync fails") << "every"
-                                      << "foram apagadas do banco de dados, mas o disco não confirmou a gravação"
-                                      << "erased";
-    // The database cannot be opened again: nobody knows, the mark stays.
-    QTest::newRow("database not reopened") << "not reopened"
-                                           << "concluído na próxima abertura do programa" << "finished";
+    for (const bool cut : {false, true}) {
+        const char *const how = cut ? ", power cut" : ", kill";
+        // The close after the failure drops the log's unsynced commit.
+        QTest::addRow("first sync fails%s", how) << "first" << cut << "Nada foi apagado" << "whole";
+        // The log keeps failing: the reopened database finds the commit in
+        // it, but nothing makes it last; the mark stays until it does.
+        QTest::addRow("every sync fails%s", how)
+            << "every" << cut << "foram apagadas do banco de dados, mas o disco não confirmou a gravação"
+            << "finished";
+        // The database cannot be opened again: nobody knows, the mark stays.
+        QTest::addRow("database not reopened%s", how)
+            << "not reopened" << cut << "concluído na próxima abertura do programa" << "finished";
+    }
 }
 
 void TestEraseCrash::failedCommitToldAsARestartShows()
 {
     QFETCH(QString, fault);
+    QFETCH(bool, powerCut);
     QFETCH(QString, told);
     QFETCH(QString, restart);
     Files atTheCrash;
@@ -173,6 +217,8 @@ void TestEraseCrash::failedCommitToldAsARestartShows()
     {
         ShowFixture fx(ShowFixture::AllWindows);
         QVERIFY(fx.ok);
+        SyncedContents disk;
+        interpose::Scope syncs({}, [&disk](const interpose::Event &e) { disk.observe(e); });
         fillAndSaveShowData();
         for (const char *name : {"ganha1.cds", "ganha20.cds"})
             writeBytes(fx.folder.file(QString::fromLatin1(name)), "ganhadores");
@@ -188,15 +234,20 @@ void TestEraseCrash::failedCommitToldAsARestartShows()
         const DatabaseAside databaseAside(fx.folder.path(), fault == QLatin1String("not reopened"));
         {
             const bool once = fault != QLatin1String("every");
-            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once),
-                                  databaseAside.observer);
+            interpose::Scope failing(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once),
+                                     [&disk, &databaseAside](const interpose::Event &e) {
+                                         disk.observe(e);
+                                         if (databaseAside.observer)
+                                             databaseAside.observer(e);
+                                     });
             QVERIFY(makeActive(FormExt));
             BoxAnswerer boxes;
             QTest::mouseClick(control<QPushButton>(FormExt, "ButtonZeraConfirma"), Qt::LeftButton);
             said = boxes.seen;
             shownDate = control<QDateEdit>(FormExt, "EditData")->date();
             QVERIFY(databaseAside.putBack());
-            atTheCrash = folderFiles();   // killed now, the disk still failing
+            // Killed now, the disk still failing, or the power goes.
+            atTheCrash = powerCut ? disk.afterAPowerCut() : folderFiles();
         }
         FormExt->hide();
     }
