@@ -318,6 +318,37 @@ void TDM::execSQL(const QString &sql, const QVariantList &params)
     SQLExeRL->execSQL();
 }
 
+namespace {
+
+// A missing file of a table is made anew (when it cannot be, the table holds
+// the new start in memory); what the operator must hear of it is noted.
+void createIfMissing(QStringList &notes, Table *t, void (*fresh)(Table *))
+{
+    if (fileExists(t->fileName()))
+        return;
+    try {
+        const QString note = createMissingFile(*t, [fresh](Table &table) { fresh(&table); });
+        if (!note.isEmpty())
+            notes << note;
+    } catch (const AppError &e) {
+        notes << e.message();
+    }
+}
+
+// Opens the table's file; a damaged one starts anew (see openRenewingDamaged).
+void openOrNote(QStringList &notes, Table *t, void (*fresh)(Table *), const QString &whatToRedo)
+{
+    try {
+        const QString renewed = openRenewingDamaged(*t, [fresh](Table &table) { fresh(&table); }, whatToRedo);
+        if (!renewed.isEmpty())
+            notes << renewed;
+    } catch (const AppError &e) {
+        notes << e.message();
+    }
+}
+
+} // namespace
+
 void TDM::DataModuleCreate()
 {
     // A file that exists but cannot be read leaves its table closed, so that
@@ -330,44 +361,38 @@ void TDM::DataModuleCreate()
     // missing), and the report says why. Every such note (and a file
     // written whose folder the disk did not confirm) is collected here.
     QStringList startupNotes;
-    auto createIfMissing = [&startupNotes](Table *t, void (*fresh)(Table *)) {
-        if (fileExists(t->fileName()))
-            return;
-        try {
-            const QString note = createMissingFile(*t, [fresh](Table &table) { fresh(&table); });
-            if (!note.isEmpty())
-                startupNotes << note;
-        } catch (const AppError &e) {
-            startupNotes << e.message();
-        }
-    };
-    auto openOrNote = [&startupNotes](Table *t, void (*fresh)(Table *), const QString &whatToRedo) {
-        try {
-            const QString renewed = openRenewingDamaged(*t, [fresh](Table &table) { fresh(&table); }, whatToRedo);
-            if (!renewed.isEmpty())
-                startupNotes << renewed;
-        } catch (const AppError &e) {
-            startupNotes << e.message();
-        }
-    };
+    openShowFiles(startupNotes);
+    renewEmptyMovement();
+    const OldMovement old = prepareMovement(startupNotes);
+    openSpinResults(startupNotes);
+    prepareDatabaseTables();
+    reportStartNotes(startupNotes, old);
+}
 
+// The event record (dados.cds), the prizes (premios.cds) and the draw
+// state (Sorteio.cds).
+void TDM::openShowFiles(QStringList &startupNotes)
+{
     // The event record, dados.cds.
-    createIfMissing(TableDados, createNewDados);
-    openOrNote(TableDados, createNewDados,
+    createIfMissing(startupNotes, TableDados, createNewDados);
+    openOrNote(startupNotes, TableDados, createNewDados,
                QStringLiteral("A extração voltou à data de hoje e à chance \"Única\": informe de novo a data e as "
                               "chances da extração."));
 
     // The prizes, premios.cds.
-    createIfMissing(TablePre, createNewEmpty<definePremios>);
-    openOrNote(TablePre, createNewEmpty<definePremios>,
+    createIfMissing(startupNotes, TablePre, createNewEmpty<definePremios>);
+    openOrNote(startupNotes, TablePre, createNewEmpty<definePremios>,
                QStringLiteral("A lista de prêmios começou vazia: os prêmios precisam ser cadastrados de novo."));
 
     // The draw state, Sorteio.cds.
-    createIfMissing(TableSort, createNewEmpty<defineSorteio>);
-    openOrNote(TableSort, createNewEmpty<defineSorteio>,
+    createIfMissing(startupNotes, TableSort, createNewEmpty<defineSorteio>);
+    openOrNote(startupNotes, TableSort, createNewEmpty<defineSorteio>,
                QStringLiteral("O sorteio começou do início: os prêmios precisam ser selecionados e as pedras já "
                               "sorteadas chamadas de novo."));
+}
 
+void TDM::renewEmptyMovement()
+{
     // An empty movement file (Validadas.cds) is made anew, empty, in the
     // current shape; every failure is ignored. It is written over the old
     // one, so the file keeps its owner, group and rights, and a file that
@@ -387,19 +412,22 @@ void TDM::DataModuleCreate()
         }
     } catch (const AppError &) {
     }
+}
 
+// The movement (Validadas.cds), with an old movement carried over.
+TDM::OldMovement TDM::prepareMovement(QStringList &startupNotes)
+{
     // A movement file of the old format (no CodAut) is set aside for the
     // carry-over. When an earlier carry-over left "OldVali.cds" behind, the
     // two old movements are joined in it first: neither is lost. A failure
     // here keeps both files as they are, lets the rest of the preparation
     // run and is reported at its end.
-    QString carryFailure;
-    QString carryUnconfirmed;
+    OldMovement old;
     bool movementUnreadable = false;
     if (fileExists(QStringLiteral("OldVali.cds")))
         dropDamagedOldMovement(startupNotes);
     if (fileExists(QStringLiteral("Validadas.cds"))) {
-        openOrNote(TableVal, createNewEmpty<defineValidadas>,
+        openOrNote(startupNotes, TableVal, createNewEmpty<defineValidadas>,
                    QStringLiteral("O movimento começou vazio: as cartelas que estavam nele precisam ser digitadas "
                                   "de novo."));
         movementUnreadable = !TableVal->active();
@@ -411,37 +439,47 @@ void TDM::DataModuleCreate()
                 else if (!renameFile(QStringLiteral("Validadas.cds"), QStringLiteral("OldVali.cds")))
                     throw EFileError(QStringLiteral("não foi possível renomear Validadas.cds para OldVali.cds."));
             } catch (const AppError &e) {
-                carryFailure = e.message();
+                old.failure = e.message();
             }
         }
     }
 
     // A new, empty movement when none is left.
-    createIfMissing(TableVal, createNewEmpty<defineValidadas>);
+    createIfMissing(startupNotes, TableVal, createNewEmpty<defineValidadas>);
 
     // Carry the old movement over. A card already in the movement (an
     // earlier carry-over stopped before the old file went) is not added twice.
-    if (carryFailure.isEmpty() && !movementUnreadable && TableVal->active() && fileExists(QStringLiteral("OldVali.cds"))) {
+    if (old.failure.isEmpty() && !movementUnreadable && TableVal->active()
+        && fileExists(QStringLiteral("OldVali.cds"))) {
         try {
             carryOldMovement();
         } catch (const EUnconfirmedWrite &e) {
             // The movement's file holds the carried cards; the disk did not
             // confirm it, so the old file stays for the next start.
-            carryUnconfirmed = unconfirmedButRecorded(
+            old.unconfirmed = unconfirmedButRecorded(
                 e.message(), QStringLiteral("As cartelas do movimento de validação antigo foram registradas no "
                                             "movimento atual; não as digite de novo. O arquivo OldVali.cds foi "
                                             "mantido: na próxima abertura ele é conferido com o movimento, sem "
                                             "repetir cartelas, e então apagado."));
         } catch (const AppError &e) {
-            carryFailure = e.message();
+            old.failure = e.message();
         }
     }
-    // The lucky-spin results, RodaSorte.cds.
-    createIfMissing(TableRod, createNewEmpty<defineRodaSorte>);
-    openOrNote(TableRod, createNewEmpty<defineRodaSorte>,
+    return old;
+}
+
+// The lucky-spin results, RodaSorte.cds.
+void TDM::openSpinResults(QStringList &startupNotes)
+{
+    createIfMissing(startupNotes, TableRod, createNewEmpty<defineRodaSorte>);
+    openOrNote(startupNotes, TableRod, createNewEmpty<defineRodaSorte>,
                QStringLiteral("Os resultados da roda da sorte começaram vazios: os giros que estavam nele não "
                               "aparecem mais."));
+}
 
+// The saved validations and the regionals in the database.
+void TDM::prepareDatabaseTables()
+{
     // RegShow.db must be connected (it opens with the module).
     if (!DBRegLoc.connected())
         throw EDatabaseError(DBRegLoc.notOpenText());
@@ -482,7 +520,10 @@ void TDM::DataModuleCreate()
         execSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS REGIONAIS (CODREG INTEGER ,REGIONAL CHAR(30) ,PRIMARY KEY(CODREG));"));
         QueryReg->open();
     }
+}
 
+void TDM::reportStartNotes(QStringList startupNotes, const OldMovement &old)
+{
     // The start-up notes (what could not be read, created or carried over,
     // or was written unconfirmed) are reported once all the rest is ready,
     // after the notices of damaged files that an earlier run kept and
@@ -492,10 +533,10 @@ void TDM::DataModuleCreate()
         notSeen << QStringLiteral("Aviso de uma abertura anterior, repetido porque o programa terminou antes de ele "
                                   "ser fechado:\n") + notice;
     startupNotes = notSeen + startupNotes;
-    if (!carryUnconfirmed.isEmpty())
-        startupNotes << carryUnconfirmed;
-    if (!carryFailure.isEmpty())
-        startupNotes << oldMovementFailureText(carryFailure);
+    if (!old.unconfirmed.isEmpty())
+        startupNotes << old.unconfirmed;
+    if (!old.failure.isEmpty())
+        startupNotes << oldMovementFailureText(old.failure);
     if (!startupNotes.isEmpty())
         throw EFileError(startupNotes.join(QStringLiteral("\n\n")));
 }

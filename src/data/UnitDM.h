@@ -87,6 +87,18 @@ private:
     // that a new, empty one is made, kept until seen; else empty.
     static QString missingDatabaseNotice();
     static bool folderHoldsAShow();
+    // The steps of DataModuleCreate. What the operator must be told is
+    // added to the notes, or kept in OldMovement for the end.
+    struct OldMovement {
+        QString failure;       // the carry-over failed: both files stay
+        QString unconfirmed;   // carried, the disk did not confirm it
+    };
+    void openShowFiles(QStringList &startupNotes);
+    void renewEmptyMovement();
+    OldMovement prepareMovement(QStringList &startupNotes);
+    void openSpinResults(QStringList &startupNotes);
+    void prepareDatabaseTables();
+    void reportStartNotes(QStringList startupNotes, const OldMovement &old);
     void dropDamagedOldMovement(QStringList &notes);
     void joinOldMovements();
     void carryOldMovement();
