@@ -743,8 +743,6 @@ void TFormExt::ButtonZeraConfirmaClick()
 
         clearPrizeFields();
         showEventRecord();
-        if (!outcome.databaseCleared())
-            showErrorBox(eraseAllDatabaseFailureText(outcome.databaseError));
         if (!outcome.notice.isEmpty())
             showErrorBox(outcome.notice);
     });

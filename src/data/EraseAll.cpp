@@ -9,6 +9,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -75,14 +79,15 @@ QStringList eraseAllFileNames()
     return names;
 }
 
+namespace {
+
+// The operator's message for a refused emptying of the validated cards.
 QString eraseAllDatabaseFailureText(const QString &databaseError)
 {
     return QStringLiteral("As cartelas validadas não puderam ser apagadas do banco de dados:\n%1\n\n"
                           "Nada foi apagado: a extração continua como estava. Use Zera tudo de novo.")
         .arg(databaseError);
 }
-
-namespace {
 
 // The sold cards could not be erased and the database still holds them.
 // Begun now, the erase stops with nothing erased: the mark goes again. A
@@ -107,24 +112,38 @@ namespace {
     throw EDatabaseError(eraseAllDatabaseFailureText(failure));
 }
 
-// The sold cards erased by a commit the disk did not confirm.
-QString erasedUnconfirmedText(const QString &failure)
+// The sold cards erased by a commit the disk did not confirm, and not made
+// lasting since: a power cut may bring them back, and only the next start,
+// with the mark, erases them for good.
+QString erasedUnconfirmedText(const QString &failure, const QString &confirmFailure)
 {
-    return QStringLiteral("As cartelas validadas foram apagadas do banco de dados, mas o disco não confirmou a "
-                          "gravação; o banco de dados, aberto de novo, está sem elas, e o Zera tudo foi concluído. "
-                          "Numa falta de energia elas podem voltar: se as cartelas validadas aparecerem de novo, use o "
-                          "Zera tudo mais uma vez.\n\n%1")
-        .arg(failure);
+    QString text = QStringLiteral("As cartelas validadas foram apagadas do banco de dados, mas o disco não confirmou a "
+                                  "gravação, nem numa nova tentativa; os arquivos da extração foram apagados. Numa "
+                                  "falta de energia as cartelas validadas podem voltar: o Zera tudo fica marcado e é "
+                                  "concluído na próxima abertura do programa. Feche o programa, corrija o problema e "
+                                  "abra-o de novo antes de cadastrar a nova extração.\n\n%1")
+                       .arg(failure);
+    if (!confirmFailure.isEmpty() && confirmFailure != failure)
+        text += QStringLiteral("\n\n") + confirmFailure;
+    return text;
 }
 
 // The database could not be opened again after the commit failed.
 QString erasedUnknownText(const QString &failure)
 {
     return QStringLiteral("Não se sabe se as cartelas validadas foram apagadas: o banco de dados não confirmou a "
-                          "gravação e não pôde ser aberto de novo. Os arquivos da extração foram apagados, e o Zera "
-                          "tudo fica marcado para ser concluído na próxima abertura do programa: feche o programa, "
-                          "corrija o problema e abra-o de novo.\n\n%1")
+                          "gravação e não pôde ser aberto de novo. O Zera tudo fica marcado para ser concluído na "
+                          "próxima abertura do programa: feche o programa, corrija o problema e abra-o de novo.\n\n%1")
         .arg(failure);
+}
+
+// A show file that is there and could not be deleted: the erase stopped at it.
+QString fileNotDeletedText(const QString &name, int error, const QStringList &left)
+{
+    return QStringLiteral("O Zera tudo não pôde apagar o arquivo '%1': %2. Ele parou nesse arquivo, e continuam na "
+                          "pasta de trabalho: %3. O Zera tudo fica marcado para ser concluído na próxima abertura do "
+                          "programa: feche o programa, corrija o problema e abra-o de novo.")
+        .arg(name, errnoPhrase(error), left.join(QStringLiteral(", ")));
 }
 
 // The preparation's failure, told of the files this erase deleted: a file
@@ -137,6 +156,113 @@ QString preparationFailureText(QString text, const QStringList &deleted)
                                     "novo, vazio, não pôde ser criado no lugar dele.")
                          .arg(name));
     return text;
+}
+
+// How the erase of the sold cards went. Neither text set: the commit is
+// made (and, once the database is confirmed below, lasting).
+struct SoldCardsErase {
+    QString unknown;       // the database could not say whether they are gone
+    QString unconfirmed;   // gone, by a commit the disk did not confirm
+};
+
+// The sold cards, in one statement: from here on they can never enter a
+// draw, whatever stops the erase later. A commit whose sync failed is
+// settled by the database, opened again as a restart would open it: what it
+// holds then decides. When it cannot be opened again, nobody knows.
+SoldCardsErase eraseSoldCards(TDM &dm, bool resumed)
+{
+    SoldCardsErase result;
+    try {
+        dm.execSQL(QStringLiteral("DELETE FROM VALIDADAS;"));
+    } catch (const ECommitFailed &e) {
+        const CommitOutcome erased = settledOutcome(e, [&dm] {
+            return dm.DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS;")).rows.at(0).at(0).toInt() == 0;
+        });
+        if (erased == CommitOutcome::NotMade)
+            refuseErase(e.message(), resumed);
+        else if (erased == CommitOutcome::Unknown)
+            result.unknown = e.message();
+        else
+            result.unconfirmed = e.message();
+    } catch (const AppError &e) {
+        refuseErase(e.message(), resumed);
+    }
+    return result;
+}
+
+// The saved validations' query shows the emptied table (left closed when
+// the database is not known).
+void reloadSavedValidations(TDM &dm, bool databaseKnown)
+{
+    try {
+        dm.QueryVal->close();
+        if (databaseKnown)
+            dm.QueryVal->open();
+    } catch (const AppError &) {
+        // The preparation opens it again (and reports a lasting failure).
+    }
+}
+
+// The show's files deleted, in the order of eraseAllFileNames(); the event
+// file last. Their tables' content is being erased: they are closed
+// without writing. A file that is not there is passed over; one that is
+// there and cannot be deleted stops the deletions.
+struct FilesErase {
+    QStringList deleted;
+    QString failure;   // the file that could not be deleted, and why
+};
+
+FilesErase deleteShowFiles(TDM &dm, const std::function<void(const QString &)> &done)
+{
+    for (Table *t : {dm.TableVal, dm.TableSort, dm.TableRod, dm.TableGanha, dm.TablePre, dm.TableDados})
+        t->closeWithoutWriting();
+    FilesErase result;
+    const QStringList names = eraseAllFileNames();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &file = names[i];
+        if (!fileExists(file)) {
+            done(file);
+            continue;
+        }
+        if (::unlink(QFile::encodeName(resolveFile(file)).constData()) != 0) {
+            const int error = errno;
+            QStringList left;
+            for (qsizetype j = i; j < names.size(); ++j)
+                if (fileExists(names[j]))
+                    left << resolveFile(names[j]);
+            result.failure = fileNotDeletedText(file, error, left);
+            return result;
+        }
+        result.deleted << file;
+        done(file);
+    }
+    return result;
+}
+
+// Fresh files, as at a first start; returns its failure, told of the files
+// this erase deleted (empty when there was none).
+QString prepareAfresh(TDM &dm, const QStringList &deleted, int *sysErrno)
+{
+    try {
+        dm.DataModuleCreate();
+    } catch (const AppError &e) {
+        const auto *file = dynamic_cast<const EFileError *>(&e);
+        *sysErrno = file ? file->sysErrno() : 0;
+        return preparationFailureText(e.message(), deleted);
+    }
+    return QString();
+}
+
+// Whether the database's part of the erase is on the disk for good: every
+// commit of its log made lasting. Returns why not (empty when it is).
+QString confirmDatabase(TDM &dm)
+{
+    try {
+        dm.DBRegLoc.makeCommitsLasting();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
 }
 
 } // namespace
@@ -154,105 +280,79 @@ EraseAllOutcome EraseAllShowData(TDM &dm, const std::function<void(const QString
     if (!resumed)
         writeMark();
 
-    // The sold cards, first and in one statement: from here on they can
-    // never enter a draw, whatever stops the erase later. A commit whose
-    // sync failed is settled by the database, opened again as a restart
-    // would open it: what it holds then decides. When it cannot be opened
-    // again, nobody knows: the erase goes on and its mark stays, so that the
-    // next start finishes it.
-    EraseAllOutcome outcome;
-    QString databaseUnknown;
-    try {
-        dm.execSQL(QStringLiteral("DELETE FROM VALIDADAS;"));
-    } catch (const ECommitFailed &e) {
-        if (!e.reopened()) {
-            databaseUnknown = e.message();
-        } else {
-            int left = -1;
-            try {
-                left = dm.DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS;")).rows.at(0).at(0).toInt();
-            } catch (const AppError &) {
-            }
-            if (left > 0)
-                refuseErase(e.message(), resumed);
-            if (left < 0)
-                databaseUnknown = e.message();
-            else
-                outcome.notice = erasedUnconfirmedText(e.message());
-        }
-    } catch (const AppError &e) {
-        refuseErase(e.message(), resumed);
-    }
+    const SoldCardsErase cards = eraseSoldCards(dm, resumed);
     done(QStringLiteral("VALIDADAS"));
-    try {
-        dm.QueryVal->close();
-        if (databaseUnknown.isEmpty())
-            dm.QueryVal->open();
-    } catch (const AppError &) {
-        // The preparation below opens it again (and reports a lasting failure).
-    }
+    reloadSavedValidations(dm, cards.unknown.isEmpty());
 
-    // The show's files; the event file last. A table's content is being
-    // erased: it is closed without writing.
-    Table *const tableOf[] = {dm.TableVal, dm.TableSort, dm.TableRod};
-    for (Table *t : tableOf)
-        t->closeWithoutWriting();
-    dm.TableGanha->closeWithoutWriting();
-    QStringList deleted;
-    for (const QString &file : eraseAllFileNames()) {
-        if (file == QLatin1String("premios.cds"))
-            dm.TablePre->closeWithoutWriting();
-        else if (file == QLatin1String("dados.cds"))
-            dm.TableDados->closeWithoutWriting();
-        if (deleteFile(file))
-            deleted << file;
-        done(file);
-    }
+    const FilesErase files = deleteShowFiles(dm, done);
     syncWorkingFolder();
 
-    // Fresh files, as at a first start. Once the show's files are gone the
-    // mark goes too, even when the preparation fails: a later start prepares
-    // what is missing, and must not erase what the operator does meanwhile.
-    // Only a database whose sold cards may still be there keeps it.
-    try {
-        dm.DataModuleCreate();
-    } catch (const AppError &e) {
-        const QString told = preparationFailureText(e.message(), deleted);
-        if (!databaseUnknown.isEmpty())
-            throw EDatabaseError(erasedUnknownText(databaseUnknown) + QStringLiteral("\n\n") + told);
-        try {
-            clearMark();
-        } catch (const AppError &) {
-        }
-        if (told == e.message())
-            throw;
-        const auto *file = dynamic_cast<const EFileError *>(&e);
-        throw EFileError(told, file ? file->sysErrno() : 0);
-    } catch (...) {
-        if (databaseUnknown.isEmpty()) {
-            try {
-                clearMark();
-            } catch (const AppError &) {
-            }
-        }
-        throw;
+    int preparationErrno = 0;
+    const QString preparationFailure = prepareAfresh(dm, files.deleted, &preparationErrno);
+
+    // The mark goes once the show's files are gone and the database's part
+    // is on the disk for good, even when the preparation failed: a later
+    // start prepares what is missing, and must not erase what the operator
+    // does meanwhile. Anything less keeps it, and the next start finishes
+    // the erase.
+    const QString notConfirmed = cards.unknown.isEmpty() ? confirmDatabase(dm) : QString();
+    auto withPreparation = [&preparationFailure](const QString &text) {
+        return preparationFailure.isEmpty() ? text : text + QStringLiteral("\n\n") + preparationFailure;
+    };
+    if (!files.failure.isEmpty()) {
+        QString text = files.failure;
+        if (!cards.unknown.isEmpty())
+            text += QStringLiteral("\n\n") + erasedUnknownText(cards.unknown);
+        throw EFileError(withPreparation(text));
     }
-    if (!databaseUnknown.isEmpty())
-        throw EDatabaseError(erasedUnknownText(databaseUnknown));
-    clearMark();
+    if (!cards.unknown.isEmpty())
+        throw EDatabaseError(withPreparation(erasedUnknownText(cards.unknown)));
+    EraseAllOutcome outcome;
+    if (!notConfirmed.isEmpty()) {
+        outcome.notice = erasedUnconfirmedText(cards.unconfirmed.isEmpty() ? notConfirmed : cards.unconfirmed,
+                                               notConfirmed);
+        if (!preparationFailure.isEmpty())
+            throw EDatabaseError(withPreparation(outcome.notice));
+        return outcome;
+    }
+    try {
+        clearMark();
+    } catch (const AppError &e) {
+        throw EFileError(withPreparation(e.message()));
+    }
+    if (!preparationFailure.isEmpty())
+        throw EFileError(preparationFailure, preparationErrno);
     return outcome;
 }
 
-QString finishInterruptedEraseAll(TDM &dm)
+QString finishInterruptedEraseAll(TDM &dm, bool databaseJustMade)
 {
     if (!eraseAllInterrupted())
         return QString();
+    if (databaseJustMade) {
+        // The sold cards to erase are in the database that is missing: an
+        // erase finished on the new, empty one would leave them validated.
+        QString message = QStringLiteral(
+            "O último Zera tudo foi interrompido antes de terminar (o programa fechou ou faltou energia no meio), e o "
+            "banco de dados RegShow.db não estava na pasta de trabalho. O Zera tudo não foi concluído no banco de "
+            "dados novo, vazio, que foi criado. Se o arquivo RegShow.db foi movido, feche o programa, coloque-o de "
+            "volta na pasta de trabalho e abra o programa de novo: o Zera tudo é concluído na abertura. Se ele não "
+            "existe mais, use o Zera tudo de novo.");
+        try {
+            dm.DataModuleCreate();
+        } catch (const AppError &p) {
+            message += QStringLiteral("\n\n") + p.message();
+        }
+        throw EFileError(message);
+    }
     const QString finished =
         QStringLiteral("O último Zera tudo foi interrompido antes de terminar (o programa fechou ou faltou energia no "
                        "meio). Ele foi concluído agora: a extração, os prêmios, o sorteio, o movimento, a roda da sorte "
                        "e as cartelas validadas foram apagados, como tinha sido pedido.");
     try {
-        EraseAllShowData(dm);
+        // An erase whose database part the disk does not confirm is not finished.
+        if (const EraseAllOutcome outcome = EraseAllShowData(dm); !outcome.notice.isEmpty())
+            throw EDatabaseError(outcome.notice);
     } catch (const AppError &e) {
         if (!eraseAllInterrupted())
             throw EFileError(finished + QStringLiteral("\n\n") + e.message());   // only the preparation failed

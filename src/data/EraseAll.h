@@ -30,14 +30,8 @@ bool eraseAllInterrupted();
 QStringList eraseAllFileNames();
 
 struct EraseAllOutcome {
-    // Kept for callers that report a database failure after the files went;
-    // with the sold cards erased first it is always empty (a database
-    // failure that may leave them there stops the erase, or keeps its mark,
-    // and is raised).
-    QString databaseError;
-    bool databaseCleared() const { return databaseError.isEmpty(); }
-    // The erase is done, with something to tell: the sold cards were erased
-    // by a commit that the disk did not confirm.
+    // The erase went all the way, with something to tell: the sold cards
+    // were erased, but the disk did not confirm it; the mark stays.
     QString notice;
 };
 
@@ -50,29 +44,32 @@ struct EraseAllOutcome {
 //    (the mark goes again, unless an earlier erase had left it). A commit
 //    whose sync failed is settled first (ECommitFailed): the database,
 //    opened again, still holding sold cards is a refusal; without them the
-//    erase goes on and `notice` says the disk did not confirm it; when it
-//    cannot be opened again the erase goes on, but the mark stays and
-//    EDatabaseError says why (the next start finishes the erase);
+//    erase goes on; when it cannot be opened again the erase goes on, but
+//    the mark stays and EDatabaseError says why (the next start finishes
+//    the erase);
 //  - closes each table without writing it and deletes its file, in the
-//    order of eraseAllFileNames() (the winners table before "ganha1.cds");
-//    a file that is missing or cannot be deleted is passed over; then syncs
-//    the folder, so that the deletions are on the disk;
+//    order of eraseAllFileNames(); a file that is missing is passed over;
+//    one that is there and cannot be deleted stops the deletions: the mark
+//    stays and, after the steps below, EFileError names the file and why;
+//    then syncs the folder, so that the deletions are on the disk;
 //  - runs the data module's preparation (DataModuleCreate) again; a file
 //    the erase deleted that cannot be made anew is told as such;
+//  - makes the database's part last (Connection::makeCommitsLasting); while the disk
+//    does not confirm it the mark stays, and `notice` says so (a power cut
+//    may bring the sold cards back, and the next start erases them);
 //  - removes the mark and syncs the folder (also when the preparation
-//    failed: what the erase had to take away is gone by then), unless the
-//    database could not be opened again after its commit failed.
+//    failed: what the erase had to take away is gone by then).
 // `afterStep`, when given, is called after the statement and after each
-// file with what was just done ("VALIDADAS" or the file's name).
+// file (deleted or not there) with what was just done ("VALIDADAS" or the
+// file's name).
 EraseAllOutcome EraseAllShowData(TDM &dm, const std::function<void(const QString &)> &afterStep = {});
 
 // At start-up, before the data module's preparation: when an erase was
 // interrupted, finishes it (EraseAllShowData, which prepares the files) and
 // returns the operator's message saying so; otherwise returns an empty text
-// and does nothing. When the erase cannot be finished, the preparation runs
-// all the same, the mark stays for the next start, and EFileError is raised
-// with a message that says so.
-QString finishInterruptedEraseAll(TDM &dm);
-
-// The operator's message for a failed emptying of the validated cards.
-QString eraseAllDatabaseFailureText(const QString &databaseError);
+// and does nothing. When the erase cannot be finished, or the database was
+// just made by this start (`databaseJustMade`: the sold cards to erase are
+// in the file that is missing), the preparation runs all the same, the
+// mark stays for the next start, and EFileError is raised with a message
+// that says so.
+QString finishInterruptedEraseAll(TDM &dm, bool databaseJustMade);

@@ -151,28 +151,93 @@ TDM::TDM(const QByteArray &databaseKey, QObject *parent)
     // A power cut in the middle of a write leaves its scratch file behind.
     removeLeftoverScratchFiles(QDir::currentPath());
 
-    // The connection opens as the module comes into being; a database that
-    // cannot be opened stops the start-up (the caller ends the program).
-    DBRegLoc.open(resolveFile(QStringLiteral("RegShow.db")), databaseKey);
+    // The connection opens as the module comes into being, making a new,
+    // empty database when there is none (a first start needs it); a
+    // database that cannot be opened stops the start-up (the caller ends
+    // the program). A show without its database is told.
+    const bool databaseMade = !fileExists(databaseFileName());
+    const QString databaseMissing = databaseMade ? missingDatabaseNotice() : QString();
+    DBRegLoc.open(resolveFile(databaseFileName()), databaseKey);
 
-    // A failure of the preparation is shown and start-up goes on. An erase
-    // that a crash cut short is finished first (it prepares the files
-    // itself), and the operator is told.
+    // A failure of the preparation is shown and start-up goes on.
     QString told;
-    runGuarded([this, &told] {
+    runGuarded([this, &told, databaseMade, &databaseMissing] {
         try {
-            const QString finished = finishInterruptedEraseAll(*this);
-            if (finished.isEmpty())
-                DataModuleCreate();
-            else
-                MessageBox(finished, QStringLiteral("Zera tudo concluído"), MB_OK_INFO);
+            prepareAtStart(databaseMade);
+            if (!databaseMissing.isEmpty())
+                throw EFileError(databaseMissing);
         } catch (const AppError &e) {
             told = e.message();
-            throw;
+            if (databaseMissing.isEmpty() || told == databaseMissing)
+                throw;
+            told = databaseMissing + QStringLiteral("\n\n") + told;
+            throw EFileError(told);
         }
     });
     // The operator has closed the box: the notices it held are not told again.
     noticesSeen(told);
+}
+
+QString TDM::databaseFileName()
+{
+    return QStringLiteral("RegShow.db");
+}
+
+void TDM::prepareAtStart(bool databaseMade)
+{
+    // An erase that a crash cut short is finished first (it prepares the
+    // files itself), and the operator is told.
+    const QString finished = finishInterruptedEraseAll(*this, databaseMade);
+    if (finished.isEmpty())
+        DataModuleCreate();
+    else
+        MessageBox(finished, QStringLiteral("Zera tudo concluído"), MB_OK_INFO);
+}
+
+QString TDM::missingDatabaseNotice()
+{
+    if (!folderHoldsAShow())
+        return QString();
+    const QString text = QStringLiteral(
+        "O banco de dados %1 não estava na pasta de trabalho, que guarda os dados de uma extração. Um banco de dados "
+        "novo, vazio, foi criado: as cartelas validadas e as regionais desta extração não estão nele. Se o arquivo %1 "
+        "foi movido ou renomeado, feche o programa, coloque-o de volta na pasta de trabalho e abra o programa de "
+        "novo.").arg(databaseFileName());
+    // Kept until seen: a start after a crash finds the new database and
+    // could not tell it again.
+    try {
+        keepNoticeUntilSeen(databaseFileName(), text);
+    } catch (const AppError &) {
+        // Told by this start all the same.
+    }
+    return text;
+}
+
+bool TDM::folderHoldsAShow()
+{
+    // A show under way: an erase, winners, prizes, a draw or spins. A
+    // movement alone holds cards not yet saved, and may come before any.
+    if (eraseAllInterrupted())
+        return true;
+    for (int premio = 1; premio <= 20; ++premio)
+        if (fileExists(ganhaFileName(premio)))
+            return true;
+    for (const char *name : {"premios.cds", "Sorteio.cds", "RodaSorte.cds"}) {
+        if (!fileExists(QLatin1String(name)))
+            continue;
+        Table t;
+        t.setFileName(QLatin1String(name));
+        try {
+            t.open();
+            const bool records = !t.isEmpty();
+            t.closeWithoutWriting();
+            if (records)
+                return true;
+        } catch (const AppError &) {
+            // A damaged file is told by the preparation.
+        }
+    }
+    return false;
 }
 
 TDM::~TDM()
@@ -253,6 +318,37 @@ void TDM::execSQL(const QString &sql, const QVariantList &params)
     SQLExeRL->execSQL();
 }
 
+namespace {
+
+// A missing file of a table is made anew (when it cannot be, the table holds
+// the new start in memory); what the operator must hear of it is noted.
+void createIfMissing(QStringList &notes, Table *t, void (*fresh)(Table *))
+{
+    if (fileExists(t->fileName()))
+        return;
+    try {
+        const QString note = createMissingFile(*t, [fresh](Table &table) { fresh(&table); });
+        if (!note.isEmpty())
+            notes << note;
+    } catch (const AppError &e) {
+        notes << e.message();
+    }
+}
+
+// Opens the table's file; a damaged one starts anew (see openRenewingDamaged).
+void openOrNote(QStringList &notes, Table *t, void (*fresh)(Table *), const QString &whatToRedo)
+{
+    try {
+        const QString renewed = openRenewingDamaged(*t, [fresh](Table &table) { fresh(&table); }, whatToRedo);
+        if (!renewed.isEmpty())
+            notes << renewed;
+    } catch (const AppError &e) {
+        notes << e.message();
+    }
+}
+
+} // namespace
+
 void TDM::DataModuleCreate()
 {
     // A file that exists but cannot be read leaves its table closed, so that
@@ -265,44 +361,38 @@ void TDM::DataModuleCreate()
     // missing), and the report says why. Every such note (and a file
     // written whose folder the disk did not confirm) is collected here.
     QStringList startupNotes;
-    auto createIfMissing = [&startupNotes](Table *t, void (*fresh)(Table *)) {
-        if (fileExists(t->fileName()))
-            return;
-        try {
-            const QString note = createMissingFile(*t, [fresh](Table &table) { fresh(&table); });
-            if (!note.isEmpty())
-                startupNotes << note;
-        } catch (const AppError &e) {
-            startupNotes << e.message();
-        }
-    };
-    auto openOrNote = [&startupNotes](Table *t, void (*fresh)(Table *), const QString &whatToRedo) {
-        try {
-            const QString renewed = openRenewingDamaged(*t, [fresh](Table &table) { fresh(&table); }, whatToRedo);
-            if (!renewed.isEmpty())
-                startupNotes << renewed;
-        } catch (const AppError &e) {
-            startupNotes << e.message();
-        }
-    };
+    openShowFiles(startupNotes);
+    renewEmptyMovement();
+    const OldMovement old = prepareMovement(startupNotes);
+    openSpinResults(startupNotes);
+    prepareDatabaseTables();
+    reportStartNotes(startupNotes, old);
+}
 
+// The event record (dados.cds), the prizes (premios.cds) and the draw
+// state (Sorteio.cds).
+void TDM::openShowFiles(QStringList &startupNotes)
+{
     // The event record, dados.cds.
-    createIfMissing(TableDados, createNewDados);
-    openOrNote(TableDados, createNewDados,
+    createIfMissing(startupNotes, TableDados, createNewDados);
+    openOrNote(startupNotes, TableDados, createNewDados,
                QStringLiteral("A extração voltou à data de hoje e à chance \"Única\": informe de novo a data e as "
                               "chances da extração."));
 
     // The prizes, premios.cds.
-    createIfMissing(TablePre, createNewEmpty<definePremios>);
-    openOrNote(TablePre, createNewEmpty<definePremios>,
+    createIfMissing(startupNotes, TablePre, createNewEmpty<definePremios>);
+    openOrNote(startupNotes, TablePre, createNewEmpty<definePremios>,
                QStringLiteral("A lista de prêmios começou vazia: os prêmios precisam ser cadastrados de novo."));
 
     // The draw state, Sorteio.cds.
-    createIfMissing(TableSort, createNewEmpty<defineSorteio>);
-    openOrNote(TableSort, createNewEmpty<defineSorteio>,
+    createIfMissing(startupNotes, TableSort, createNewEmpty<defineSorteio>);
+    openOrNote(startupNotes, TableSort, createNewEmpty<defineSorteio>,
                QStringLiteral("O sorteio começou do início: os prêmios precisam ser selecionados e as pedras já "
                               "sorteadas chamadas de novo."));
+}
 
+void TDM::renewEmptyMovement()
+{
     // An empty movement file (Validadas.cds) is made anew, empty, in the
     // current shape; every failure is ignored. It is written over the old
     // one, so the file keeps its owner, group and rights, and a file that
@@ -322,19 +412,22 @@ void TDM::DataModuleCreate()
         }
     } catch (const AppError &) {
     }
+}
 
+// The movement (Validadas.cds), with an old movement carried over.
+TDM::OldMovement TDM::prepareMovement(QStringList &startupNotes)
+{
     // A movement file of the old format (no CodAut) is set aside for the
     // carry-over. When an earlier carry-over left "OldVali.cds" behind, the
     // two old movements are joined in it first: neither is lost. A failure
     // here keeps both files as they are, lets the rest of the preparation
     // run and is reported at its end.
-    QString carryFailure;
-    QString carryUnconfirmed;
+    OldMovement old;
     bool movementUnreadable = false;
     if (fileExists(QStringLiteral("OldVali.cds")))
         dropDamagedOldMovement(startupNotes);
     if (fileExists(QStringLiteral("Validadas.cds"))) {
-        openOrNote(TableVal, createNewEmpty<defineValidadas>,
+        openOrNote(startupNotes, TableVal, createNewEmpty<defineValidadas>,
                    QStringLiteral("O movimento começou vazio: as cartelas que estavam nele precisam ser digitadas "
                                   "de novo."));
         movementUnreadable = !TableVal->active();
@@ -346,40 +439,50 @@ void TDM::DataModuleCreate()
                 else if (!renameFile(QStringLiteral("Validadas.cds"), QStringLiteral("OldVali.cds")))
                     throw EFileError(QStringLiteral("não foi possível renomear Validadas.cds para OldVali.cds."));
             } catch (const AppError &e) {
-                carryFailure = e.message();
+                old.failure = e.message();
             }
         }
     }
 
     // A new, empty movement when none is left.
-    createIfMissing(TableVal, createNewEmpty<defineValidadas>);
+    createIfMissing(startupNotes, TableVal, createNewEmpty<defineValidadas>);
 
     // Carry the old movement over. A card already in the movement (an
     // earlier carry-over stopped before the old file went) is not added twice.
-    if (carryFailure.isEmpty() && !movementUnreadable && TableVal->active() && fileExists(QStringLiteral("OldVali.cds"))) {
+    if (old.failure.isEmpty() && !movementUnreadable && TableVal->active()
+        && fileExists(QStringLiteral("OldVali.cds"))) {
         try {
             carryOldMovement();
         } catch (const EUnconfirmedWrite &e) {
             // The movement's file holds the carried cards; the disk did not
             // confirm it, so the old file stays for the next start.
-            carryUnconfirmed = unconfirmedButRecorded(
+            old.unconfirmed = unconfirmedButRecorded(
                 e.message(), QStringLiteral("As cartelas do movimento de validação antigo foram registradas no "
                                             "movimento atual; não as digite de novo. O arquivo OldVali.cds foi "
                                             "mantido: na próxima abertura ele é conferido com o movimento, sem "
                                             "repetir cartelas, e então apagado."));
         } catch (const AppError &e) {
-            carryFailure = e.message();
+            old.failure = e.message();
         }
     }
-    // The lucky-spin results, RodaSorte.cds.
-    createIfMissing(TableRod, createNewEmpty<defineRodaSorte>);
-    openOrNote(TableRod, createNewEmpty<defineRodaSorte>,
+    return old;
+}
+
+// The lucky-spin results, RodaSorte.cds.
+void TDM::openSpinResults(QStringList &startupNotes)
+{
+    createIfMissing(startupNotes, TableRod, createNewEmpty<defineRodaSorte>);
+    openOrNote(startupNotes, TableRod, createNewEmpty<defineRodaSorte>,
                QStringLiteral("Os resultados da roda da sorte começaram vazios: os giros que estavam nele não "
                               "aparecem mais."));
+}
 
+// The saved validations and the regionals in the database.
+void TDM::prepareDatabaseTables()
+{
     // RegShow.db must be connected (it opens with the module).
     if (!DBRegLoc.connected())
-        throw EDatabaseError(QStringLiteral("O banco de dados RegShow.db não está conectado."));
+        throw EDatabaseError(DBRegLoc.notOpenText());
 
     // The saved validations (VALIDADAS), a table made when missing.
     try {
@@ -417,7 +520,10 @@ void TDM::DataModuleCreate()
         execSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS REGIONAIS (CODREG INTEGER ,REGIONAL CHAR(30) ,PRIMARY KEY(CODREG));"));
         QueryReg->open();
     }
+}
 
+void TDM::reportStartNotes(QStringList startupNotes, const OldMovement &old)
+{
     // The start-up notes (what could not be read, created or carried over,
     // or was written unconfirmed) are reported once all the rest is ready,
     // after the notices of damaged files that an earlier run kept and
@@ -429,10 +535,10 @@ void TDM::DataModuleCreate()
     if (const QString damage = noticesFileDamage(); !damage.isEmpty())
         notSeen.prepend(damage);
     startupNotes = notSeen + startupNotes;
-    if (!carryUnconfirmed.isEmpty())
-        startupNotes << carryUnconfirmed;
-    if (!carryFailure.isEmpty())
-        startupNotes << oldMovementFailureText(carryFailure);
+    if (!old.unconfirmed.isEmpty())
+        startupNotes << old.unconfirmed;
+    if (!old.failure.isEmpty())
+        startupNotes << oldMovementFailureText(old.failure);
     if (!startupNotes.isEmpty())
         throw EFileError(startupNotes.join(QStringLiteral("\n\n")));
 }

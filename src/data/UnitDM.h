@@ -72,11 +72,33 @@ public:
     // The message for an old movement that could not be carried over.
     static QString oldMovementFailureText(const QString &reason);
 
+    // The local database's file, in the working folder.
+    static QString databaseFileName();
+
 signals:
     // The prize table's cursor moved (TablePreAfterScroll); the event window listens.
     void TablePreAfterScroll();
 
 private:
+    // The start's preparation, after an interrupted erase is finished (never
+    // on a database this start made).
+    void prepareAtStart(bool databaseMade);
+    // The database is missing: when the folder holds a show, the notice
+    // that a new, empty one is made, kept until seen; else empty.
+    static QString missingDatabaseNotice();
+    static bool folderHoldsAShow();
+    // The steps of DataModuleCreate. What the operator must be told is
+    // added to the notes, or kept in OldMovement for the end.
+    struct OldMovement {
+        QString failure;       // the carry-over failed: both files stay
+        QString unconfirmed;   // carried, the disk did not confirm it
+    };
+    void openShowFiles(QStringList &startupNotes);
+    void renewEmptyMovement();
+    OldMovement prepareMovement(QStringList &startupNotes);
+    void openSpinResults(QStringList &startupNotes);
+    void prepareDatabaseTables();
+    void reportStartNotes(QStringList startupNotes, const OldMovement &old);
     void dropDamagedOldMovement(QStringList &notes);
     void joinOldMovements();
     void carryOldMovement();

@@ -497,6 +497,7 @@ void Connection::openFile(const QString &path, const QByteArray &key, bool creat
     m_db = db;
     m_path = file;
     m_key = key;
+    m_lost = false;
 }
 
 void Connection::close()
@@ -541,6 +542,7 @@ void Connection::settleFailedCommit(const ESQLError &failure)
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         m_key.clear();
+        m_lost = true;
         throw ECommitFailed(failure, QStringLiteral("O banco de dados ainda estava em uso e não pôde ser fechado "
                                                     "por completo. Feche o programa e abra-o de novo."));
     }
@@ -549,6 +551,7 @@ void Connection::settleFailedCommit(const ESQLError &failure)
     try {
         openFile(path, key, false);
     } catch (const AppError &e) {
+        m_lost = true;
         throw ECommitFailed(failure, e.message());
     }
     // The close may have removed the log; made lasting, a power cut cannot
@@ -614,17 +617,19 @@ template <typename Give>
 StatementLease(sqlite3_stmt *, Give) -> StatementLease<Give>;
 } // namespace
 
-namespace {
-void requireOpen(sqlite3 *db)
+QString Connection::notOpenText() const
 {
-    if (!db)
-        throw EDatabaseError(QStringLiteral("O banco de dados não está aberto."));
+    if (!m_lost)
+        return QStringLiteral("O banco de dados não está aberto.");
+    return QStringLiteral("O banco de dados %1 não está aberto: depois de uma gravação que o disco não confirmou, ele "
+                          "não pôde ser aberto de novo. Feche o programa, corrija o problema e abra-o de novo.")
+        .arg(displayName(m_path));
 }
-} // namespace
 
 int Connection::exec(const QString &sql, const QVariantList &params)
 {
-    requireOpen(m_db);
+    if (!m_db)
+        throw EDatabaseError(notOpenText());
     // A changing statement outside a transaction commits on its own.
     const bool commitsItself = sqlite3_get_autocommit(m_db) != 0;
     bool changes = false;
@@ -646,7 +651,8 @@ int Connection::exec(const QString &sql, const QVariantList &params)
 
 ResultSet Connection::select(const QString &sql, const QVariantList &params)
 {
-    requireOpen(m_db);
+    if (!m_db)
+        throw EDatabaseError(notOpenText());
     Statement st;
     const int columns = prepareSelect(m_db, m_path, sql, params, st);
     ResultSet result;
@@ -665,13 +671,15 @@ ResultSet Connection::select(const QString &sql, const QVariantList &params)
 
 void Connection::begin()
 {
-    requireOpen(m_db);
+    if (!m_db)
+        throw EDatabaseError(notOpenText());
     exec(QStringLiteral("BEGIN"));
 }
 
 void Connection::commit()
 {
-    requireOpen(m_db);
+    if (!m_db)
+        throw EDatabaseError(notOpenText());
     try {
         exec(QStringLiteral("COMMIT"));
     } catch (const ECommitFailed &) {
@@ -685,7 +693,8 @@ void Connection::commit()
 
 void Connection::makeCommitsLasting()
 {
-    requireOpen(m_db);
+    if (!m_db)
+        throw EDatabaseError(notOpenText());
     // A full checkpoint syncs the log, copies it into the database file and
     // syncs that: once it is complete, every commit is on the disk, in a
     // file written afresh (a sync that failed before may have let go of
@@ -727,7 +736,8 @@ bool Connection::inTransaction() const
 int Connection::execMany(const QString &sql, const std::vector<QVariantList> &rows,
                          const std::function<void(int)> &progress)
 {
-    requireOpen(m_db);
+    if (!m_db)
+        throw EDatabaseError(notOpenText());
     StatementLease st{takeStatement(sql), [this, &sql](sqlite3_stmt *s) { returnStatement(sql, s); }};
     int applied = 0;
     for (const QVariantList &params : rows) {
@@ -801,7 +811,8 @@ void Query::open()
     if (active())
         return;
     if (!m_conn || !m_conn->connected())
-        throw EDatabaseError(QStringLiteral("A consulta não tem um banco de dados aberto."));
+        throw EDatabaseError(m_conn ? m_conn->notOpenText()
+                                    : QStringLiteral("A consulta não tem um banco de dados aberto."));
     const BusyCursor busy;
     sqlite3 *db = m_conn->handle();
     const QString path = m_conn->path();

@@ -55,8 +55,6 @@ public:
     ECommitFailed(const ESQLError &failure, QString settleFailure);
     // Whether the connection, closed and opened again, shows what a restart shows.
     bool settled() const { return m_settleFailure.isEmpty(); }
-    // Deprecated: settled() (this is also false when the close failed).
-    bool reopened() const { return settled(); }
     // Why the database could not be closed completely or opened again
     // (empty when it was settled).
     const QString &settleFailure() const { return m_settleFailure; }
@@ -114,6 +112,11 @@ public:
     void open(const QString &path, const QByteArray &key);
     void close();
     bool connected() const { return m_db != nullptr; }
+
+    // Why a statement cannot run now: the database is not open, and, after
+    // a failed commit it could not be opened again after, the program must
+    // be closed and opened again.
+    QString notOpenText() const;
     QString path() const { return m_path; }
 
     // Every statement text is one statement: a second statement after the
@@ -177,6 +180,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QByteArray m_key;   // to open the same file again after a failed commit
+    bool m_lost = false;   // not opened again after a failed commit
     std::vector<CachedStatement> m_cache;   // most recently used last
 };
 

@@ -4,6 +4,7 @@
 #include "exthelpers.h"
 #include "platform/files.h"
 #include "support/diskfull.h"
+#include "support/failedcommit.h"
 #include "support/fixture.h"
 #include "support/interpose.h"
 
@@ -22,6 +23,10 @@ private slots:
     void interruptedEraseNeverLooksFinished();
     void newFileNotWrittenIsToldAsErased_data();
     void newFileNotWrittenIsToldAsErased();
+    void fileNotDeletedStopsTheErase_data();
+    void fileNotDeletedStopsTheErase();
+    void lostDatabaseAsksForARestart_data();
+    void lostDatabaseAsksForARestart();
 };
 
 void TestEraseAll::fileListInOrder()
@@ -54,7 +59,7 @@ void TestEraseAll::erasesShowDataAndKeepsTheRest()
     QCOMPARE(countRows("VALIDADAS"), 2);
 
     const EraseAllOutcome out = EraseAllShowData(*DM);
-    QVERIFY(out.databaseCleared());
+    QVERIFY(out.notice.isEmpty());
 
     // Removed.
     for (const char *name : {"ganha1.cds", "Ganha7.CDS", "ganha20.cds"})
@@ -124,7 +129,7 @@ void TestEraseAll::missingFilesArePassedOver()
     QVERIFY(deleteFile("Validadas.cds"));
 
     const EraseAllOutcome out = EraseAllShowData(*DM);
-    QVERIFY(out.databaseCleared());
+    QVERIFY(out.notice.isEmpty());
     QVERIFY(DM->TableVal->active());
     QVERIFY(QFile::exists(fx.folder.file("Validadas.cds")));
 }
@@ -266,19 +271,43 @@ void TestEraseAll::interruptedEraseNeverLooksFinished()
 void TestEraseAll::newFileNotWrittenIsToldAsErased_data()
 {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("existed");
     for (const char *file : {"premios.cds", "dados.cds", "Sorteio.cds", "Validadas.cds", "RodaSorte.cds"})
-        QTest::newRow(file) << QString::fromLatin1(file);
+        QTest::newRow(file) << QString::fromLatin1(file) << true;
+    for (const char *file : {"Sorteio.cds", "RodaSorte.cds"})
+        QTest::addRow("%s, never there", file) << QString::fromLatin1(file) << false;
 }
 
 // The erase deleted the file; the new, empty one cannot be written in its
 // place (a full disk): the message says the file was erased, with what it
-// held, not that it was never there.
+// held, not that it was never there; and of a file that was never there,
+// that it was missing, not that the erase took it.
 void TestEraseAll::newFileNotWrittenIsToldAsErased()
 {
     QFETCH(QString, file);
+    QFETCH(bool, existed);
     ShowFixture fx(ShowFixture::DataModuleOnly);
     QVERIFY(fx.ok);
     fillAndSaveShowData();
+    if (!existed) {
+        for (Table *t : {DM->TableSort, DM->TableRod})
+            if (t->fileName() == file)
+                t->closeWithoutWriting();
+        QVERIFY(deleteFile(file));
+        QString message;
+        {
+            interpose::Scope full(interpose::failRenameTo(file, ENOSPC));
+            try {
+                EraseAllShowData(*DM);
+                QFAIL("the file not written was not told");
+            } catch (const AppError &e) {
+                message = e.message();
+            }
+        }
+        QVERIFY2(!message.contains(QStringLiteral("foi apagado pelo Zera tudo")), qPrintable(message));
+        QVERIFY2(message.contains(missingFileNotCreatedSentence(file)), qPrintable(message));
+        return;
+    }
     QVERIFY(QFile::exists(fx.folder.file(file)));
     QString message;
     {
@@ -296,6 +325,100 @@ void TestEraseAll::newFileNotWrittenIsToldAsErased()
     QVERIFY(!QFile::exists(fx.folder.file(file)));
     QCOMPARE(countRows("VALIDADAS"), 0);
     QVERIFY(!eraseAllInterrupted());
+}
+
+void TestEraseAll::fileNotDeletedStopsTheErase_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char *file : {"Sorteio.cds", "ganha2.cds", "premios.cds", "dados.cds"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+// A show file that is there and cannot be deleted (another user's file in
+// a sticky folder, an immutable file, a failing medium): the erase stops,
+// names it and why, and keeps its mark; the next start finishes the erase.
+void TestEraseAll::fileNotDeletedStopsTheErase()
+{
+    QFETCH(QString, file);
+    ShowFixture fx(ShowFixture::DataModuleOnly);
+    QVERIFY(fx.ok);
+    fillAndSaveShowData();
+    writeBytes(fx.folder.file(QStringLiteral("ganha2.cds")), "ganhadores");
+    const auto stuck = [file](const interpose::Event &e) {
+        return e.call == interpose::Call::Unlink && e.name() == file ? EPERM : 0;
+    };
+    {
+        interpose::Scope kept(stuck);
+        try {
+            EraseAllShowData(*DM);
+            QFAIL("the file not deleted was not told");
+        } catch (const EFileError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("não pôde apagar o arquivo '%1': sem permissão").arg(file)),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("feche o programa, corrija o problema e abra-o de novo")),
+                     qPrintable(e.message()));
+        }
+    }
+    QVERIFY(QFile::exists(fx.folder.file(file)));
+    QVERIFY(eraseAllInterrupted());
+    QCOMPARE(countRows("VALIDADAS"), 0);
+
+    QList<SeenBox> boxes;
+    const Found f = restartAndLook(&boxes);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, QStringLiteral("Zera tudo concluído"));
+    QVERIFY(!QFile::exists(fx.folder.file(QStringLiteral("ganha2.cds"))));
+    QCOMPARE(f.prizes, 0);
+    QCOMPARE(f.chances, QStringLiteral("Única"));
+    QCOMPARE(DM->TableSort->recordCount(), 0);
+    QVERIFY(!eraseAllInterrupted());
+}
+
+void TestEraseAll::lostDatabaseAsksForARestart_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("a statement") << QStringLiteral("statement");
+    QTest::newRow("a select") << QStringLiteral("select");
+    QTest::newRow("a query") << QStringLiteral("query");
+    QTest::newRow("the preparation") << QStringLiteral("preparation");
+}
+
+// The erase's commit failed and the database could not be opened again
+// ("Não se sabe se ..."): every later step that needs it says that the
+// program must be closed and opened again.
+void TestEraseAll::lostDatabaseAsksForARestart()
+{
+    QFETCH(QString, step);
+    ShowFixture fx(ShowFixture::DataModuleOnly);
+    QVERIFY(fx.ok);
+    fillAndSaveShowData();
+    const DatabaseAside aside(fx.folder.path(), true);
+    {
+        interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), true), aside.observer);
+        try {
+            EraseAllShowData(*DM);
+            QFAIL("the unknown outcome was not told");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Não se sabe se")), qPrintable(e.message()));
+        }
+    }
+    QVERIFY(aside.putBack());
+    QString message;
+    try {
+        if (step == QLatin1String("statement"))
+            addRegional(8, QStringLiteral("Norte"));
+        else if (step == QLatin1String("select"))
+            countRows("REGIONAIS");
+        else if (step == QLatin1String("query"))
+            DM->QueryReg->close(), DM->QueryReg->open();
+        else
+            DM->DataModuleCreate();
+        QFAIL("the step ran without its database");
+    } catch (const AppError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("Feche o programa, corrija o problema e abra-o de novo")),
+             qPrintable(message));
 }
 
 QTEST_MAIN(TestEraseAll)

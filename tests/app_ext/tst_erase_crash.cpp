@@ -3,7 +3,7 @@
 // start, which must finish the erase and say so when it had begun, and say
 // nothing when it had not begun or had ended. And "Zera tudo" whose erase of
 // the sold cards the disk does not confirm: what the window says is what a
-// start after a crash right then shows.
+// start after a crash or a power cut right then shows.
 #include "app/UnitExt.h"
 #include "data/EraseAll.h"
 #include "exthelpers.h"
@@ -12,6 +12,7 @@
 #include "support/failedcommit.h"
 #include "support/fixture.h"
 #include "support/interpose.h"
+#include "support/powercut.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -24,10 +25,9 @@ using Files = QMap<QString, QByteArray>;
 
 // Every file of the working folder as it stands. The database's shared
 // memory index is left out: a start rebuilds it from the log.
-Files folderFiles()
+Files folderFiles(const QDir &dir = QDir::current())
 {
     Files files;
-    const QDir dir = QDir::current();
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (name.endsWith(QLatin1String("-shm")))
             continue;
@@ -149,22 +149,28 @@ private slots:
 void TestEraseCrash::failedCommitToldAsARestartShows_data()
 {
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("powerCut");    // a power cut right after the erase, else a kill
     QTest::addColumn<QString>("told");     // a phrase of the window's box
     QTest::addColumn<QString>("restart");  // "whole", "erased", "finished" (the start ends the erase and says so)
-    // The close after the failure drops the log's unsynced commit.
-    QTest::newRow("first sync fails") << "first" << "Nada foi apagado" << "whole";
-    // The log keeps failing: the reopened database finds the commit in it.
-    QTest::newRow("every sync fails") << "every"
-                                      << "foram apagadas do banco de dados, mas o disco não confirmou a gravação"
-                                      << "erased";
-    // The database cannot be opened again: nobody knows, the mark stays.
-    QTest::newRow("database not reopened") << "not reopened"
-                                           << "concluído na próxima abertura do programa" << "finished";
+    for (const bool cut : {false, true}) {
+        const char *const how = cut ? ", power cut" : ", kill";
+        // The close after the failure drops the log's unsynced commit.
+        QTest::addRow("first sync fails%s", how) << "first" << cut << "Nada foi apagado" << "whole";
+        // The log keeps failing: the reopened database finds the commit in
+        // it, but nothing makes it last; the mark stays until it does.
+        QTest::addRow("every sync fails%s", how)
+            << "every" << cut << "foram apagadas do banco de dados, mas o disco não confirmou a gravação"
+            << "finished";
+        // The database cannot be opened again: nobody knows, the mark stays.
+        QTest::addRow("database not reopened%s", how)
+            << "not reopened" << cut << "concluído na próxima abertura do programa" << "finished";
+    }
 }
 
 void TestEraseCrash::failedCommitToldAsARestartShows()
 {
     QFETCH(QString, fault);
+    QFETCH(bool, powerCut);
     QFETCH(QString, told);
     QFETCH(QString, restart);
     Files atTheCrash;
@@ -173,6 +179,8 @@ void TestEraseCrash::failedCommitToldAsARestartShows()
     {
         ShowFixture fx(ShowFixture::AllWindows);
         QVERIFY(fx.ok);
+        const PowerCut disk(fx.folder.path());
+        interpose::Scope syncs({}, disk.observer());
         fillAndSaveShowData();
         for (const char *name : {"ganha1.cds", "ganha20.cds"})
             writeBytes(fx.folder.file(QString::fromLatin1(name)), "ganhadores");
@@ -186,17 +194,29 @@ void TestEraseCrash::failedCommitToldAsARestartShows()
         // The database's file goes aside when the close after the failure
         // removes the log: it cannot be opened again.
         const DatabaseAside databaseAside(fx.folder.path(), fault == QLatin1String("not reopened"));
+        disk.treatAsStaying(QStringLiteral("RegShow.db"));
         {
             const bool once = fault != QLatin1String("every");
-            interpose::Scope disk(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once),
-                                  databaseAside.observer);
+            interpose::Scope failing(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), once),
+                                     [follow = disk.observer(), &databaseAside](const interpose::Event &e) {
+                                         follow(e);
+                                         if (databaseAside.observer)
+                                             databaseAside.observer(e);
+                                     });
             QVERIFY(makeActive(FormExt));
             BoxAnswerer boxes;
             QTest::mouseClick(control<QPushButton>(FormExt, "ButtonZeraConfirma"), Qt::LeftButton);
             said = boxes.seen;
             shownDate = control<QDateEdit>(FormExt, "EditData")->date();
             QVERIFY(databaseAside.putBack());
-            atTheCrash = folderFiles();   // killed now, the disk still failing
+            // Killed now, the disk still failing, or the power goes.
+            if (powerCut) {
+                QTemporaryDir left;
+                disk.leaveIn(left.path());
+                atTheCrash = folderFiles(QDir(left.path()));
+            } else {
+                atTheCrash = folderFiles();
+            }
         }
         FormExt->hide();
     }

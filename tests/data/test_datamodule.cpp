@@ -122,6 +122,10 @@ private slots:
     void noticeToldOnceAfterPowerCuts();
     void presentationNoticeToldOnce_data();
     void presentationNoticeToldOnce();
+    void missingDatabaseIsTold_data();
+    void missingDatabaseIsTold();
+    void interruptedEraseWaitsForItsDatabase();
+    void damagedOldMovementStaysWhenItsNoticeIsNotKept();
 };
 
 void TestDataModule::firstStartInEmptyFolder()
@@ -1464,6 +1468,128 @@ void TestDataModule::presentationNoticeToldOnce()
     FormSorteio->hide();
     DestroyShowObjects();
     QCOMPARE(boxes.seen.size(), 0);
+}
+
+void TestDataModule::missingDatabaseIsTold_data()
+{
+    // What the folder holds when the start finds no database.
+    QTest::addColumn<QString>("holds");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("first start, empty folder") << QString() << false;
+    QTest::newRow("the fresh files of a first start") << QStringLiteral("fresh") << false;
+    QTest::newRow("prizes") << QStringLiteral("premios.cds") << true;
+    QTest::newRow("a drawn prize") << QStringLiteral("Sorteio.cds") << true;
+    QTest::newRow("lucky spins") << QStringLiteral("RodaSorte.cds") << true;
+    QTest::newRow("a winners file") << QStringLiteral("ganha2.cds") << true;
+}
+
+// A start that finds no database makes a new, empty one; when the folder
+// holds a show, it says that its sold cards and regionals are not there,
+// and the next start (the new database in place) has nothing to say.
+void TestDataModule::missingDatabaseIsTold()
+{
+    QFETCH(QString, holds);
+    QFETCH(bool, told);
+    ScratchFolder folder;
+    if (!holds.isEmpty()) {
+        {
+            TDM dm(QByteArrayLiteral("mirtaz"));
+            bool filled = false;
+            for (Table *t : {dm.TablePre, dm.TableSort, dm.TableRod}) {
+                if (t->fileName() == holds) {
+                    t->append();
+                    t->fields(0).setValue(1);
+                    t->post();
+                    filled = true;
+                }
+            }
+            if (!filled && holds != QLatin1String("fresh"))
+                QVERIFY(QFile(folder.file(holds)).open(QIODevice::WriteOnly));
+        }
+        for (const QString &name : QDir(folder.path()).entryList({QStringLiteral("RegShow.db*")}, QDir::Files))
+            QVERIFY(QFile::remove(folder.file(name)));
+    }
+    {
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QVERIFY(QFile::exists(folder.file(QStringLiteral("RegShow.db"))));
+        QCOMPARE(boxes.seen.size(), told ? 1 : 0);
+        if (told) {
+            const QString text = boxes.seen.constFirst().text;
+            QVERIFY2(text.contains(QStringLiteral("O banco de dados RegShow.db não estava na pasta de trabalho")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("as cartelas validadas e as regionais desta extração não estão nele")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("coloque-o de volta na pasta de trabalho")), qPrintable(text));
+        }
+    }
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 0);
+}
+
+// An erase cut short, and the start finds no database: its sold cards are
+// in the file that is missing. The erase waits, its mark kept; once the
+// file is back, the next start finishes it there.
+void TestDataModule::interruptedEraseWaitsForItsDatabase()
+{
+    ScratchFolder folder;
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        fillShowTables(dm);
+        for (int n : {10, 11})
+            dm.execSQL(QStringLiteral("INSERT INTO VALIDADAS (NUMERO,DIGITO,LOTE,LAN,CODAUT,REGIONAL) VALUES (?,1,1,?,'',0)"),
+                       {n, n});
+    }
+    QVERIFY(QFile(folder.file(QStringLiteral("ZeraTudo.em-andamento"))).open(QIODevice::WriteOnly));
+    const QString aside = folder.path() + QStringLiteral("-RegShow.db");
+    QFile::remove(aside);
+    QVERIFY(QFile::rename(folder.file(QStringLiteral("RegShow.db")), aside));
+    {
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString text = boxes.seen.constFirst().text;
+        QVERIFY2(text.contains(QStringLiteral("O Zera tudo não foi concluído no banco de dados novo")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("O banco de dados RegShow.db não estava na pasta de trabalho")),
+                 qPrintable(text));
+        QCOMPARE(dm.TablePre->recordCount(), 3);
+        QVERIFY(QFile::exists(folder.file(QStringLiteral("ZeraTudo.em-andamento"))));
+    }
+    // The real file put back.
+    for (const QString &name : QDir(folder.path()).entryList({QStringLiteral("RegShow.db*")}, QDir::Files))
+        QVERIFY(QFile::remove(folder.file(name)));
+    QVERIFY(QFile::rename(aside, folder.file(QStringLiteral("RegShow.db"))));
+    BoxAnswerer boxes;
+    TDM dm(QByteArrayLiteral("mirtaz"));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.constFirst().title, QStringLiteral("Zera tudo concluído"));
+    QCOMPARE(dm.DBRegLoc.select(QStringLiteral("SELECT COUNT(*) FROM VALIDADAS")).rows.at(0).at(0).toInt(), 0);
+    QCOMPARE(dm.TablePre->recordCount(), 0);
+    QVERIFY(!QFile::exists(folder.file(QStringLiteral("ZeraTudo.em-andamento"))));
+}
+
+// A damaged old movement goes only once the word of it is on the disk: when
+// the notice cannot be written, the file stays (and the start says why).
+void TestDataModule::damagedOldMovementStaysWhenItsNoticeIsNotKept()
+{
+    ScratchFolder folder;
+    writeMovement(kNewFields, {{10, 9, 1, 1, 0, 0}});
+    {
+        QFile f(folder.file(QStringLiteral("OldVali.cds")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"format\":\"quelvoshow-dataset\",\"version\":1,\"fields\":[");
+    }
+    const QByteArray damaged = fileBytes(QStringLiteral("OldVali.cds"));
+    {
+        interpose::Scope full(interpose::failRenameTo(pendingNoticesFileName(), ENOSPC));
+        BoxAnswerer boxes;
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen.constFirst().text.contains(QStringLiteral("OldVali.cds")),
+                 qPrintable(boxes.seen.constFirst().text));
+    }
+    QCOMPARE(fileBytes(QStringLiteral("OldVali.cds")), damaged);
 }
 
 QTEST_MAIN(TestDataModule)

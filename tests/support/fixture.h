@@ -3,6 +3,7 @@
 // when asked, every window), and answering modal boxes (boxes.h).
 #include "app/ShowApp.h"
 #include "data/UnitDM.h"
+#include "platform/database.h"
 #include "platform/sound.h"
 #include "platform/table.h"
 #include "UnitCart.h"
@@ -70,8 +71,15 @@ public:
     {
         ensureCardBankFilled();
         setSoundPlayer(&sounds);
-        if (prepareFolder)
+        if (prepareFolder) {
             prepareFolder(folder.path());
+            // A folder holding a show has its database: without one, the
+            // start would tell that it is missing.
+            if (!QFile::exists(folder.file(QStringLiteral("RegShow.db")))) {
+                Connection db;
+                db.open(folder.file(QStringLiteral("RegShow.db")), QByteArrayLiteral("mirtaz"));
+            }
+        }
         if (what == AllWindows) {
             ok = CreateShowObjects();
         } else {

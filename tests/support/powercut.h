@@ -44,6 +44,10 @@ public:
         return [state = m_state](const interpose::Event &e) { state->follow(e); };
     }
 
+    // A file the test itself moves out of the folder for a while (to make it
+    // unreachable) and puts back: for the disk it never left its place.
+    void treatAsStaying(const QString &name) const { m_state->staying << name; }
+
     // Writes into `to` (an empty folder) what a power cut now leaves.
     void leaveIn(const QString &to) const
     {
@@ -63,6 +67,7 @@ private:
         QHash<QString, int> live;      // name -> file, as the folder stands
         QHash<QString, int> lasting;   // name -> file, as the folder's last sync left it
         QHash<int, QByteArray> synced; // file -> its content at its last sync
+        QStringList staying;           // names a test moves out and back: for the disk, they stay
 
         int newFile() { return ++ids; }
 
@@ -93,6 +98,9 @@ private:
                 QHash<QString, int> now;
                 for (const QString &name : names)
                     now.insert(name, fileNamed(name));
+                for (const QString &name : std::as_const(staying))
+                    if (!now.contains(name) && live.contains(name))
+                        now.insert(name, live.value(name));
                 live = now;
                 lasting = live;
             } else if (e.isSync()) {
