@@ -77,6 +77,7 @@ template <typename F>
 QString recordChange(const QString &notRecorded, const QString &recorded, F &&change)
 {
     try {
+        refuseWhileEraseUnderWay();
         change();
     } catch (const EUnconfirmedWrite &e) {
         return unconfirmedButRecorded(e.message(), recorded);

@@ -13,6 +13,7 @@
 #include "UnitSorteio.h"
 #include "UnitVal.h"
 #include "UnitVar.h"
+#include "data/EraseAll.h"
 #include "data/UnitDM.h"
 #include "data/cardexport.h"
 #include "data/validation.h"
@@ -197,7 +198,10 @@ void TFormMenu::ButtonCadClick()
 
 void TFormMenu::ButonGesClick()
 {
-    runGuarded([] { FormVal->exec(); });
+    runGuarded([] {
+        refuseWhileEraseUnderWay();
+        FormVal->exec();
+    });
 }
 
 void TFormMenu::popupAt(QMenu *menu, int x, int y)
@@ -245,6 +249,7 @@ void TFormMenu::ButtonRelClick()
 void TFormMenu::MenuSorteioClick()
 {
     runGuarded([] {
+        refuseWhileEraseUnderWay();
         FormSorteio->LimpaSorteio();
         FormSorteio->exec();
     });
@@ -252,7 +257,10 @@ void TFormMenu::MenuSorteioClick()
 
 void TFormMenu::MenuGiroClick()
 {
-    runGuarded([] { FormGiro->exec(); });
+    runGuarded([] {
+        refuseWhileEraseUnderWay();
+        FormGiro->exec();
+    });
 }
 
 void TFormMenu::MenuRegClick()

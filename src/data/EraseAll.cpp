@@ -70,6 +70,18 @@ bool eraseAllInterrupted()
     return fileExists(eraseAllMarkName());
 }
 
+void refuseWhileEraseUnderWay()
+{
+    if (!eraseAllInterrupted())
+        return;
+    throw EFileError(QStringLiteral("O Zera tudo ainda não foi concluído: o arquivo '%1' continua na pasta de "
+                                    "trabalho, e a próxima abertura do programa termina de apagar os dados da "
+                                    "extração, com o que for registrado até lá. Por isso nada pode ser registrado "
+                                    "agora. Corrija o problema que o Zera tudo informou e execute-o de novo, ou "
+                                    "feche o programa e abra-o de novo.")
+                         .arg(eraseAllMarkName()));
+}
+
 QStringList eraseAllFileNames()
 {
     QStringList names{QStringLiteral("Validadas.cds"), QStringLiteral("Sorteio.cds"), QStringLiteral("RodaSorte.cds")};

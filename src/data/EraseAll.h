@@ -24,6 +24,13 @@ QString eraseAllMarkName();
 // Whether an erase was started and never finished (its mark is there).
 bool eraseAllInterrupted();
 
+// Raises EFileError while an erase is under way (its mark is in the
+// folder: the disk did not confirm its end, or something stopped it). The
+// next start finishes that erase, and would take along whatever is
+// recorded meanwhile: nothing new is recorded until the erase is run again
+// to its end, or a start finished it.
+void refuseWhileEraseUnderWay();
+
 // The files erase-all deletes, in the order it deletes them:
 // "Validadas.cds", "Sorteio.cds", "RodaSorte.cds", "ganha1.cds" ...
 // "ganha20.cds", "premios.cds", then "dados.cds".

@@ -5,6 +5,10 @@
 // the sold cards the disk does not confirm: what the window says is what a
 // start after a crash or a power cut right then shows.
 #include "app/UnitExt.h"
+#include "app/UnitGiro.h"
+#include "app/UnitSorteio.h"
+#include "app/UnitVal.h"
+#include "app/UnitMenu.h"
 #include "data/EraseAll.h"
 #include "exthelpers.h"
 #include "platform/files.h"
@@ -144,6 +148,7 @@ private slots:
     void crashAtEachWriteAndSync();
     void failedCommitToldAsARestartShows_data();
     void failedCommitToldAsARestartShows();
+    void nothingRecordedWhileTheEraseIsUnderWay();
 };
 
 void TestEraseCrash::failedCommitToldAsARestartShows_data()
@@ -239,6 +244,76 @@ void TestEraseCrash::failedCommitToldAsARestartShows()
         QCOMPARE(first.boxes[0].title, QStringLiteral("Zera tudo concluído"));
     }
     QVERIFY2(said[0].text.contains(told), qPrintable(said[0].text));
+}
+
+// An erase whose end the disk did not confirm keeps its mark, and the next
+// start finishes it: whatever is recorded meanwhile would go with it. So
+// nothing is recorded (no prize, no event change, no validation, draw or
+// spin) until the erase is run again to its end.
+void TestEraseCrash::nothingRecordedWhileTheEraseIsUnderWay()
+{
+    ShowFixture fx(ShowFixture::AllWindows);
+    QVERIFY(fx.ok);
+    fillAndSaveShowData();
+    QVERIFY(showActive(FormExt));
+    auto zeraTudo = [] {
+        {
+            BoxAnswerer yes({QStringLiteral("Sim")});
+            QTest::mouseClick(control<QWidget>(FormExt, "PanelZT"), Qt::LeftButton);
+        }
+        control<QLineEdit>(FormExt, "EditZera")->setText(QStringLiteral("ZERA TUDO"));
+        BoxAnswerer boxes;
+        QTest::mouseClick(control<QPushButton>(FormExt, "ButtonZeraConfirma"), Qt::LeftButton);
+        return boxes.seen;
+    };
+    {
+        interpose::Scope failing(interpose::failSyncOf(QStringLiteral("RegShow.db-wal"), false));
+        const QList<SeenBox> said = zeraTudo();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].text.contains(QStringLiteral("mas o disco não confirmou a gravação")), qPrintable(said[0].text));
+    }
+    QVERIFY(eraseAllInterrupted());
+    const QString refused = QStringLiteral("O Zera tudo ainda não foi concluído");
+    {
+        BoxAnswerer boxes;
+        QTest::mouseClick(control<QWidget>(FormExt, "PanelNP"), Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen[0].text.startsWith(refused), qPrintable(boxes.seen[0].text));
+        QVERIFY2(boxes.seen[0].text.endsWith(QStringLiteral("O novo prêmio não foi registrado.")),
+                 qPrintable(boxes.seen[0].text));
+    }
+    QCOMPARE(DM->TablePre->recordCount(), 0);
+    FormExt->hide();
+    // The main window's commands that record open no window.
+    for (const char *command : {"ButonGesClick", "MenuSorteioClick", "MenuGiroClick"}) {
+        BoxAnswerer boxes;
+        QTimer closer;   // a window opened all the same is closed, and the test fails
+        bool opened = false;
+        connect(&closer, &QTimer::timeout, [&opened] {
+            for (QDialog *d : {static_cast<QDialog *>(FormVal), static_cast<QDialog *>(FormSorteio),
+                               static_cast<QDialog *>(FormGiro)})
+                if (d->isVisible()) {
+                    opened = true;
+                    d->reject();
+                }
+        });
+        closer.start(20);
+        QVERIFY(QMetaObject::invokeMethod(FormMenu, command));
+        QVERIFY2(!opened, command);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen[0].text.startsWith(refused), qPrintable(boxes.seen[0].text));
+    }
+    // Run again with the disk sound, the erase ends; then the new show is recorded.
+    QVERIFY(showActive(FormExt));
+    QCOMPARE(zeraTudo().size(), 0);
+    QVERIFY(!eraseAllInterrupted());
+    {
+        BoxAnswerer boxes;
+        QTest::mouseClick(control<QWidget>(FormExt, "PanelNP"), Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 0);
+    }
+    QCOMPARE(DM->TablePre->recordCount(), 1);
+    FormExt->hide();
 }
 
 void TestEraseCrash::crashAtEachWriteAndSync()
