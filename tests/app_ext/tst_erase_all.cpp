@@ -216,6 +216,19 @@ Found restartAndLook(QList<SeenBox> *boxesSeen = nullptr)
     f.movement = DM->TableVal->recordCount();
     return f;
 }
+
+// The message of an erase whose new `file` the disk refuses; empty when the
+// erase raised nothing.
+QString eraseWithFileRefused(const QString &file)
+{
+    interpose::Scope full(interpose::failRenameTo(file, ENOSPC));
+    try {
+        EraseAllShowData(*DM);
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
+}
 } // namespace
 
 void TestEraseAll::interruptedEraseNeverLooksFinished_data()
@@ -294,31 +307,15 @@ void TestEraseAll::newFileNotWrittenIsToldAsErased()
             if (t->fileName() == file)
                 t->closeWithoutWriting();
         QVERIFY(deleteFile(file));
-        QString message;
-        {
-            interpose::Scope full(interpose::failRenameTo(file, ENOSPC));
-            try {
-                EraseAllShowData(*DM);
-                QFAIL("the file not written was not told");
-            } catch (const AppError &e) {
-                message = e.message();
-            }
-        }
+        const QString message = eraseWithFileRefused(file);
+        QVERIFY(!message.isEmpty());
         QVERIFY2(!message.contains(QStringLiteral("foi apagado pelo Zera tudo")), qPrintable(message));
         QVERIFY2(message.contains(missingFileNotCreatedSentence(file)), qPrintable(message));
         return;
     }
     QVERIFY(QFile::exists(fx.folder.file(file)));
-    QString message;
-    {
-        interpose::Scope full(interpose::failRenameTo(file, ENOSPC));
-        try {
-            EraseAllShowData(*DM);
-            QFAIL("the file not written was not told");
-        } catch (const AppError &e) {
-            message = e.message();
-        }
-    }
+    const QString message = eraseWithFileRefused(file);
+    QVERIFY(!message.isEmpty());
     QVERIFY2(!message.contains(QStringLiteral("não existia")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("O arquivo '%1' foi apagado pelo Zera tudo, com tudo o que tinha").arg(file)),
              qPrintable(message));

@@ -75,6 +75,16 @@ QByteArray fileBytes(const QString &name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A data file cut short in its header: a damaged file.
+const QByteArray kDamage("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
+
+// Puts `bytes` in the place of the file at `path`; false when they could not be written.
+bool putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestDataModule : public QObject {
@@ -1064,12 +1074,8 @@ void TestDataModule::damageNoticeOutlivesACrash()
         TDM dm(QByteArrayLiteral("mirtaz"));
         fillShowTables(dm);
     }
-    const QByteArray damage("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
-    {
-        QFile f(folder.file(file));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(damage), damage.size());
-    }
+    const QByteArray damage = kDamage;
+    QVERIFY(putBytes(folder.file(file), damage));
     const bool presentation = file == QLatin1String("apresenta.cds");
     QVERIFY2(startAndDie(file, whileBoxShown, presentation), "the start did not end at that moment");
     const QString copy = file + QStringLiteral(".danificado");
@@ -1278,12 +1284,9 @@ void TestDataModule::unreadableNoticesFileWithoutCopyIsLeftAsItIs()
     const QString notices = QStringLiteral("AvisosPendentes.json");
     const QString copy = notices + QStringLiteral(".danificado");
     const QByteArray garbage("lixo");
-    const QByteArray damage("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
-    for (const auto &[file, bytes] : {std::pair{notices, garbage}, std::pair{QStringLiteral("premios.cds"), damage}}) {
-        QFile f(folder.file(file));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(bytes), bytes.size());
-    }
+    const QByteArray damage = kDamage;
+    QVERIFY(putBytes(folder.file(notices), garbage));
+    QVERIFY(putBytes(folder.file(QStringLiteral("premios.cds")), damage));
     {
         interpose::Scope noCopy(interpose::failRenameTo(copy, ENOSPC));
         BoxAnswerer boxes;
@@ -1341,12 +1344,8 @@ void TestDataModule::noticeThatCannotBeKeptIsNamed()
         TDM dm(QByteArrayLiteral("mirtaz"));
         fillShowTables(dm);
     }
-    const QByteArray damage("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
-    {
-        QFile f(folder.file(file));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(damage), damage.size());
-    }
+    const QByteArray damage = kDamage;
+    QVERIFY(putBytes(folder.file(file), damage));
     interpose::Scope refused(interpose::failRenameTo(QStringLiteral("AvisosPendentes.json"), error));
     BoxAnswerer boxes;
     TDM dm(QByteArrayLiteral("mirtaz"));
@@ -1388,12 +1387,8 @@ void TestDataModule::noticeToldOnceAfterPowerCuts()
         TDM dm(QByteArrayLiteral("mirtaz"));
         fillShowTables(dm);
     }
-    const QByteArray damage("{\"format\":\"quelvoshow-dataset\",\"fields\":[");
-    {
-        QFile f(folder.file(file));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(damage), damage.size());
-    }
+    const QByteArray damage = kDamage;
+    QVERIFY(putBytes(folder.file(file), damage));
     QVERIFY2(startAndDie(pendingNoticesFileName(), false, false), "the start did not end at that moment");
     QCOMPARE(fileBytes(file), damage);
     if (cuts == 2) {
