@@ -515,12 +515,8 @@ void TestDataModule::damagedOldMovementIsSetAside()
     // A carry-over cut by a crash left an old movement that cannot be read.
     ScratchFolder folder;
     writeMovement(kNewFields, {{10, 9, 1, 1, 0, 0}});
-    {
-        QFile f(folder.file(QStringLiteral("OldVali.cds")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\"format\":\"quelvoshow-dataset\",\"version\":1,\"fields\":[");
-    }
-    const QByteArray damaged = fileBytes(QStringLiteral("OldVali.cds"));
+    const QByteArray damaged("{\"format\":\"quelvoshow-dataset\",\"version\":1,\"fields\":[");
+    QVERIFY(putBytes(folder.file(QStringLiteral("OldVali.cds")), damaged));
     {
         BoxAnswerer boxes;
         TDM dm(QByteArrayLiteral("mirtaz"));
@@ -1570,12 +1566,8 @@ void TestDataModule::damagedOldMovementStaysWhenItsNoticeIsNotKept()
 {
     ScratchFolder folder;
     writeMovement(kNewFields, {{10, 9, 1, 1, 0, 0}});
-    {
-        QFile f(folder.file(QStringLiteral("OldVali.cds")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\"format\":\"quelvoshow-dataset\",\"version\":1,\"fields\":[");
-    }
-    const QByteArray damaged = fileBytes(QStringLiteral("OldVali.cds"));
+    const QByteArray damaged("{\"format\":\"quelvoshow-dataset\",\"version\":1,\"fields\":[");
+    QVERIFY(putBytes(folder.file(QStringLiteral("OldVali.cds")), damaged));
     {
         interpose::Scope full(interpose::failRenameTo(pendingNoticesFileName(), ENOSPC));
         BoxAnswerer boxes;
