@@ -660,16 +660,19 @@ void TestAppStartup::unreadableFolderAdviceWorksInOneRound()
     auto claimAsNobody = [&](QString &text, QMessageBox::Icon &icon) {
         text.clear();
         icon = QMessageBox::NoIcon;
+        // The look ends with the claim: one that showed no box leaves none armed.
+        const auto stop = std::make_shared<bool>(false);
         lookForModal<QMessageBox>(400, [&](QMessageBox *box) {
             text = box->text();
             icon = box->icon();
             answerBox(box, QStringLiteral("OK"));
-        });
+        }, stop);
         std::optional<int> refused = -1;
         if (::setgroups(0, nullptr) == 0 && ::setegid(nobody->pw_gid) == 0 && ::seteuid(nobody->pw_uid) == 0) {
             FolderLock lock(folder);
             refused = ClaimWorkingFolder(lock);
         }
+        *stop = true;
         const bool back = ::seteuid(0) == 0 && ::setegid(ownGid) == 0
             && ::setgroups(groups.size(), groups.data()) == 0;
         if (!back)
