@@ -215,14 +215,14 @@ QString TDM::missingDatabaseNotice()
 
 bool TDM::folderHoldsAShow()
 {
-    // A show under way: an erase, winners, prizes, a draw or spins. A
-    // movement alone holds cards not yet saved, and may come before any.
+    // A show under way: an erase, winners, prizes, a draw, spins or cards
+    // typed into the movement (which only a start with its database made).
     if (eraseAllInterrupted())
         return true;
     for (int premio = 1; premio <= 20; ++premio)
         if (fileExists(ganhaFileName(premio)))
             return true;
-    for (const char *name : {"premios.cds", "Sorteio.cds", "RodaSorte.cds"}) {
+    for (const char *name : {"premios.cds", "Sorteio.cds", "RodaSorte.cds", "Validadas.cds"}) {
         if (!fileExists(QLatin1String(name)))
             continue;
         Table t;

@@ -23,10 +23,16 @@
 
 namespace {
 
-// Writes a movement file of the given fields and rows (all integers).
+// Writes a movement file of the given fields and rows (all integers). A
+// folder with cards in its movement has its database: without one, the start
+// would tell that it is missing, so an empty one is made where there is none.
 void writeMovement(const QStringList &fields, const QList<QList<int>> &rows,
                    const QString &name = QStringLiteral("Validadas.cds"))
 {
+    if (!rows.isEmpty() && !fileExists(QStringLiteral("RegShow.db"))) {
+        Connection db;
+        db.open(QStringLiteral("RegShow.db"), QByteArrayLiteral("mirtaz"));
+    }
     Table t;
     t.setFileName(name);
     for (const QString &f : fields)
@@ -1472,6 +1478,7 @@ void TestDataModule::missingDatabaseIsTold_data()
     QTest::newRow("a drawn prize") << QStringLiteral("Sorteio.cds") << true;
     QTest::newRow("lucky spins") << QStringLiteral("RodaSorte.cds") << true;
     QTest::newRow("a winners file") << QStringLiteral("ganha2.cds") << true;
+    QTest::newRow("cards in the movement") << QStringLiteral("Validadas.cds") << true;
 }
 
 // A start that finds no database makes a new, empty one; when the folder
@@ -1486,7 +1493,7 @@ void TestDataModule::missingDatabaseIsTold()
         {
             TDM dm(QByteArrayLiteral("mirtaz"));
             bool filled = false;
-            for (Table *t : {dm.TablePre, dm.TableSort, dm.TableRod}) {
+            for (Table *t : {dm.TablePre, dm.TableSort, dm.TableRod, dm.TableVal}) {
                 if (t->fileName() == holds) {
                     t->append();
                     t->fields(0).setValue(1);
