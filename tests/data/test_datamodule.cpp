@@ -91,6 +91,16 @@ bool putBytes(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// A show's tables written in `folder`, then its `file` damaged.
+bool showWithDamagedFile(const ScratchFolder &folder, const QString &file)
+{
+    {
+        TDM dm(QByteArrayLiteral("mirtaz"));
+        fillShowTables(dm);
+    }
+    return putBytes(folder.file(file), kDamage);
+}
+
 } // namespace
 
 class TestDataModule : public QObject {
@@ -1072,12 +1082,8 @@ void TestDataModule::damageNoticeOutlivesACrash()
     QFETCH(bool, whileBoxShown);
     QFETCH(QString, whatToRedo);
     ScratchFolder folder;
-    {
-        TDM dm(QByteArrayLiteral("mirtaz"));
-        fillShowTables(dm);
-    }
+    QVERIFY(showWithDamagedFile(folder, file));
     const QByteArray damage = kDamage;
-    QVERIFY(putBytes(folder.file(file), damage));
     const bool presentation = file == QLatin1String("apresenta.cds");
     QVERIFY2(startAndDie(file, whileBoxShown, presentation), "the start did not end at that moment");
     const QString copy = file + QStringLiteral(".danificado");
@@ -1342,12 +1348,8 @@ void TestDataModule::noticeThatCannotBeKeptIsNamed()
     QFETCH(int, error);
     QFETCH(QString, advice);
     ScratchFolder folder;
-    {
-        TDM dm(QByteArrayLiteral("mirtaz"));
-        fillShowTables(dm);
-    }
+    QVERIFY(showWithDamagedFile(folder, file));
     const QByteArray damage = kDamage;
-    QVERIFY(putBytes(folder.file(file), damage));
     interpose::Scope refused(interpose::failRenameTo(QStringLiteral("AvisosPendentes.json"), error));
     BoxAnswerer boxes;
     TDM dm(QByteArrayLiteral("mirtaz"));
@@ -1385,12 +1387,8 @@ void TestDataModule::noticeToldOnceAfterPowerCuts()
     QFETCH(QString, file);
     QFETCH(int, cuts);
     ScratchFolder folder;
-    {
-        TDM dm(QByteArrayLiteral("mirtaz"));
-        fillShowTables(dm);
-    }
+    QVERIFY(showWithDamagedFile(folder, file));
     const QByteArray damage = kDamage;
-    QVERIFY(putBytes(folder.file(file), damage));
     QVERIFY2(startAndDie(pendingNoticesFileName(), false, false), "the start did not end at that moment");
     QCOMPARE(fileBytes(file), damage);
     if (cuts == 2) {
